@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kr::cli {
+
+// Each subcommand takes the arguments after its name and returns the exit code:
+// 0 success, 1 calculation error, 2 bad usage or unreadable input.
+using Arguments = std::vector<std::string>;
+
+int InfoCommand(const Arguments& args);
+
+} // namespace kr::cli

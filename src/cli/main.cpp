@@ -1,0 +1,44 @@
+#include "cli/Commands.h"
+
+#include <cstring>
+#include <iostream>
+#include <map>
+
+namespace {
+
+struct Command {
+    int (*run)(const kr::cli::Arguments&);
+    const char* summary;
+};
+
+const std::map<std::string, Command>& CommandTable() {
+    static const std::map<std::string, Command> table = {
+        {"info", {kr::cli::InfoCommand, "info FILE.krm        summary of a reaction scheme document"}},
+    };
+    return table;
+}
+
+int Usage() {
+    std::cerr << "usage: kinorax-cli COMMAND [OPTIONS]\n\ncommands:\n";
+    for (const auto& [name, command] : CommandTable())
+        std::cerr << "  " << command.summary << "\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+        return Usage();
+    auto it = CommandTable().find(argv[1]);
+    if (it == CommandTable().end()) {
+        std::cerr << "kinorax-cli: unknown command '" << argv[1] << "'\n";
+        return Usage();
+    }
+    try {
+        return it->second.run(kr::cli::Arguments(argv + 2, argv + argc));
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 2;
+    }
+}

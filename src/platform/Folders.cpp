@@ -1,0 +1,67 @@
+#include "platform/Folders.h"
+
+#include "platform/Errors.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+fs::path HomeFolder() {
+    std::string home = Environment("HOME");
+    return home.empty() ? fs::path("/tmp") : fs::path(home);
+}
+
+} // namespace
+
+fs::path PrivateTemporaryFolder(const fs::path& base) {
+    fs::path folder = base / ("kinorax-" + std::to_string(::getuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw Error("Cannot create the temporary folder " + folder.string());
+    struct stat info {};
+    // lstat: a symbolic link planted by someone else must not redirect our files.
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+        throw Error("The temporary folder " + folder.string() + " is not private to this user.");
+    return folder;
+}
+
+std::optional<fs::path> DocumentsFolder() {
+    std::error_code ec;
+    std::string xdg = Environment("XDG_DOCUMENTS_DIR");
+    if (!xdg.empty() && fs::is_directory(xdg, ec))
+        return fs::path(xdg);
+    fs::path documents = HomeFolder() / "Documents";
+    if (fs::is_directory(documents, ec))
+        return documents;
+    return std::nullopt;
+}
+
+Folders Folders::FromEnvironment(const fs::path& executable) {
+    Folders folders;
+    std::string tmp = Environment("TMPDIR");
+    folders.temporary = PrivateTemporaryFolder(tmp.empty() ? fs::path("/tmp") : fs::path(tmp));
+    folders.documents = DocumentsFolder().value_or(fs::path());
+    std::string config = Environment("XDG_CONFIG_HOME");
+    fs::path configBase = config.empty() ? HomeFolder() / ".config" : fs::path(config);
+    folders.configuration = configBase / executable.stem().string();
+    std::error_code ec;
+    fs::path exeFolder = fs::weakly_canonical(executable, ec).parent_path();
+    if (fs::exists(exeFolder / "StandardSymbols.krm", ec))
+        folders.program = exeFolder;
+    else
+        folders.program = exeFolder.parent_path() / "share" / "kinorax";
+    return folders;
+}
+
+} // namespace kr

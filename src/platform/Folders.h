@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kr {
+
+// The folders the program works with. Created once by the program (or a test)
+// and passed to whoever needs them.
+struct Folders {
+    std::filesystem::path temporary;       // private per-user folder, mode 0700
+    std::filesystem::path documents;       // user's documents folder ("" when there is none)
+    std::filesystem::path configuration;   // folder that holds the settings file
+    std::filesystem::path program;         // folder of the standard symbols document
+
+    // Folders of the running user, from the environment (XDG rules).
+    static Folders FromEnvironment(const std::filesystem::path& executable);
+};
+
+// Creates (or checks) the private temporary folder "kinorax-<uid>" under `base`:
+// it must be a real directory owned by this user with mode 0700. Raises Error otherwise.
+std::filesystem::path PrivateTemporaryFolder(const std::filesystem::path& base);
+
+// The user's documents folder: $XDG_DOCUMENTS_DIR, else ~/Documents; nothing when
+// neither names an existing folder.
+std::optional<std::filesystem::path> DocumentsFolder();
+
+} // namespace kr
