@@ -2,6 +2,7 @@
 
 #include "settings/CompilerSearch.h"
 #include "settings/IniFile.h"
+#include "settings/NumericalSettings.h"
 #include "settings/WindowPlacement.h"
 
 #include <array>
@@ -12,17 +13,6 @@ namespace kr {
 
 class Interaction;
 struct Folders;
-
-// The five numerical values that also travel with each reaction scheme document.
-struct TNumericalSettings {
-    std::string Method = "Gear"; // "Gear", "Runge-Kutta" or "Euler"
-    double MaxStepSize = 0.1;
-    double Convergence = 0.1;
-    bool UseRandSeed = false;
-    int RandSeed = 0;
-
-    bool operator==(const TNumericalSettings&) const = default;
-};
 
 enum class TLibraryKind { ReactionStep = 0, AlgebraicEquation = 1, Event = 2 };
 

@@ -79,8 +79,9 @@ TEST_F(OptionsTest, FindsFirstCompilerOnSearchPath) {
     fs::create_directories(temp / "b" / "cc"); // a folder, not a program
     WriteScript(temp / "b" / "gcc", true);
     WriteScript(temp / "c" / "cc", true);
-    search.searchPath = "relative::" + (temp / "a").string() + ":" + (temp / "b").string() + ":" +
-                        (temp / "c").string();
+    WriteScript(temp / "relative" / "cc", true); // reachable only through a relative entry
+    search.searchPath = fs::relative(temp / "relative").string() + "::" + (temp / "a").string() +
+                        ":" + (temp / "b").string() + ":" + (temp / "c").string();
     RecordingInteraction interaction;
     TOptions options(folders, interaction, search);
 
@@ -106,7 +107,7 @@ TEST_F(OptionsTest, CompilerWithoutIncludeFolderIsNotTaken) {
 struct StoredCompilerCase {
     const char* name;
     const char* bin;
-    bool inTestFolder; // `bin` is relative to the test folder
+    enum { AsIs, InTestFolder, RelativeToWorkingFolder } where;
     bool valid;
 };
 
@@ -116,7 +117,10 @@ class StoredCompilerTest : public OptionsTest,
 TEST_P(StoredCompilerTest, IsCheckedAtEveryStart) {
     WriteScript(temp / "bin" / "cc", true);
     std::string bin = GetParam().bin;
-    if (GetParam().inTestFolder) bin = (temp / bin).string();
+    if (GetParam().where != StoredCompilerCase::AsIs) bin = (temp / bin).string();
+    // An existing program named relative to the working folder still does not count.
+    if (GetParam().where == StoredCompilerCase::RelativeToWorkingFolder)
+        bin = fs::relative(bin).string();
     WriteText(SettingsFile(), "[Compiler]\nUseCompiler=1\nBCCBinFile=" + bin +
                                   "\nBCCIncPath=" + (temp / "include").string() +
                                   "\nBCCLibPath=" + (temp / "lib").string() + "\n");
@@ -136,14 +140,16 @@ TEST_P(StoredCompilerTest, IsCheckedAtEveryStart) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StoredCompilerTest,
-                         testing::Values(StoredCompilerCase{"Present", "bin/cc", true, true},
-                                         StoredCompilerCase{"Deleted", "gone/cc", true, false},
-                                         StoredCompilerCase{"Folder", "bin", true, false},
-                                         StoredCompilerCase{"Relative", "cc", false, false},
-                                         StoredCompilerCase{"NeverConfigured", "First", false,
-                                                            false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredCompilerTest,
+    testing::Values(
+        StoredCompilerCase{"Present", "bin/cc", StoredCompilerCase::InTestFolder, true},
+        StoredCompilerCase{"Deleted", "gone/cc", StoredCompilerCase::InTestFolder, false},
+        StoredCompilerCase{"Folder", "bin", StoredCompilerCase::InTestFolder, false},
+        StoredCompilerCase{"Relative", "bin/cc", StoredCompilerCase::RelativeToWorkingFolder,
+                           false},
+        StoredCompilerCase{"NeverConfigured", "First", StoredCompilerCase::AsIs, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OptionsTest, LibraryInDeletedFolderFallsBackToDocuments) {
     fs::create_directories(temp / "kept");
