@@ -1,0 +1,47 @@
+#pragma once
+
+#include <vector>
+
+namespace kr {
+
+// Where an evaluation failed: the rate (reaction-family symbol) and the
+// right-hand side (state variable) being evaluated, -1 when none.
+struct TEvaluationPlace {
+    int Rate = -1;
+    int Variable = -1;
+    int Rule = -1;
+};
+
+// The derived model's functions as flat arrays, implemented by the interpreter
+// and by the compiled libraries; the integrator sees only this interface.
+class TModelFunctions {
+public:
+    virtual ~TModelFunctions() = default;
+
+    // rates[j] for every rate and f[i] for every state variable (f[0] = 1) from the
+    // state as the rate expressions see it (concentrations). Raises NumericError.
+    virtual void Derivatives(const std::vector<double>& state, std::vector<double>& params,
+                             std::vector<double>& rates, std::vector<double>& f,
+                             TEvaluationPlace& place) = 0;
+
+    // The value of every algebraic rule, in rule order, from one state.
+    virtual void AlgebraicRules(const std::vector<double>& state, std::vector<double>& params,
+                                std::vector<double>& rates, std::vector<double>& values,
+                                TEvaluationPlace& place) = 0;
+
+    // Trigger, assignment and else value of every event, in event order.
+    virtual void Events(const std::vector<double>& state, std::vector<double>& params,
+                        std::vector<double>& rates, std::vector<double>& triggers,
+                        std::vector<double>& values, std::vector<double>& elses) = 0;
+
+    enum class EventExpression { Assignment, Delay, Priority };
+    // One expression of one event, evaluated on its own (delays and priorities given
+    // as expressions, assignments re-evaluated at execution time).
+    virtual double EventValue(int event, EventExpression which, const std::vector<double>& state,
+                              std::vector<double>& params, std::vector<double>& rates) = 0;
+
+    // True when evaluations draw random numbers (they then differ between calls).
+    virtual bool UsesRandomNumbers() const = 0;
+};
+
+} // namespace kr

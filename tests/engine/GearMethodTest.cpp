@@ -1,0 +1,185 @@
+#include "LambdaModel.h"
+#include "platform/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kr {
+namespace {
+
+using test::Integrate;
+using test::LambdaModel;
+
+struct MethodCase {
+    const char* method;
+    double maxStep;
+    double convergence;
+    double tolerance; // relative, against the analytic solution
+};
+
+class AnalyticTest : public testing::TestWithParam<MethodCase> {
+protected:
+    TGearMethod Gear() const {
+        TGearMethod gear;
+        gear.Method = GetParam().method;
+        gear.HMAX = GetParam().maxStep;
+        gear.EPS = GetParam().convergence;
+        return gear;
+    }
+};
+
+// Every recorded row is compared with the exact solution at the row's own time.
+template <typename Exact>
+void ExpectRows(const TCalculationData& data, int variables, Exact exact, double tolerance) {
+    for (int row = 1; row < data.RowCount; ++row) {
+        double t = data.GetCalcValue(0, 0, row);
+        std::vector<double> expected = exact(t);
+        for (int v = 0; v < variables; ++v) {
+            double got = data.GetCalcValue(0, v + 1, row);
+            EXPECT_NEAR(got, expected[v], tolerance * std::max(1.0, std::fabs(expected[v])))
+                << "row " << row << " variable " << v << " t=" << t;
+        }
+        EXPECT_NEAR(data.GetCalcValue(0, variables + 1, row) +
+                        data.GetCalcValue(0, variables + 2, row) +
+                        data.GetCalcValue(0, variables + 3, row),
+                    10.0, 1e-10);
+    }
+}
+
+TEST_P(AnalyticTest, FirstOrderDecay) {
+    LambdaModel model(1, [](double, const double* x, double* dx) { dx[0] = -2.0 * x[0]; });
+    TCalculationData data;
+    TGearMethod gear = Gear();
+    ASSERT_EQ(Integrate(gear, model, {5.0}, 2.0, 20, data), 0) << gear.Status;
+    ExpectRows(
+        data, 1, [](double t) { return std::vector<double>{5.0 * std::exp(-2.0 * t)}; },
+        GetParam().tolerance);
+}
+
+TEST_P(AnalyticTest, ConsecutiveReactions) {
+    const double k1 = 1.0, k2 = 0.5;
+    LambdaModel model(3, [=](double, const double* x, double* dx) {
+        dx[0] = -k1 * x[0];
+        dx[1] = k1 * x[0] - k2 * x[1];
+        dx[2] = k2 * x[1];
+    });
+    TCalculationData data;
+    TGearMethod gear = Gear();
+    ASSERT_EQ(Integrate(gear, model, {1.0, 0.0, 0.0}, 5.0, 50, data), 0) << gear.Status;
+    ExpectRows(
+        data, 3,
+        [=](double t) {
+            double a = std::exp(-k1 * t);
+            double b = k1 / (k2 - k1) * (std::exp(-k1 * t) - std::exp(-k2 * t));
+            return std::vector<double>{a, b, 1.0 - a - b};
+        },
+        GetParam().tolerance);
+}
+
+TEST_P(AnalyticTest, ReversibleReaction) {
+    const double kf = 2.0, kb = 1.0;
+    LambdaModel model(2, [=](double, const double* x, double* dx) {
+        double v = kf * x[0] - kb * x[1];
+        dx[0] = -v;
+        dx[1] = v;
+    });
+    TCalculationData data;
+    TGearMethod gear = Gear();
+    ASSERT_EQ(Integrate(gear, model, {3.0, 0.0}, 3.0, 30, data), 0) << gear.Status;
+    ExpectRows(
+        data, 2,
+        [=](double t) {
+            double eq = 3.0 * kb / (kf + kb);
+            double a = eq + (3.0 - eq) * std::exp(-(kf + kb) * t);
+            return std::vector<double>{a, 3.0 - a};
+        },
+        GetParam().tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, AnalyticTest,
+                         testing::Values(MethodCase{"Gear", 0.1, 1e-4, 2e-3},
+                                         MethodCase{"Gear", 0.1, 1e-6, 2e-5},
+                                         MethodCase{"Runge-Kutta", 0.01, 0.1, 1e-7},
+                                         MethodCase{"Euler", 0.001, 0.1, 3e-3}),
+                         [](const auto& info) {
+                             std::string name = info.param.method;
+                             std::erase(name, '-');
+                             return name + std::to_string(info.index);
+                         });
+
+TEST(GearMethodTest, RobertsonStiffProblem) {
+    LambdaModel model(3, [](double, const double* y, double* dy) {
+        dy[0] = -0.04 * y[0] + 1e4 * y[1] * y[2];
+        dy[1] = 0.04 * y[0] - 1e4 * y[1] * y[2] - 3e7 * y[1] * y[1];
+        dy[2] = 3e7 * y[1] * y[1];
+    });
+    TCalculationData data;
+    TGearMethod gear;
+    gear.HMAX = 1.0;
+    gear.EPS = 1e-6;
+    gear.ExactOutputTimes = true;
+    ASSERT_EQ(Integrate(gear, model, {1.0, 0.0, 0.0}, 40.0, 40, data), 0) << gear.Status;
+    int last = data.RowCount - 1;
+    // Reference solution at t = 40 (Hairer and Wanner's published values).
+    EXPECT_NEAR(data.GetCalcValue(0, 0, last), 40.0, 1e-9);
+    EXPECT_NEAR(data.GetCalcValue(0, 1, last), 0.7158270687, 0.7158 * 1e-4);
+    EXPECT_NEAR(data.GetCalcValue(0, 2, last), 9.185534764e-6, 9.185e-6 * 1e-4);
+    EXPECT_NEAR(data.GetCalcValue(0, 3, last), 0.2841637457, 0.2842 * 1e-4);
+}
+
+TEST(GearMethodTest, FixedStepMethodsStepByMaximalStep) {
+    LambdaModel model(1, [](double, const double*, double* dx) { dx[0] = 1.0; });
+    for (const char* method : {"Runge-Kutta", "Euler"}) {
+        TCalculationData data;
+        TGearMethod gear;
+        gear.Method = method;
+        gear.HMAX = 0.1;
+        ASSERT_EQ(Integrate(gear, model, {0.0}, 1.0, 4, data), 0);
+        // Outputs every 0.25 with steps of 0.1: each row is the first step past its time.
+        EXPECT_NEAR(data.GetCalcValue(0, 0, 1), 0.3, 1e-12) << method;
+        EXPECT_NEAR(data.GetCalcValue(0, 1, 1), 0.3, 1e-12) << method;
+        EXPECT_NEAR(data.GetCalcValue(0, 0, 2), 0.5, 1e-12) << method;
+    }
+}
+
+TEST(GearMethodTest, SteadyStateCompletesTheRun) {
+    // Nothing changes: the run reaches a steady state and still writes every row.
+    LambdaModel model(1, [](double, const double*, double* dx) { dx[0] = 0.0; });
+    TCalculationData data;
+    TGearMethod gear;
+    int result = Integrate(gear, model, {2.0}, 200.0, 10, data);
+    EXPECT_EQ(result, 0);
+    for (int row = 0; row < data.RowCount; ++row)
+        EXPECT_EQ(data.GetCalcValue(0, 1, row), 2.0) << row;
+    EXPECT_GE(data.GetCalcValue(0, 0, 10), 200.0);
+}
+
+TEST(GearMethodTest, NumericFaultKeepsRowsComputedSoFar) {
+    LambdaModel model(1, [](double t, const double*, double* dx) {
+        if (t > 0.5)
+            throw NumericError(NumericFault::ZeroDivide, "Floating point division by zero");
+        dx[0] = 1.0;
+    });
+    TCalculationData data;
+    TGearMethod gear;
+    EXPECT_EQ(Integrate(gear, model, {0.0}, 1.0, 10, data), 1);
+    EXPECT_EQ(gear.ErrorCode, 0);
+    EXPECT_GE(data.GetCalcValue(0, 0, 4), 0.4);
+    EXPECT_NEAR(data.GetCalcValue(0, 1, 4), data.GetCalcValue(0, 0, 4), 1e-6);
+    EXPECT_EQ(data.GetCalcValue(0, 1, 10), MissingValue);
+}
+
+TEST(GearMethodTest, AbortFromProgressGivesResultTwo) {
+    LambdaModel model(1, [](double, const double*, double* dx) { dx[0] = 1.0; });
+    TCalculationData data;
+    TGearMethod gear;
+    gear.Progress = [](int percent) {
+        if (percent > 50) throw AbortError("Calculation was aborted !!");
+    };
+    EXPECT_EQ(Integrate(gear, model, {0.0}, 1.0, 10, data), 2);
+    EXPECT_EQ(data.GetCalcValue(0, 1, 10), MissingValue);
+}
+
+} // namespace
+} // namespace kr
