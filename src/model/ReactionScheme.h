@@ -112,6 +112,22 @@ void AssignEquationKind(TMathematicalEquation& equation, const TSymbolTypeDirect
                         const std::optional<std::string>& storedType,
                         const std::optional<std::string>& legacyAlgebraic);
 
+// The text of the coefficient label of a Reactant or Shortcut: its "Coefficient" text,
+// or empty when that text converts to exactly 1 (and for every other type).
+std::string CoefficientLabel(const TReactant& reactant);
+
+// The value of a signal symbol ("Sine Wave", "Square Wave", "Ramp Signal", "Uniform Noise",
+// "Gaussian Noise") at time 0; the noises give their deterministic part
+// (Base, Mean). Parameter texts that are not numbers count as 0.
+double SignalValueAtTime0(const TReactant& signal);
+
+// Key filters of the editor. Backspace is '\b'.
+// A symbol-name key is accepted or discarded.
+bool IsNameCharacter(char key);
+// A key typed into a value row of title `rowTitle`: the character to insert
+// (possibly changed in case), or '\0' when the key is discarded.
+char FilterValueKey(const std::string& rowTitle, char key);
+
 // Checks a property value typed into the row `rowTitle`. Returns the text to keep
 // (a "Coefficient" is rewritten in its shortest form) or raises Error with the message.
 std::string CheckPropertyValue(const std::string& rowTitle, const std::string& text,

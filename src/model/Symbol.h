@@ -168,8 +168,12 @@ public:
     bool Stochasticity = false;
 };
 
-// Creates the class a SymbolType text stands for.
+// Creates the class a SymbolType text stands for, with the type's default fill colour.
 std::unique_ptr<TSymbol> CreateSymbolOfType(const std::string& symbolType);
+// A copy of every property of `source` (templates, clipboard). Connections are not copied:
+// products and mass-action substrates are empty, every slot keeps its count and is empty,
+// and the defining equation and shortcut target are none (bound flag false).
+std::unique_ptr<TSymbol> CloneSymbol(const TSymbol& source);
 SymbolClass ClassOfSymbolType(const std::string& symbolType);
 
 // True for "Reactant", "Parameter", "Compartment" and the six signal types.
