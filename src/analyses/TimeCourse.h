@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/ConfigurationDataset.h"
+#include "engine/ModelFunctions.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kr {
+
+class Interaction;
+
+// Supplies the compiled model functions of a derived model, or nothing to run
+// interpreted. Building happens before the run; releasing after it.
+class TCompiledModelSource {
+public:
+    virtual ~TCompiledModelSource() = default;
+    // Builds and loads the libraries for the model; returns functions that fall back
+    // to `interpreter`, or null when the model runs interpreted.
+    virtual std::unique_ptr<TModelFunctions> Load(TConfigurationDataset& dataset,
+                                                  TModelFunctions& interpreter) = 0;
+};
+
+struct TTimeCourseConditions {
+    double EndTime = 1.0;
+    int PlotPoints = 100;
+};
+
+// Outcome of a time-course command as the results window shows it.
+struct TTimeCourseOutcome {
+    bool Ran = false;        // false when the command stopped before calculating
+    CalcStatusKind Status = CalcStatusKind::NoResult;
+    std::string Text;        // "Calculation has completed." and the like
+    std::uint32_t CalcTime = 0; // milliseconds
+};
+
+// The time-course calculation: derives the model, optionally compiles it, runs the
+// integrator once from the scheme's initial values and fills the calculation data.
+// The progress hook may raise AbortError. Messages go through the dataset's interaction.
+TTimeCourseOutcome RunTimeCourse(TConfigurationDataset& dataset,
+                                 const TTimeCourseConditions& conditions,
+                                 TCompiledModelSource* compiled = nullptr,
+                                 std::function<void(int)> progress = {});
+
+// The text of a finished run: completed, error with its cause and place, aborted.
+std::string CalculationOutcomeText(const TConfigurationDataset& dataset);
+
+// Seeds the interpreter's generator from the settings or the clock.
+void SeedRandomGenerator(TConfigurationDataset& dataset);
+
+// Sets up the integrator for the derived model and the calculation data's times.
+void PrepareIntegrator(TConfigurationDataset& dataset, TModelFunctions& functions);
+
+// Fills row 0 of a run with the scheme's initial values; raises NumericError for
+// a value that is not a number.
+void WriteInitialValues(TConfigurationDataset& dataset, int run);
+
+} // namespace kr

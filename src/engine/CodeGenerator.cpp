@@ -1,0 +1,363 @@
+#include "engine/CodeGenerator.h"
+
+#include "engine/ChangeConditions.h"
+#include "engine/MathematicalModel.h"
+#include "platform/Errors.h"
+#include "platform/FileIO.h"
+#include "platform/Interaction.h"
+#include "platform/Process.h"
+#include "settings/Options.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace kr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Names an expression may use: the references, the preamble's helpers, the C
+// mathematics functions of the translation and the cast it writes.
+constexpr std::array<std::string_view, 24> AllowedNames = {
+    "X",    "k",     "t",    "PI",    "randu", "randg", "fact", "pow",
+    "fmod", "fabs",  "sqrt", "exp",   "log",   "log10", "ceil", "floor",
+    "round", "sin",  "cos",  "tan",   "asin",  "acos",  "atan", "double"};
+
+bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Every expression text goes into the source only when it consists of numbers,
+// the allowed names and operator characters: no statement, comment, string or
+// preprocessor text, and no call of anything outside the mathematics.
+const std::string& Checked(const std::string& text) {
+    auto reject = [&]() -> const std::string& {
+        throw Error("Expression cannot be written as C: " + text);
+    };
+    if (text.find_first_not_of(' ') == std::string::npos) return reject();
+    for (size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (IsDigit(c) || c == '.') {
+            while (i < text.size() && (IsDigit(text[i]) || text[i] == '.'))
+                ++i;
+            if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+                ++i;
+                if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+                if (i >= text.size() || !IsDigit(text[i])) return reject();
+                while (i < text.size() && IsDigit(text[i]))
+                    ++i;
+            }
+            if (i < text.size() && IsNameChar(text[i])) return reject();
+        } else if (IsNameStart(c)) {
+            size_t begin = i;
+            while (i < text.size() && IsNameChar(text[i]))
+                ++i;
+            std::string_view name(text.data() + begin, i - begin);
+            if (std::find(AllowedNames.begin(), AllowedNames.end(), name) == AllowedNames.end())
+                return reject();
+        } else if (std::string_view(" +-*/()[],<>=!&|^").find(c) != std::string_view::npos) {
+            if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*'))
+                return reject();
+            ++i;
+        } else {
+            return reject();
+        }
+    }
+    return text;
+}
+
+class SourceWriter {
+public:
+    SourceWriter& operator<<(std::string_view piece) {
+        text_ += piece;
+        return *this;
+    }
+    SourceWriter& operator<<(size_t number) {
+        text_ += std::to_string(number);
+        return *this;
+    }
+    SourceWriter& operator<<(int number) {
+        text_ += std::to_string(number);
+        return *this;
+    }
+    void Line(std::string_view line) {
+        text_ += line;
+        text_ += '\n';
+    }
+    // Ends a line assembled with <<.
+    void End() { text_ += '\n'; }
+    std::string Take() { return std::move(text_); }
+
+private:
+    std::string text_;
+};
+
+// The fixed text before each function: helpers, the mathematics error check,
+// the export marker, the function head and the seeding of the C generator.
+// `multiplier` (10, 20, 30) keeps the clock seeds of the three libraries apart.
+void WritePreamble(SourceWriter& out, std::string_view head, int multiplier) {
+    for (std::string_view line : {
+             "#include <math.h>",
+             "#include <stdlib.h>",
+             "#include <time.h>",
+             "#include <fenv.h>",
+             "#include <errno.h>",
+             "",
+             "#define PI 3.141592653589793",
+             "",
+             "int fact(double n)",
+             "{",
+             "    int i, ni, nr = 1;",
+             "    ni = ceil(n);",
+             "    for(i = 1; i <= ni; i++) {",
+             "        nr = nr * i;",
+             "    }",
+             "    return nr;",
+             "}",
+             "",
+             "double randu(void)",
+             "{",
+             "    double m, a;",
+             // RAND_MAX + 1 overflows int where RAND_MAX is INT_MAX.
+             "    m = RAND_MAX + 1.0;",
+             "    a = (rand() + 0.5)/m;",
+             "    a = (rand() + a)/m;",
+             "    a = (rand() + a)/m;",
+             "    return a;",
+             "}",
+             "",
+             "double randg(void)",
+             "{",
+             "    double a;",
+             "    a = sqrt(-2*log(randu()))*cos(2*PI*randu());",
+             "    return a;",
+             "}",
+             "",
+             "static int EMathErrorState;",
+             "",
+             "/* A mathematics error shows in the floating-point flags or errno; every use",
+             "   of EMathError collects and clears them, so setting it to 0 starts afresh",
+             "   and reading it reports what happened since. */",
+             "static int *MathErrorState(void)",
+             "{",
+             "    if (fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW) || errno == EDOM) {",
+             "        EMathErrorState = -1;",
+             "    }",
+             "    feclearexcept(FE_ALL_EXCEPT);",
+             "    errno = 0;",
+             "    return &EMathErrorState;",
+             "}",
+             "",
+             "#define EMathError (*MathErrorState())",
+             "",
+             "#define DLLEXPORT __attribute__((visibility(\"default\")))",
+             "",
+         })
+        out.Line(line);
+    out.Line(head);
+    out.Line("{");
+    out.Line("");
+    out.Line("    if (c[1] == 0) {");
+    out.Line("        if (c[2] < 0) {");
+    out << "            srand(" << multiplier << "*(unsigned)time(NULL)+(unsigned)clock());";
+    out.End();
+    for (std::string_view line : {"        } else {", "            srand((unsigned)c[2]);",
+                                  "        }", "        c[1] = 1;", "    }", "", "    EMathError = 0;",
+                                  ""})
+        out.Line(line);
+}
+
+void WriteEnding(SourceWriter& out) {
+    out.Line("    c[0] = -1;");
+    out.Line("");
+    out.Line("    return (EMathError);");
+    out.Line("}");
+}
+
+} // namespace
+
+std::string GenerateSDESource(const TMathematicalModel& model) {
+    SourceWriter out;
+    WritePreamble(out,
+                  "DLLEXPORT int CalcSDE(int *c, int *d, double *t, double *df, double *X, "
+                  "double *k)",
+                  10);
+    for (size_t j = 0; j < model.RateTermsC.size(); ++j) {
+        out << "    c[0] = " << j << ";";
+        out.End();
+        const std::string trigger = j < model.TriggerTermsC.size() ? model.TriggerTermsC[j] : "1";
+        if (trigger == "1") {
+            out << "    t[" << j << "] = " << Checked(model.RateTermsC[j]) << ";";
+            out.End();
+        } else {
+            const std::string& elseTerm =
+                j < model.ElseTermsC.size() ? model.ElseTermsC[j] : std::string();
+            out << "    if (" << Checked(trigger) << ") {";
+            out.End();
+            out << "        t[" << j << "] = " << Checked(model.RateTermsC[j]) << ";";
+            out.End();
+            out.Line("    } else {");
+            out << "        t[" << j << "] = " << Checked(elseTerm) << ";";
+            out.End();
+            out.Line("    }");
+        }
+    }
+    out.Line("    c[0] = -1;");
+    out.Line("");
+    for (size_t i = 0; i < model.RightHandSides.size(); ++i) {
+        out << "    d[0] = " << i << ";";
+        out.End();
+        out << "    df[" << i << "] = " << Checked(model.RightHandSides[i]) << ";";
+        out.End();
+    }
+    out.Line("    d[0] = -1;");
+    out.Line("");
+    out.Line("    return (EMathError);");
+    out.Line("}");
+    return out.Take();
+}
+
+std::string GenerateARESource(const TMathematicalModel&, const TChangeConditions& conditions) {
+    SourceWriter out;
+    WritePreamble(out, "DLLEXPORT int CalcARE(int *c, double *AX, double *X, double *k)", 20);
+    for (const TAlgebraicRuleEquationData& rule : conditions.AlgebraicRules) {
+        out << "    c[0] = " << rule.Target << ";";
+        out.End();
+        out << "    AX[" << rule.Target << "] = " << Checked(rule.CText) << ";";
+        out.End();
+    }
+    WriteEnding(out);
+    return out.Take();
+}
+
+std::string GenerateEVESource(const TMathematicalModel&, const TChangeConditions& conditions) {
+    SourceWriter out;
+    WritePreamble(out,
+                  "DLLEXPORT int CalcEVE(int *c, int *ET, double *EM, double *EE, double *X, "
+                  "double *k)",
+                  30);
+    for (size_t j = 0; j < conditions.Events.size(); ++j) {
+        const TEventData& event = conditions.Events[j];
+        out << "    c[0] = " << j << ";";
+        out.End();
+        out << "    if (" << Checked(event.TriggerC) << ") {";
+        out.End();
+        out << "        ET[" << j << "] = 1;";
+        out.End();
+        out.Line("    } else {");
+        out << "        ET[" << j << "] = 0;";
+        out.End();
+        out.Line("    }");
+        out << "    if (ET[" << j << "] == 1) {";
+        out.End();
+        out << "        EM[" << j << "] = " << Checked(event.AssignmentC) << ";";
+        out.End();
+        if (event.HasElse()) {
+            out.Line("    } else {");
+            out << "        EE[" << j << "] = " << Checked(event.ElseC) << ";";
+            out.End();
+        }
+        out.Line("    }");
+    }
+    WriteEnding(out);
+    return out.Take();
+}
+
+std::map<std::string, int> ArrayExtents(std::string_view source) {
+    std::map<std::string, int> extents;
+    for (size_t i = 0; i < source.size();) {
+        if (!IsNameStart(source[i]) || (i > 0 && IsNameChar(source[i - 1]))) {
+            ++i;
+            continue;
+        }
+        size_t begin = i;
+        while (i < source.size() && IsNameChar(source[i]))
+            ++i;
+        if (i + 2 >= source.size() || source[i] != '[' || !IsDigit(source[i + 1])) continue;
+        size_t digit = i + 1;
+        long long index = 0;
+        while (digit < source.size() && IsDigit(source[digit]) && index <= 1LL << 31)
+            index = index * 10 + (source[digit++] - '0');
+        if (digit >= source.size() || source[digit] != ']' || index >= 1LL << 31) continue;
+        int& extent = extents[std::string(source.substr(begin, i - begin))];
+        extent = std::max(extent, static_cast<int>(index) + 1);
+    }
+    return extents;
+}
+
+namespace {
+
+// Steps of one build: remove the old products, write the source, compile it with
+// the work folder as current directory, and check that the library is there.
+bool CompileUnit(const std::string& source, std::string_view name, TOptions& options,
+                 const fs::path& workFolder, Interaction& interaction) {
+    const std::string sourceName = std::string(name) + ".c";
+    const std::string libraryName = std::string(name) + ".so";
+    bool ok = true;
+    for (const char* suffix : {".c", ".o", ".so"}) {
+        std::error_code ec;
+        fs::path old = workFolder / (std::string(name) + suffix);
+        fs::remove(old, ec);
+        if (fs::exists(fs::symlink_status(old, ec))) ok = false;
+    }
+    bool written = false;
+    if (ok) {
+        try {
+            WriteFileAtomically(workFolder / sourceName, source);
+            written = true;
+        } catch (const Error&) {
+            interaction.error(SourceWriteErrorMessage);
+        }
+    }
+    if (written) {
+        ProcessResult result =
+            RunProcess(options.CompileArguments(sourceName, libraryName), workFolder);
+        ok = result.succeeded();
+    }
+    std::error_code ec;
+    return ok && written && fs::is_regular_file(workFolder / libraryName, ec);
+}
+
+} // namespace
+
+bool BuildCompiledModel(const TMathematicalModel& model, const TChangeConditions& conditions,
+                        TOptions& options, const fs::path& workFolder, Interaction& interaction) {
+    struct Unit {
+        const char* name;
+        bool needed;
+        std::string (*generate)(const TMathematicalModel&, const TChangeConditions&);
+    };
+    const Unit units[] = {
+        {"SDE", true,
+         [](const TMathematicalModel& m, const TChangeConditions&) {
+             return GenerateSDESource(m);
+         }},
+        {"ARE", !conditions.AlgebraicRules.empty(), GenerateARESource},
+        {"EVE", !conditions.Events.empty(), GenerateEVESource},
+    };
+    for (const Unit& unit : units) {
+        if (!unit.needed || !options.UseCompiler) continue;
+        bool built = false;
+        try {
+            built = CompileUnit(unit.generate(model, conditions), unit.name, options, workFolder,
+                                interaction);
+        } catch (const Error&) {
+            built = false;
+        }
+        if (!built) {
+            interaction.error(CompileErrorMessage);
+            options.DisableCompiler();
+            try {
+                options.Flush();
+            } catch (const Error&) {
+                // The switch is kept in memory; the settings file is written again at exit.
+            }
+        }
+    }
+    return options.UseCompiler;
+}
+
+} // namespace kr

@@ -1,0 +1,146 @@
+#include "engine/InterpretedModel.h"
+
+#include <utility>
+
+namespace kr {
+
+namespace {
+
+bool DrawsRandomNumbers(const TCompiledTerm& term) {
+    for (const TInstruction& instruction : term.Code())
+        if (instruction.Code == TOpCode::PushUniform || instruction.Code == TOpCode::PushGaussian)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TInterpretedModel::Borrow {
+public:
+    Borrow(TEvaluationContext& context, const std::vector<double>& state,
+           std::vector<double>& params, std::vector<double>& rates)
+        : context_(context), params_(params), rates_(rates) {
+        context_.StateValues.assign(state.begin(), state.end());
+        std::swap(context_.ParameterValues, params_);
+        std::swap(context_.RateValues, rates_);
+    }
+    ~Borrow() {
+        std::swap(context_.ParameterValues, params_);
+        std::swap(context_.RateValues, rates_);
+    }
+    Borrow(const Borrow&) = delete;
+    Borrow& operator=(const Borrow&) = delete;
+
+private:
+    TEvaluationContext& context_;
+    std::vector<double>& params_;
+    std::vector<double>& rates_;
+};
+
+TInterpretedModel::TInterpretedModel(const TMathematicalModel& model,
+                                     const TChangeConditions& conditions,
+                                     TEvaluationContext& context)
+    : context_(context) {
+    auto compile = [this](const std::string& text) {
+        TCompiledTerm term = Compile(text);
+        usesRandom_ = usesRandom_ || DrawsRandomNumbers(term);
+        return term;
+    };
+    for (size_t j = 0; j < model.RateTerms.size(); ++j) {
+        Rate rate;
+        rate.Term = compile(model.RateTerms[j]);
+        rate.Triggered = model.TriggerTerms[j] != "1";
+        if (rate.Triggered) {
+            rate.Trigger = compile(model.TriggerTerms[j]);
+            rate.Else = compile(model.ElseTerms[j]);
+        }
+        rates_.push_back(std::move(rate));
+    }
+    for (const std::string& rhs : model.RightHandSides)
+        rightHandSides_.push_back(rhs == "0.0" ? TCompiledTerm() : compile(rhs));
+    for (const TAlgebraicRuleEquationData& rule : conditions.AlgebraicRules)
+        rules_.push_back(compile(rule.IPTerm));
+    for (const TEventData& data : conditions.Events) {
+        Event event;
+        event.Trigger = compile(data.Trigger);
+        event.Assignment = compile(data.Assignment);
+        event.HasElse = data.HasElse();
+        if (event.HasElse)
+            event.Else = compile(data.Else);
+        if (!data.DelayTerm.empty())
+            event.Delay = compile(data.DelayTerm);
+        if (!data.PriorityTerm.empty())
+            event.Priority = compile(data.PriorityTerm);
+        events_.push_back(std::move(event));
+    }
+}
+
+double TInterpretedModel::Value(const TCompiledTerm& term) { return Evaluate(term, context_); }
+
+void TInterpretedModel::Derivatives(const std::vector<double>& state, std::vector<double>& params,
+                                    std::vector<double>& rates, std::vector<double>& f,
+                                    TEvaluationPlace& place) {
+    rates.resize(rates_.size());
+    Borrow borrow(context_, state, params, rates);
+    std::vector<double>& t = context_.RateValues;
+    for (size_t j = 0; j < rates_.size(); ++j) {
+        place.Rate = static_cast<int>(j);
+        const Rate& rate = rates_[j];
+        if (!rate.Triggered)
+            t[j] = Value(rate.Term);
+        else
+            t[j] = Value(rate.Trigger) == 1.0 ? Value(rate.Term) : Value(rate.Else);
+    }
+    place.Rate = -1;
+    f[0] = 1.0;
+    for (size_t i = 1; i < rightHandSides_.size() && i < f.size(); ++i) {
+        place.Variable = static_cast<int>(i);
+        f[i] = rightHandSides_[i].Empty() ? 0.0 : Value(rightHandSides_[i]);
+    }
+    place.Variable = -1;
+}
+
+void TInterpretedModel::AlgebraicRules(const std::vector<double>& state,
+                                       std::vector<double>& params, std::vector<double>& rates,
+                                       std::vector<double>& values, TEvaluationPlace& place) {
+    Borrow borrow(context_, state, params, rates);
+    values.resize(rules_.size());
+    for (size_t r = 0; r < rules_.size(); ++r) {
+        place.Rule = static_cast<int>(r);
+        values[r] = Value(rules_[r]);
+    }
+    place.Rule = -1;
+}
+
+void TInterpretedModel::Events(const std::vector<double>& state, std::vector<double>& params,
+                               std::vector<double>& rates, std::vector<double>& triggers,
+                               std::vector<double>& values, std::vector<double>& elses) {
+    Borrow borrow(context_, state, params, rates);
+    triggers.assign(events_.size(), 0.0);
+    values.assign(events_.size(), 0.0);
+    elses.assign(events_.size(), 0.0);
+    for (size_t e = 0; e < events_.size(); ++e) {
+        triggers[e] = Value(events_[e].Trigger);
+        values[e] = Value(events_[e].Assignment);
+        if (events_[e].HasElse)
+            elses[e] = Value(events_[e].Else);
+    }
+}
+
+double TInterpretedModel::EventValue(int event, EventExpression which,
+                                     const std::vector<double>& state, std::vector<double>& params,
+                                     std::vector<double>& rates) {
+    Borrow borrow(context_, state, params, rates);
+    const Event& e = events_.at(static_cast<size_t>(event));
+    switch (which) {
+    case EventExpression::Assignment:
+        return Value(e.Assignment);
+    case EventExpression::Delay:
+        return e.Delay.Empty() ? 0.0 : Value(e.Delay);
+    case EventExpression::Priority:
+        return e.Priority.Empty() ? 0.0 : Value(e.Priority);
+    }
+    return 0.0;
+}
+
+} // namespace kr
