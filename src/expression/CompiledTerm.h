@@ -1,0 +1,87 @@
+#pragma once
+
+#include "expression/SyntaxTree.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kr {
+
+// Instructions of a compiled term: a postfix program for a value stack.
+// Operands are pushed in the order of the text, so random draws keep their
+// left-to-right order.
+enum class TOpCode : std::uint8_t {
+    PushConstant,   // Value
+    PushState,      // StateValues[Index]
+    PushParameter,  // ParameterValues[Index]
+    PushRate,       // RateValues[Index]
+    PushUniform,    // RANDU
+    PushGaussian,   // RANDG
+    PushCheckValue, // 1 + a uniform draw (names and two-letter references)
+    // Binary operators: pop b, then a, push a op b.
+    Add,
+    Subtract,
+    Multiply,
+    Divide,
+    Power,
+    Modulo,
+    Equal,
+    NotEqual,
+    Less,
+    Greater,
+    LessEqual,
+    GreaterEqual,
+    And,
+    Or,
+    Xor,
+    // Unary operators and functions replace the top of the stack.
+    Negate,
+    Not,
+    Abs,
+    Sqrt,
+    Fact,
+    Exp,
+    Log,
+    Log10,
+    Ceil,
+    Floor,
+    Round,
+    Sin,
+    Cos,
+    Tan,
+    Asin,
+    Acos,
+    Atan,
+};
+
+struct TInstruction {
+    TOpCode Code;
+    std::uint32_t Index; // reference index
+    double Value;        // constant
+};
+
+// An expression parsed once for repeated evaluation. Cheap to evaluate: one
+// forward pass over a flat instruction array, no allocation, no text.
+class TCompiledTerm {
+public:
+    TCompiledTerm() = default;
+
+    const std::vector<TInstruction>& Code() const { return code_; }
+    // Largest number of values on the stack during an evaluation.
+    std::uint32_t StackDepth() const { return stackDepth_; }
+    bool Empty() const { return code_.empty(); }
+
+    // Builds the program from a parsed tree (parentheses and prefix "+" vanish).
+    static TCompiledTerm FromTree(const TSyntaxTree& tree);
+
+private:
+    std::vector<TInstruction> code_;
+    std::uint32_t stackDepth_ = 0;
+};
+
+// Parses an expression (IP term or user form) once. Raises Error("syntax
+// error") on any text the grammar rejects.
+TCompiledTerm Compile(std::string_view text);
+
+} // namespace kr

@@ -1,0 +1,201 @@
+#include "expression/Interpreter.h"
+
+#include "expression/DecimalRounding.h"
+#include "expression/NumericOperations.h"
+
+#include <unordered_set>
+
+namespace kr {
+
+namespace {
+
+inline double Load(const std::vector<double>& values, std::uint32_t index) {
+    if (index >= values.size()) RaiseNumericFault(NumericFault::RangeError);
+    return values[index];
+}
+
+inline double Truth(bool value) {
+    return value ? 1.0 : 0.0;
+}
+
+double ApplyFunction(TOpCode code, double a) {
+    switch (code) {
+    case TOpCode::Abs:
+        return std::fabs(a);
+    case TOpCode::Sqrt:
+        return SquareRoot(a);
+    case TOpCode::Fact:
+        return Factorial(a);
+    case TOpCode::Exp:
+        return CheckedResult(std::exp(a));
+    case TOpCode::Log:
+        return NaturalLog(a);
+    case TOpCode::Log10:
+        return DecimalLog(a);
+    case TOpCode::Ceil:
+        return Ceiling(a);
+    case TOpCode::Floor:
+        return Floor(a);
+    case TOpCode::Round:
+        return RoundHalfAway(a);
+    case TOpCode::Sin:
+        return CheckedResult(std::sin(a));
+    case TOpCode::Cos:
+        return CheckedResult(std::cos(a));
+    case TOpCode::Tan:
+        return CheckedResult(std::tan(a));
+    case TOpCode::Asin:
+        return ArcSine(a);
+    case TOpCode::Acos:
+        return ArcCosine(a);
+    case TOpCode::Atan:
+        return std::atan2(a, 1.0);
+    default:
+        return a;
+    }
+}
+
+class TUsageCollector : public TTokenObserver {
+public:
+    explicit TUsageCollector(TCheckResult& result) : result_(result) {}
+
+    void OnToken(const TToken& token, std::string_view text) override {
+        switch (token.Kind) {
+        case TTokenKind::SubstrateRef:
+            result_.UsedSubstrateLetters[token.Index] = true;
+            break;
+        case TTokenKind::ModifierRef:
+            result_.UsedModifierLetters[token.Index] = true;
+            break;
+        case TTokenKind::Name: {
+            std::string name(text.substr(token.Begin, token.Length));
+            if (seen_.insert(name).second) result_.UsedNames.push_back(std::move(name));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+private:
+    TCheckResult& result_;
+    std::unordered_set<std::string> seen_;
+};
+
+} // namespace
+
+double Evaluate(const TCompiledTerm& term, TEvaluationContext& context) {
+    const std::vector<TInstruction>& code = term.Code();
+    if (code.empty()) RaiseNumericFault(NumericFault::ConversionError); // nothing to read back
+    if (context.Stack.size() < term.StackDepth()) context.Stack.resize(term.StackDepth());
+    double* top = context.Stack.data() - 1;
+    for (const TInstruction& in : code) {
+        switch (in.Code) {
+        case TOpCode::PushConstant:
+            *++top = in.Value;
+            break;
+        case TOpCode::PushState:
+            *++top = Load(context.StateValues, in.Index);
+            break;
+        case TOpCode::PushParameter:
+            *++top = Load(context.ParameterValues, in.Index);
+            break;
+        case TOpCode::PushRate:
+            *++top = Load(context.RateValues, in.Index);
+            break;
+        case TOpCode::PushUniform:
+            *++top = context.Random.NextUniform();
+            break;
+        case TOpCode::PushGaussian:
+            *++top = context.Random.NextGaussian();
+            break;
+        case TOpCode::PushCheckValue:
+            *++top = 1.0 + context.Random.NextUniform();
+            break;
+        case TOpCode::Negate:
+            *top = -*top;
+            break;
+        case TOpCode::Not:
+            *top = Truth(*top == 0);
+            break;
+        default: {
+            if (in.Code >= TOpCode::Abs) {
+                *top = ApplyFunction(in.Code, *top);
+                break;
+            }
+            const double b = *top--;
+            const double a = *top;
+            switch (in.Code) {
+            case TOpCode::Add:
+                *top = CheckedResult(a + b);
+                break;
+            case TOpCode::Subtract:
+                *top = CheckedResult(a - b);
+                break;
+            case TOpCode::Multiply:
+                *top = CheckedResult(a * b);
+                break;
+            case TOpCode::Divide:
+                *top = CheckedDivide(a, b);
+                break;
+            case TOpCode::Power:
+                *top = Power(a, b);
+                break;
+            case TOpCode::Modulo:
+                *top = Modulo(a, b);
+                break;
+            case TOpCode::Equal:
+                *top = Truth(a == b);
+                break;
+            case TOpCode::NotEqual:
+                *top = Truth(a != b);
+                break;
+            case TOpCode::Less:
+                *top = Truth(a < b);
+                break;
+            case TOpCode::Greater:
+                *top = Truth(a > b);
+                break;
+            case TOpCode::LessEqual:
+                *top = Truth(a <= b);
+                break;
+            case TOpCode::GreaterEqual:
+                *top = Truth(a >= b);
+                break;
+            case TOpCode::And:
+                *top = Truth(a != 0 && b != 0);
+                break;
+            case TOpCode::Or:
+                *top = Truth(a != 0 || b != 0);
+                break;
+            case TOpCode::Xor:
+                *top = Truth((a != 0) != (b != 0));
+                break;
+            default:
+                break;
+            }
+        }
+        }
+    }
+    // The value goes out as text and is read back: a value with no number text,
+    // or one whose 15 digits exceed the largest double, fails that conversion.
+    const double value = RoundTo15Digits(*top);
+    if (!std::isfinite(value)) RaiseNumericFault(NumericFault::ConversionError);
+    return value;
+}
+
+double EvaluateIPTerm(std::string_view text, TEvaluationContext& context) {
+    return Evaluate(Compile(text), context);
+}
+
+TCheckResult CheckExpression(std::string_view text, TEvaluationContext& context) {
+    TCheckResult result;
+    TUsageCollector collector(result);
+    std::string line(text);
+    line += '\r';
+    TSyntaxTree tree = ParseExpression(line, TLexerMode::Expression, &collector);
+    result.Value = Evaluate(TCompiledTerm::FromTree(tree), context);
+    return result;
+}
+
+} // namespace kr
