@@ -14,8 +14,8 @@ void SeedRandomGenerator(TConfigurationDataset& dataset) {
     if (dataset.Numerical.UseRandSeed)
         seed = static_cast<std::uint32_t>(dataset.Numerical.RandSeed);
     else
-        seed = static_cast<std::uint32_t>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
+        seed =
+            static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     dataset.Evaluation.Random.SetSeed(seed);
 }
 
@@ -56,8 +56,7 @@ void PrepareIntegrator(TConfigurationDataset& dataset, TModelFunctions& function
     gear.EndTime = data.DataEndTime;
     gear.OutputPoints = data.PlotPoints;
     gear.OutputInterval = data.DataEndTime / data.PlotPoints;
-    if (gear.OutputInterval < gear.HMAX)
-        gear.HMAX = gear.OutputInterval;
+    if (gear.OutputInterval < gear.HMAX) gear.HMAX = gear.OutputInterval;
     dataset.Conditions.Uniform = [&dataset] { return dataset.Evaluation.Random.NextUniform(); };
     dataset.Conditions.Normal = [&dataset] { return dataset.Evaluation.Random.NextGaussian(); };
 }
@@ -75,8 +74,7 @@ std::string CalculationOutcomeText(const TConfigurationDataset& dataset) {
         const TMathematicalModel& model = dataset.Model;
         if (place.Rate >= 0 && place.Rate < static_cast<int>(model.Reactions.size()))
             return text + " in [" + model.Reactions[place.Rate]->SymbolName + "].";
-        if (place.Variable < 0)
-            return text + ".";
+        if (place.Variable < 0) return text + ".";
         if (place.Variable < static_cast<int>(model.VariableNames.size()))
             return text + " in [" + model.VariableNames[place.Variable] + "].";
         return text + ".";
@@ -89,7 +87,8 @@ std::string CalculationOutcomeText(const TConfigurationDataset& dataset) {
 
 TTimeCourseOutcome RunTimeCourse(TConfigurationDataset& dataset,
                                  const TTimeCourseConditions& conditions,
-                                 TCompiledModelSource* compiled, std::function<void(int)> progress) {
+                                 TCompiledModelSource* compiled,
+                                 std::function<void(int)> progress) {
     TTimeCourseOutcome outcome;
     TReactionScheme& scheme = dataset.Scheme;
     // A model with parameters still to be estimated is not run.
@@ -98,8 +97,7 @@ TTimeCourseOutcome RunTimeCourse(TConfigurationDataset& dataset,
         return outcome;
 
     dataset.NormalizeCompartments();
-    if (!dataset.DeriveModel())
-        return outcome;
+    if (!dataset.DeriveModel()) return outcome;
     dataset.PrepareRunConditions();
 
     TCalculationData& data = dataset.CalcData;
@@ -120,11 +118,11 @@ TTimeCourseOutcome RunTimeCourse(TConfigurationDataset& dataset,
         return outcome;
     }
     std::unique_ptr<TModelFunctions> compiledFunctions;
-    if (compiled)
-        compiledFunctions = compiled->Load(dataset, *interpreter);
+    if (compiled) compiledFunctions = compiled->Load(dataset, *interpreter);
     TModelFunctions& functions = compiledFunctions ? *compiledFunctions : *interpreter;
 
     PrepareIntegrator(dataset, functions);
+    dataset.Conditions.Messages = &dataset.UI;
     dataset.Gear.Progress = std::move(progress);
     data.CalcMode = CalcModeKind::TimeCourse;
     auto start = std::chrono::steady_clock::now();
@@ -144,10 +142,10 @@ TTimeCourseOutcome RunTimeCourse(TConfigurationDataset& dataset,
     }
     dataset.Gear.Progress = {};
     data.CalcStatus = static_cast<CalcStatusKind>(result);
-    data.CalcTime = static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                              start)
-            .count());
+    data.CalcTime =
+        static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count());
     outcome.Ran = true;
     outcome.Status = data.CalcStatus;
     outcome.CalcTime = data.CalcTime;

@@ -30,9 +30,9 @@ struct TTimeCourseConditions {
 
 // Outcome of a time-course command as the results window shows it.
 struct TTimeCourseOutcome {
-    bool Ran = false;        // false when the command stopped before calculating
+    bool Ran = false; // false when the command stopped before calculating
     CalcStatusKind Status = CalcStatusKind::NoResult;
-    std::string Text;        // "Calculation has completed." and the like
+    std::string Text;           // "Calculation has completed." and the like
     std::uint32_t CalcTime = 0; // milliseconds
 };
 

@@ -22,13 +22,19 @@ namespace {
 // Names an expression may use: the references, the preamble's helpers, the C
 // mathematics functions of the translation and the cast it writes.
 constexpr std::array<std::string_view, 24> AllowedNames = {
-    "X",    "k",     "t",    "PI",    "randu", "randg", "fact", "pow",
-    "fmod", "fabs",  "sqrt", "exp",   "log",   "log10", "ceil", "floor",
-    "round", "sin",  "cos",  "tan",   "asin",  "acos",  "atan", "double"};
+    "X",     "k",    "t",    "PI",  "randu", "randg", "fact", "pow",
+    "fmod",  "fabs", "sqrt", "exp", "log",   "log10", "ceil", "floor",
+    "round", "sin",  "cos",  "tan", "asin",  "acos",  "atan", "double"};
 
-bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Every expression text goes into the source only when it consists of numbers,
 // the allowed names and operator characters: no statement, comment, string or
@@ -164,9 +170,9 @@ void WritePreamble(SourceWriter& out, std::string_view head, int multiplier) {
     out.Line("        if (c[2] < 0) {");
     out << "            srand(" << multiplier << "*(unsigned)time(NULL)+(unsigned)clock());";
     out.End();
-    for (std::string_view line : {"        } else {", "            srand((unsigned)c[2]);",
-                                  "        }", "        c[1] = 1;", "    }", "", "    EMathError = 0;",
-                                  ""})
+    for (std::string_view line :
+         {"        } else {", "            srand((unsigned)c[2]);", "        }",
+          "        c[1] = 1;", "    }", "", "    EMathError = 0;", ""})
         out.Line(line);
 }
 
@@ -290,35 +296,41 @@ std::map<std::string, int> ArrayExtents(std::string_view source) {
 
 namespace {
 
+using SourceGenerator = std::string (*)(const TMathematicalModel&, const TChangeConditions&);
+
+std::string SDESource(const TMathematicalModel& model, const TChangeConditions&) {
+    return GenerateSDESource(model);
+}
+
 // Steps of one build: remove the old products, write the source, compile it with
 // the work folder as current directory, and check that the library is there.
-bool CompileUnit(const std::string& source, std::string_view name, TOptions& options,
-                 const fs::path& workFolder, Interaction& interaction) {
+bool CompileUnit(std::string_view name, SourceGenerator generate, const TMathematicalModel& model,
+                 const TChangeConditions& conditions, TOptions& options, const fs::path& workFolder,
+                 Interaction& interaction) {
     const std::string sourceName = std::string(name) + ".c";
     const std::string libraryName = std::string(name) + ".so";
-    bool ok = true;
     for (const char* suffix : {".c", ".o", ".so"}) {
         std::error_code ec;
         fs::path old = workFolder / (std::string(name) + suffix);
         fs::remove(old, ec);
-        if (fs::exists(fs::symlink_status(old, ec))) ok = false;
+        if (fs::exists(fs::symlink_status(old, ec))) return false;
     }
-    bool written = false;
-    if (ok) {
-        try {
-            WriteFileAtomically(workFolder / sourceName, source);
-            written = true;
-        } catch (const Error&) {
-            interaction.error(SourceWriteErrorMessage);
-        }
+    std::string source;
+    try {
+        source = generate(model, conditions);
+    } catch (const Error&) {
+        return false;
     }
-    if (written) {
-        ProcessResult result =
-            RunProcess(options.CompileArguments(sourceName, libraryName), workFolder);
-        ok = result.succeeded();
+    try {
+        WriteFileAtomically(workFolder / sourceName, source);
+    } catch (const Error&) {
+        interaction.error(SourceWriteErrorMessage);
+        return false;
     }
+    ProcessResult result =
+        RunProcess(options.CompileArguments(sourceName, libraryName), workFolder);
     std::error_code ec;
-    return ok && written && fs::is_regular_file(workFolder / libraryName, ec);
+    return result.succeeded() && fs::is_regular_file(workFolder / libraryName, ec);
 }
 
 } // namespace
@@ -328,33 +340,24 @@ bool BuildCompiledModel(const TMathematicalModel& model, const TChangeConditions
     struct Unit {
         const char* name;
         bool needed;
-        std::string (*generate)(const TMathematicalModel&, const TChangeConditions&);
+        SourceGenerator generate;
     };
     const Unit units[] = {
-        {"SDE", true,
-         [](const TMathematicalModel& m, const TChangeConditions&) {
-             return GenerateSDESource(m);
-         }},
+        {"SDE", true, SDESource},
         {"ARE", !conditions.AlgebraicRules.empty(), GenerateARESource},
         {"EVE", !conditions.Events.empty(), GenerateEVESource},
     };
     for (const Unit& unit : units) {
         if (!unit.needed || !options.UseCompiler) continue;
-        bool built = false;
+        if (CompileUnit(unit.name, unit.generate, model, conditions, options, workFolder,
+                        interaction))
+            continue;
+        interaction.error(CompileErrorMessage);
+        options.DisableCompiler();
         try {
-            built = CompileUnit(unit.generate(model, conditions), unit.name, options, workFolder,
-                                interaction);
+            options.Flush();
         } catch (const Error&) {
-            built = false;
-        }
-        if (!built) {
-            interaction.error(CompileErrorMessage);
-            options.DisableCompiler();
-            try {
-                options.Flush();
-            } catch (const Error&) {
-                // The switch is kept in memory; the settings file is written again at exit.
-            }
+            // Kept in memory; the settings file is written again when the program ends.
         }
     }
     return options.UseCompiler;

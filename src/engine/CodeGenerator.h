@@ -13,7 +13,8 @@ class TOptions;
 struct TMathematicalModel;
 
 inline constexpr const char* CompileErrorMessage =
-    "\r\nCompile error.\t\r\nPlease check your compiler settings.\t\r\nChange to interpreter mode.\t";
+    "\r\nCompile error.\t\r\nPlease check your compiler settings.\t\r\nChange to interpreter "
+    "mode.\t";
 inline constexpr const char* SourceWriteErrorMessage = "\r\nFile I/O Error.";
 
 // The generated sources and the libraries built from them in the work folder.

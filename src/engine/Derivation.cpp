@@ -12,12 +12,19 @@ namespace kr {
 
 namespace {
 
-const std::array<const char*, 13> StandardSteps = {
-    "Mass Action",           "Michaelis-Menten",         "Hill Cooperative",
-    "Competitive Inhibition", "Uncompetitive Inhibition", "Noncompetitive Inhibition",
-    "Substrate Inhibition",  "Mixed Inhibition",         "Catalytic Activation",
-    "Substrate Activation",  "Specific Activation",      "Mixed Activation",
-    "Signal Connector"};
+const std::array<const char*, 13> StandardSteps = {"Mass Action",
+                                                   "Michaelis-Menten",
+                                                   "Hill Cooperative",
+                                                   "Competitive Inhibition",
+                                                   "Uncompetitive Inhibition",
+                                                   "Noncompetitive Inhibition",
+                                                   "Substrate Inhibition",
+                                                   "Mixed Inhibition",
+                                                   "Catalytic Activation",
+                                                   "Substrate Activation",
+                                                   "Specific Activation",
+                                                   "Mixed Activation",
+                                                   "Signal Connector"};
 
 const std::array<const char*, 5> CheckModelNames = {"CHKMAL_E", "CHKMAL_ES", "CHKMAL_EP",
                                                     "CHKMAL_P", "CHKMAL_S"};
@@ -33,8 +40,7 @@ std::string ClockNow() {
 
 bool IsStandardStep(const std::string& type) {
     for (const char* name : StandardSteps)
-        if (type == name)
-            return true;
+        if (type == name) return true;
     return false;
 }
 
@@ -46,8 +52,7 @@ std::string ConnectionErrorFrame(const std::string& inner) {
 
 std::string ConnectionErrorMessage(const std::string& symbol, const std::string& detail) {
     std::string inner = "Connection error in [" + symbol + "].\t";
-    if (!detail.empty())
-        inner += "\r\n" + detail + "\t";
+    if (!detail.empty()) inner += "\r\n" + detail + "\t";
     return ConnectionErrorFrame(inner);
 }
 
@@ -62,16 +67,15 @@ int TDerivation::StateOf(const TReactant& reactant) const {
         target = static_cast<const TShortcut&>(reactant).Target;
     auto it = state_.find(target);
     if (it == state_.end())
-        throw DerivationError(ConnectionErrorFrame("Connection error in [" + reactant.SymbolName +
-                                                   "].\t"));
+        throw DerivationError(
+            ConnectionErrorFrame("Connection error in [" + reactant.SymbolName + "].\t"));
     return it->second;
 }
 
 TReactant& TDerivation::TargetOf(TReactant& reactant) const {
     if (reactant.symbolClass() == SymbolClass::Shortcut) {
         TReactant* target = static_cast<TShortcut&>(reactant).Target;
-        if (target)
-            return *target;
+        if (target) return *target;
     }
     return reactant;
 }
@@ -80,7 +84,8 @@ std::string TDerivation::Translate(const std::string& ip, const TSymbol& symbol)
     try {
         return TranslateIPTermToC(ip);
     } catch (const Error&) {
-        throw DerivationError(ConnectionErrorFrame("Syntax error in [" + symbol.SymbolName + "].\t"));
+        throw DerivationError(
+            ConnectionErrorFrame("Syntax error in [" + symbol.SymbolName + "].\t"));
     }
 }
 
@@ -89,8 +94,7 @@ void TDerivation::Number() {
     TReactionScheme& scheme = dataset_.Scheme;
     model_.Clear();
     for (TReactant* reactant : scheme.ReactantSymbols())
-        if (reactant->symbolClass() != SymbolClass::Shortcut)
-            model_.Variables.push_back(reactant);
+        if (reactant->symbolClass() != SymbolClass::Shortcut) model_.Variables.push_back(reactant);
     model_.Reactions = scheme.ReactionSymbols();
     model_.ReactantCount = static_cast<int>(model_.Variables.size());
     for (size_t i = 0; i < model_.Variables.size(); ++i)
@@ -100,8 +104,7 @@ void TDerivation::Number() {
 // Step 2: every shortcut finds its target by name.
 void TDerivation::ResolveShortcuts() {
     for (TReactant* reactant : dataset_.Scheme.ReactantSymbols()) {
-        if (reactant->symbolClass() != SymbolClass::Shortcut)
-            continue;
+        if (reactant->symbolClass() != SymbolClass::Shortcut) continue;
         auto& shortcut = static_cast<TShortcut&>(*reactant);
         shortcut.Target = nullptr;
         for (TReactant* candidate : model_.Variables)
@@ -134,8 +137,8 @@ void TDerivation::SetGlobalParameters() {
                                   "scheme.\t");
         model_.ParameterValues[i + 1] = *value;
         if (scheme.GlobalUsed[i])
-            model_.ScannableParameters.push_back(
-                {global.Name, global.AllowMinusQuantity, TScannableParameter::Kind::Parameter, i + 1});
+            model_.ScannableParameters.push_back({global.Name, global.AllowMinusQuantity,
+                                                  TScannableParameter::Kind::Parameter, i + 1});
     }
 }
 
@@ -179,8 +182,7 @@ void TDerivation::SetCompartments() {
                              (!r.LocalParameters.empty() && r.LocalParameters[0].Name == "Amount");
     }
     model_.HasCompartments = compartments > 0;
-    if (!model_.HasCompartments)
-        return;
+    if (!model_.HasCompartments) return;
     for (int i = 1; i <= n; ++i) {
         TReactant& r = *model_.Variables[i - 1];
         if (r.SymbolType == "Reactant" && r.Compartment.empty())
@@ -190,8 +192,7 @@ void TDerivation::SetCompartments() {
     }
     for (int i = 1; i <= n; ++i) {
         int c = model_.CompartmentIndex[i];
-        if (c <= 0)
-            continue;
+        if (c <= 0) continue;
         std::string line = "d([" + model_.Variables[c - 1]->SymbolName + "]*[" +
                            model_.Variables[i - 1]->SymbolName + "])/dt = 0.0";
         model_.MassBalanceTexts[i] = line;
@@ -202,8 +203,7 @@ void TDerivation::SetCompartments() {
 void TDerivation::AddTerm(TReactant& connected, char sign, const std::string& displayRate,
                           const std::string& stepRate, int rate) {
     TReactant& target = TargetOf(connected);
-    if (target.ReactantType == "Pool")
-        return;
+    if (target.ReactantType == "Pool") return;
     int i = StateOf(connected);
     std::string coefficient = "1";
     if (connected.SymbolType != "Parameter" && connected.SymbolType != "Compartment" &&
@@ -225,8 +225,7 @@ void TDerivation::AddTerm(TReactant& connected, char sign, const std::string& di
     std::string op = sign == '+' ? " + " : " - ";
     std::string& rhs = model_.RightHandSides[i];
     auto extend = [&](std::string& line, const std::string& term, bool first) {
-        if (first)
-            line.erase(line.size() - 4);
+        if (first) line.erase(line.size() - 4);
         line += op + term;
     };
     bool first = rhs == "0.0";
@@ -241,11 +240,9 @@ void TDerivation::AddTerm(TReactant& connected, char sign, const std::string& di
 // Shortcut and target, or several equal shortcuts, connected in one role.
 void TDerivation::CheckProducts(const TReaction& step, const std::vector<TReactant*>& products) {
     for (const TReactant* a : products) {
-        if (a->symbolClass() != SymbolClass::Shortcut)
-            continue;
+        if (a->symbolClass() != SymbolClass::Shortcut) continue;
         for (const TReactant* b : products) {
-            if (a == b || b->SymbolName != a->SymbolName)
-                continue;
+            if (a == b || b->SymbolName != a->SymbolName) continue;
             throw DerivationError(ConnectionErrorMessage(
                 step.SymbolName,
                 b->symbolClass() == SymbolClass::Shortcut
@@ -257,9 +254,9 @@ void TDerivation::CheckProducts(const TReaction& step, const std::vector<TReacta
     }
 }
 
-void TDerivation::AppendRate(const std::string& ip, const std::string& c, const std::string& trigger,
-                             const std::string& triggerC, const std::string& elseTerm,
-                             const std::string& elseC) {
+void TDerivation::AppendRate(const std::string& ip, const std::string& c,
+                             const std::string& trigger, const std::string& triggerC,
+                             const std::string& elseTerm, const std::string& elseC) {
     model_.RateTerms.push_back(ip);
     model_.RateTermsC.push_back(c);
     model_.TriggerTerms.push_back(trigger);
@@ -272,18 +269,18 @@ void TDerivation::DeriveMassAction(TMassAction& step, int rate) {
     // Step 1: a species may enter a step in one role only once.
     auto checkRole = [&](const std::vector<TReactant*>& list, const char* role) {
         for (const TReactant* a : list) {
-            if (a->symbolClass() != SymbolClass::Shortcut)
-                continue;
+            if (a->symbolClass() != SymbolClass::Shortcut) continue;
             for (const TReactant* b : list) {
-                if (a == b || b->SymbolName != a->SymbolName)
-                    continue;
+                if (a == b || b->SymbolName != a->SymbolName) continue;
                 std::string detail =
                     b->symbolClass() == SymbolClass::Shortcut
-                        ? std::string("A number of same shortcut symbols are connected as ") + role + "."
+                        ? std::string("A number of same shortcut symbols are connected as ") +
+                              role + "."
                         : std::string("Both the shortcut symbols and the corresponding target "
                                       "reactant symbol are connected the same as ") +
-                              role + ".\t\r\nThe stoichiometric coefficient must be used for "
-                                     "representing this reaction step.";
+                              role +
+                              ".\t\r\nThe stoichiometric coefficient must be used for "
+                              "representing this reaction step.";
                 throw DerivationError(ConnectionErrorMessage(step.SymbolName, detail));
             }
         }
@@ -317,8 +314,7 @@ void TDerivation::DeriveMassAction(TMassAction& step, int rate) {
     auto& s = step.Substrates;
     for (size_t i = 0; i < s.size(); ++i)
         for (size_t j = i + 1; j < s.size(); ++j)
-            if (s[i]->SymbolName.compare(s[j]->SymbolName) > 0)
-                std::swap(s[i], s[j]);
+            if (s[i]->SymbolName.compare(s[j]->SymbolName) > 0) std::swap(s[i], s[j]);
     for (TReactant* substrate : s) {
         const TKineticVariable* c = substrate->parameter("Coefficient");
         std::string coefficient = c ? c->Value : "1";
@@ -339,8 +335,7 @@ void TDerivation::DeriveMassAction(TMassAction& step, int rate) {
         for (TReactant* product : step.Products)
             if (product == substrate || product->SymbolName == substrate->SymbolName)
                 alsoProduct = true;
-        if (!alsoProduct)
-            AddTerm(*substrate, '-', display, step.SymbolName, rate);
+        if (!alsoProduct) AddTerm(*substrate, '-', display, step.SymbolName, rate);
     }
 }
 
@@ -391,7 +386,8 @@ void TDerivation::Run() {
     for (TReactant* variable : model_.Variables) {
         model_.VariableNames.push_back(variable->SymbolName);
         const std::string& type = variable->SymbolType;
-        if ((type == "Reactant" || type == "Parameter" || type == "Compartment") && !variable->Bound)
+        if ((type == "Reactant" || type == "Parameter" || type == "Compartment") &&
+            !variable->Bound)
             model_.ScannableParameters.push_back({variable->SymbolName, false,
                                                   TScannableParameter::Kind::InitialValue,
                                                   state_[variable]});
@@ -403,8 +399,7 @@ void TDerivation::Run() {
     std::vector<std::string> names(model_.VariableNames.begin() + 1,
                                    model_.VariableNames.begin() + 1 + model_.ReactantCount);
     dataset_.CalcData.VariablesChanged = names != dataset_.GraphVariableNames;
-    if (dataset_.CalcData.VariablesChanged)
-        dataset_.GraphVariableNames = names;
+    if (dataset_.CalcData.VariablesChanged) dataset_.GraphVariableNames = names;
 
     // Step 5: the parameter vector.
     const int base = (26 / 10) * 10 + 10;
@@ -444,8 +439,7 @@ bool TConfigurationDataset::DeriveModel() {
         derivation.Run();
     } catch (const DerivationError& e) {
         // An empty message was already shown as an information.
-        if (*e.what())
-            UI.error(e.what());
+        if (*e.what()) UI.error(e.what());
         return false;
     }
     Conditions.Switches = Model.Switches;

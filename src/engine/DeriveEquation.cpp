@@ -20,8 +20,12 @@ struct DecodedText {
     std::string IP;
 };
 
-bool IsEvent(const TMathematicalEquation& e) { return e.Kind == EquationKind::Event; }
-bool IsAlgebraic(const TMathematicalEquation& e) { return e.Kind == EquationKind::AlgebraicEquation; }
+bool IsEvent(const TMathematicalEquation& e) {
+    return e.Kind == EquationKind::Event;
+}
+bool IsAlgebraic(const TMathematicalEquation& e) {
+    return e.Kind == EquationKind::AlgebraicEquation;
+}
 
 std::string WithoutOuterParentheses(const std::string& text) {
     if (text.size() >= 2 && text.front() == '(' && text.back() == ')')
@@ -48,8 +52,7 @@ static DecodedText Decode(const std::string& encoded, const TMathematicalEquatio
         bool wordEnd = i + 2 >= n || !IsWordCharacter(encoded[i + 2]);
         if (c == '@' && i + 1 < n) {
             int p = static_cast<unsigned char>(next);
-            if (p < 1 || p > static_cast<int>(symbol.LocalParameters.size()))
-                referenceError();
+            if (p < 1 || p > static_cast<int>(symbol.LocalParameters.size())) referenceError();
             out.Display += name + ":" + symbol.LocalParameters[p - 1].Name;
             out.IP += "k[" + std::to_string(counter + p) + "]";
             i += 2;
@@ -70,16 +73,13 @@ static DecodedText Decode(const std::string& encoded, const TMathematicalEquatio
             } else {
                 TReactant* connected = nullptr;
                 if (c == 'S') {
-                    if (slot >= static_cast<int>(symbol.SubstrateSlots.size()))
-                        referenceError();
+                    if (slot >= static_cast<int>(symbol.SubstrateSlots.size())) referenceError();
                     connected = symbol.SubstrateSlots[slot];
                 } else {
-                    if (slot >= static_cast<int>(symbol.ModifierSlots.size()))
-                        referenceError();
+                    if (slot >= static_cast<int>(symbol.ModifierSlots.size())) referenceError();
                     connected = symbol.ModifierSlots[slot].Symbol;
                 }
-                if (!connected)
-                    referenceError();
+                if (!connected) referenceError();
                 out.Display += "[" + connected->SymbolName + "]";
                 out.IP += "X[" + std::to_string(stateOf(*connected)) + "]";
             }
@@ -103,17 +103,13 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
 
     // Step 1: every slot connected; rules and events define a quantity.
     for (TReactant* s : eq.SubstrateSlots)
-        if (!s)
-            throw DerivationError(ConnectionErrorMessage(name));
+        if (!s) throw DerivationError(ConnectionErrorMessage(name));
     for (const TModifierSlot& m : eq.ModifierSlots)
-        if (!m.Symbol)
-            throw DerivationError(ConnectionErrorMessage(name));
+        if (!m.Symbol) throw DerivationError(ConnectionErrorMessage(name));
     for (const TSwitcherSlot& s : eq.SwitcherSlots)
-        if (!s.Symbol)
-            throw DerivationError(ConnectionErrorMessage(name));
+        if (!s.Symbol) throw DerivationError(ConnectionErrorMessage(name));
     if (algebraic || event) {
-        if (eq.Products.empty())
-            throw DerivationError(ConnectionErrorMessage(name));
+        if (eq.Products.empty()) throw DerivationError(ConnectionErrorMessage(name));
         const std::string& type = eq.Products[0]->SymbolType;
         if (type != "Reactant" && type != "Shortcut" && type != "Parameter" &&
             type != "Compartment")
@@ -131,8 +127,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
                     name + "].\t\r\nHowever, it is also connected to [" + name +
                     "] as the right-hand side (modifier).\t"));
         for (TReaction* other : model_.Reactions) {
-            if (other == &eq)
-                continue;
+            if (other == &eq) continue;
             for (TReactant* product : other->Products)
                 if (product->SymbolName == lhs.SymbolName)
                     throw DerivationError(ConnectionErrorFrame(
@@ -148,8 +143,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
     bool parameterProduct = false;
     for (TReactant* product : eq.Products) {
         const std::string& type = TargetOf(*product).SymbolType;
-        if (type == "Parameter" || type == "Compartment")
-            parameterProduct = true;
+        if (type == "Parameter" || type == "Compartment") parameterProduct = true;
     }
     if (parameterProduct && eq.Products.size() > 1)
         throw DerivationError(ConnectionErrorMessage(
@@ -167,10 +161,10 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
         ip.pop_back();
         ip += ") * k[" + std::to_string(factor) + "]";
         for (const TSwitcherSlot& s : eq.SwitcherSlots) {
-            std::string type = s.SwitchType == "On" || s.SwitchType == "Off" ? s.SwitchType : "Band";
+            std::string type =
+                s.SwitchType == "On" || s.SwitchType == "Off" ? s.SwitchType : "Band";
             auto thresholdSlot = [&](const std::string& threshold, int localOffset) {
-                if (threshold == "Local")
-                    return factor - localOffset;
+                if (threshold == "Local") return factor - localOffset;
                 if (threshold.size() == 2 && (threshold[0] == 'G' || threshold[0] == 'g') &&
                     std::isalpha(static_cast<unsigned char>(threshold[1])))
                     return std::toupper(static_cast<unsigned char>(threshold[1])) - 'A' + 1;
@@ -292,8 +286,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
             std::string line = "[" + name + "]: [" + product->SymbolName + "] =  if " +
                                WithoutOuterParentheses(triggerText.Display) + " then " +
                                WithoutOuterParentheses(display);
-            if (hasElse)
-                line += " else " + WithoutOuterParentheses(elseText.Display);
+            if (hasElse) line += " else " + WithoutOuterParentheses(elseText.Display);
             line += ", Delay = " + delayText + ", Priority = " + priorityText;
             if (eq.Execute != "Always")
                 line += std::string(", State Befor Time 0 = ") +
@@ -321,8 +314,8 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
                                   "] is an incorrect value.\t\r\nPlease check your reaction "
                                   "scheme.\t");
         model_.ParameterValues[counter_ + p] = *value;
-        model_.ScannableParameters.push_back(
-            {composed, local.AllowMinusQuantity, TScannableParameter::Kind::Parameter, counter_ + p});
+        model_.ScannableParameters.push_back({composed, local.AllowMinusQuantity,
+                                              TScannableParameter::Kind::Parameter, counter_ + p});
     }
     counter_ += locals + (eq.SwitcherSlots.empty() ? 0 : 1);
 
@@ -348,8 +341,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
             for (TReactant* product : eq.Products)
                 if (product == substrate || product->SymbolName == substrate->SymbolName)
                     alsoProduct = true;
-            if (!alsoProduct)
-                AddTerm(*substrate, '-', display, byStep, rate);
+            if (!alsoProduct) AddTerm(*substrate, '-', display, byStep, rate);
         }
 
     // Step 13.

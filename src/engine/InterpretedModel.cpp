@@ -65,17 +65,16 @@ TInterpretedModel::TInterpretedModel(const TMathematicalModel& model,
         event.Trigger = compile(data.Trigger);
         event.Assignment = compile(data.Assignment);
         event.HasElse = data.HasElse();
-        if (event.HasElse)
-            event.Else = compile(data.Else);
-        if (!data.DelayTerm.empty())
-            event.Delay = compile(data.DelayTerm);
-        if (!data.PriorityTerm.empty())
-            event.Priority = compile(data.PriorityTerm);
+        if (event.HasElse) event.Else = compile(data.Else);
+        if (!data.DelayTerm.empty()) event.Delay = compile(data.DelayTerm);
+        if (!data.PriorityTerm.empty()) event.Priority = compile(data.PriorityTerm);
         events_.push_back(std::move(event));
     }
 }
 
-double TInterpretedModel::Value(const TCompiledTerm& term) { return Evaluate(term, context_); }
+double TInterpretedModel::Value(const TCompiledTerm& term) {
+    return Evaluate(term, context_);
+}
 
 void TInterpretedModel::Derivatives(const std::vector<double>& state, std::vector<double>& params,
                                     std::vector<double>& rates, std::vector<double>& f,
@@ -122,8 +121,7 @@ void TInterpretedModel::Events(const std::vector<double>& state, std::vector<dou
     for (size_t e = 0; e < events_.size(); ++e) {
         triggers[e] = Value(events_[e].Trigger);
         values[e] = Value(events_[e].Assignment);
-        if (events_[e].HasElse)
-            elses[e] = Value(events_[e].Else);
+        if (events_[e].HasElse) elses[e] = Value(events_[e].Else);
     }
 }
 

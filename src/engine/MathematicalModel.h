@@ -29,7 +29,8 @@ struct TMathematicalModel {
     std::vector<std::string> VariableNames; // "Time", the n names, the five check-model names
     std::vector<TReactant*> Variables;      // state variable i at index i - 1
     std::vector<TReaction*> Reactions;      // rate j at index j
-    std::vector<int> CompartmentIndex;      // per state: -1 compartment, -2 parameter, 0 none, else state
+    std::vector<int>
+        CompartmentIndex; // per state: -1 compartment, -2 parameter, 0 none, else state
     std::vector<bool> IsAmount;
     bool HasCompartments = false;
     bool HasEquationSymbols = false;

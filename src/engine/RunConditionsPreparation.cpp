@@ -24,8 +24,7 @@ void TConfigurationDataset::PrepareRunConditions() {
     for (const SignalType& type : signalTypes)
         for (size_t i = 0; i < Model.Variables.size(); ++i) {
             const TReactant& variable = *Model.Variables[i];
-            if (variable.SymbolType != type.type)
-                continue;
+            if (variable.SymbolType != type.type) continue;
             TSignalData signal;
             signal.Kind = type.kind;
             signal.State = static_cast<int>(i) + 1;
@@ -38,12 +37,10 @@ void TConfigurationDataset::PrepareRunConditions() {
         }
     for (size_t i = 0; i < Model.Variables.size(); ++i) {
         const TReactant& variable = *Model.Variables[i];
-        if (variable.SymbolType != "Arbitrary Signal")
-            continue;
+        if (variable.SymbolType != "Arbitrary Signal") continue;
         for (const TPerturbationPoint& point : variable.PerturbationPoints) {
             auto time = ParseNumber(point.Time);
-            if (time && *time == 0.0)
-                continue;
+            if (time && *time == 0.0) continue;
             Conditions.PerturbationPoints.push_back(
                 {static_cast<int>(i) + 1, time.value_or(0.0), point.Value});
         }
@@ -67,13 +64,14 @@ int TConfigurationDataset::CountUnknowns() const {
 }
 
 std::vector<std::string> TConfigurationDataset::MassBalanceView(bool byStep) const {
-    const std::vector<std::string>& texts = byStep ? Model.MassBalanceTextsByStep : Model.MassBalanceTexts;
+    const std::vector<std::string>& texts =
+        byStep ? Model.MassBalanceTextsByStep : Model.MassBalanceTexts;
     std::vector<std::string> lines;
     for (size_t i = 1; i < texts.size(); ++i) {
-        const TReactant* variable = i - 1 < Model.Variables.size() ? Model.Variables[i - 1] : nullptr;
+        const TReactant* variable =
+            i - 1 < Model.Variables.size() ? Model.Variables[i - 1] : nullptr;
         // Variables defined by algebraic equations have no differential equation.
-        if (variable && variable->Bound && texts[i].ends_with("/dt = 0.0"))
-            continue;
+        if (variable && variable->Bound && texts[i].ends_with("/dt = 0.0")) continue;
         lines.push_back(texts[i]);
     }
     if (!Conditions.AlgebraicRules.empty()) {

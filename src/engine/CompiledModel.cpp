@@ -1,0 +1,161 @@
+#include "engine/CompiledModel.h"
+
+#include "engine/ChangeConditions.h"
+#include "engine/CodeGenerator.h"
+#include "engine/MathematicalModel.h"
+#include "platform/Errors.h"
+
+#include <algorithm>
+#include <cfenv>
+
+namespace kr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int MathFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+
+// Runs one compiled evaluation; true when it reported no mathematics error and
+// left no floating-point exception flag behind.
+template <typename Call> bool Succeeds(Call call) {
+    std::feclearexcept(MathFlags);
+    int result = call();
+    return result == 0 && !std::fetestexcept(MathFlags);
+}
+
+int Extent(const std::map<std::string, int>& extents, const char* name) {
+    auto found = extents.find(name);
+    return found == extents.end() ? 0 : found->second;
+}
+
+} // namespace
+
+template <typename Signature>
+bool TCompiledModelFunctions::Library<Signature>::Fits(const char* name, size_t size) const {
+    return size >= static_cast<size_t>(Extent(extents, name));
+}
+
+template <typename Signature>
+void TCompiledModelFunctions::LoadLibrary(Library<Signature>& target, const fs::path& path,
+                                          const char* name, const std::string& source) {
+    target.Reset();
+    target.extents = ArrayExtents(source);
+    if (!target.library.OpenCopy(path)) return;
+    target.function = target.library.template Function<Signature>(name);
+    if (!target.function) target.Reset();
+}
+
+void TCompiledModelFunctions::Load(const fs::path& folder, const TMathematicalModel& model,
+                                   const TChangeConditions& conditions) {
+    Unload();
+    // The sources are made again only for the array lengths their code indexes;
+    // a text that could not be generated was never compiled either.
+    try {
+        LoadLibrary(sde_, folder / SDELibraryName, "CalcSDE", GenerateSDESource(model));
+        if (!conditions.AlgebraicRules.empty()) {
+            for (const TAlgebraicRuleEquationData& rule : conditions.AlgebraicRules)
+                ruleTargets_.push_back(rule.Target);
+            LoadLibrary(are_, folder / ARELibraryName, "CalcARE",
+                        GenerateARESource(model, conditions));
+        }
+        if (!conditions.Events.empty()) {
+            eventCount_ = conditions.Events.size();
+            LoadLibrary(eve_, folder / EVELibraryName, "CalcEVE",
+                        GenerateEVESource(model, conditions));
+        }
+    } catch (const Error&) {
+        Unload();
+    }
+}
+
+void TCompiledModelFunctions::Unload() {
+    sde_.Reset();
+    are_.Reset();
+    eve_.Reset();
+    ruleTargets_.clear();
+    eventCount_ = 0;
+}
+
+void TCompiledModelFunctions::BeginRun(bool useRandSeed, int randSeed) {
+    sde_.control = {-1, 0, useRandSeed ? randSeed + 10 : -1};
+    are_.control = {-1, 0, useRandSeed ? randSeed + 20 : -1};
+    eve_.control = {-1, 0, useRandSeed ? randSeed + 30 : -1};
+}
+
+void TCompiledModelFunctions::Derivatives(const std::vector<double>& state,
+                                          std::vector<double>& params, std::vector<double>& rates,
+                                          std::vector<double>& f, TEvaluationPlace& place) {
+    if (sde_.function && sde_.Fits("X", state.size()) && sde_.Fits("k", params.size()) &&
+        sde_.Fits("t", rates.size()) && sde_.Fits("df", f.size())) {
+        // The generated code only reads X.
+        double* X = const_cast<double*>(state.data());
+        if (Succeeds([&] {
+                return sde_.function(sde_.control.data(), variableIndex_.data(), rates.data(),
+                                     f.data(), X, params.data());
+            })) {
+            place.Rate = -1;
+            place.Variable = -1;
+            return;
+        }
+    }
+    interpreter_.Derivatives(state, params, rates, f, place);
+}
+
+void TCompiledModelFunctions::AlgebraicRules(const std::vector<double>& state,
+                                             std::vector<double>& params,
+                                             std::vector<double>& rates,
+                                             std::vector<double>& values, TEvaluationPlace& place) {
+    if (are_.function && are_.Fits("X", state.size()) && are_.Fits("k", params.size())) {
+        ruleBuffer_.assign(static_cast<size_t>(Extent(are_.extents, "AX")), 0.0);
+        double* X = const_cast<double*>(state.data());
+        if (Succeeds([&] {
+                return are_.function(are_.control.data(), ruleBuffer_.data(), X, params.data());
+            })) {
+            values.resize(ruleTargets_.size());
+            for (size_t r = 0; r < ruleTargets_.size(); ++r)
+                values[r] = ruleBuffer_[static_cast<size_t>(ruleTargets_[r])];
+            place.Rule = -1;
+            return;
+        }
+    }
+    interpreter_.AlgebraicRules(state, params, rates, values, place);
+}
+
+void TCompiledModelFunctions::Events(const std::vector<double>& state, std::vector<double>& params,
+                                     std::vector<double>& rates, std::vector<double>& triggers,
+                                     std::vector<double>& values, std::vector<double>& elses) {
+    if (eve_.function && eve_.Fits("X", state.size()) && eve_.Fits("k", params.size())) {
+        // Values the code does not compute (assignment when not triggered, else when
+        // triggered) read 0.
+        size_t n = eventCount_;
+        eventTriggers_.assign(std::max<size_t>(n, Extent(eve_.extents, "ET")), 0);
+        eventValues_.assign(std::max<size_t>(n, Extent(eve_.extents, "EM")), 0.0);
+        eventElses_.assign(std::max<size_t>(n, Extent(eve_.extents, "EE")), 0.0);
+        double* X = const_cast<double*>(state.data());
+        if (Succeeds([&] {
+                return eve_.function(eve_.control.data(), eventTriggers_.data(),
+                                     eventValues_.data(), eventElses_.data(), X, params.data());
+            })) {
+            triggers.resize(n);
+            values.resize(n);
+            elses.resize(n);
+            for (size_t j = 0; j < n; ++j) {
+                triggers[j] = eventTriggers_[j] == 1 ? 1.0 : 0.0;
+                values[j] = eventValues_[j];
+                elses[j] = eventElses_[j];
+            }
+            return;
+        }
+    }
+    interpreter_.Events(state, params, rates, triggers, values, elses);
+}
+
+double TCompiledModelFunctions::EventValue(int event, EventExpression which,
+                                           const std::vector<double>& state,
+                                           std::vector<double>& params,
+                                           std::vector<double>& rates) {
+    return interpreter_.EventValue(event, which, state, params, rates);
+}
+
+} // namespace kr

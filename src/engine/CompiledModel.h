@@ -1,0 +1,87 @@
+#pragma once
+
+#include "engine/ModelFunctions.h"
+#include "platform/DynamicLibrary.h"
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kr {
+
+class TChangeConditions;
+struct TMathematicalModel;
+
+// The model functions of the compiled libraries (CalcSDE, CalcARE, CalcEVE).
+// Each evaluation whose library is not loaded, whose arrays are too short for the
+// generated code, that reports a mathematics error or raises a floating-point
+// exception is redone by the interpreter, which then raises the proper error.
+class TCompiledModelFunctions : public TModelFunctions {
+public:
+    using CalcSDEFunction = int(int* c, int* d, double* t, double* df, double* X, double* k);
+    using CalcAREFunction = int(int* c, double* AX, double* X, double* k);
+    using CalcEVEFunction = int(int* c, int* ET, double* EM, double* EE, double* X, double* k);
+
+    explicit TCompiledModelFunctions(TModelFunctions& interpreter) : interpreter_(interpreter) {}
+
+    // Loads the libraries built for this model from `folder`: SDE always, ARE when
+    // there are algebraic rules, EVE when there are events. A library that cannot
+    // be loaded or lacks its function leaves its evaluations to the interpreter.
+    void Load(const std::filesystem::path& folder, const TMathematicalModel& model,
+              const TChangeConditions& conditions);
+    // Releases the libraries (after each analysis).
+    void Unload();
+
+    // Start of a run: each library seeds its generator anew on its first call, from
+    // the fixed seed + 10, + 20, + 30 or, without a fixed seed, from the clock.
+    void BeginRun(bool useRandSeed, int randSeed);
+
+    bool HasSDE() const { return sde_.function != nullptr; }
+    bool HasARE() const { return are_.function != nullptr; }
+    bool HasEVE() const { return eve_.function != nullptr; }
+
+    void Derivatives(const std::vector<double>& state, std::vector<double>& params,
+                     std::vector<double>& rates, std::vector<double>& f,
+                     TEvaluationPlace& place) override;
+    void AlgebraicRules(const std::vector<double>& state, std::vector<double>& params,
+                        std::vector<double>& rates, std::vector<double>& values,
+                        TEvaluationPlace& place) override;
+    void Events(const std::vector<double>& state, std::vector<double>& params,
+                std::vector<double>& rates, std::vector<double>& triggers,
+                std::vector<double>& values, std::vector<double>& elses) override;
+    double EventValue(int event, EventExpression which, const std::vector<double>& state,
+                      std::vector<double>& params, std::vector<double>& rates) override;
+    bool UsesRandomNumbers() const override { return interpreter_.UsesRandomNumbers(); }
+
+private:
+    // One loaded library: its function, control vector (index, seeded flag, seed)
+    // and the array lengths its code needs.
+    template <typename Signature> struct Library {
+        DynamicLibrary library;
+        Signature* function = nullptr;
+        std::array<int, 3> control{-1, 0, -1};
+        std::map<std::string, int> extents;
+
+        bool Fits(const char* name, size_t size) const;
+        void Reset() { *this = Library(); }
+    };
+
+    template <typename Signature>
+    void LoadLibrary(Library<Signature>& target, const std::filesystem::path& path,
+                     const char* name, const std::string& source);
+
+    TModelFunctions& interpreter_;
+    Library<CalcSDEFunction> sde_;
+    Library<CalcAREFunction> are_;
+    Library<CalcEVEFunction> eve_;
+    std::array<int, 1> variableIndex_{-1};
+    std::vector<int> ruleTargets_;
+    std::vector<double> ruleBuffer_;
+    size_t eventCount_ = 0;
+    std::vector<int> eventTriggers_;
+    std::vector<double> eventValues_, eventElses_;
+};
+
+} // namespace kr
