@@ -10,5 +10,6 @@ namespace kr::cli {
 using Arguments = std::vector<std::string>;
 
 int InfoCommand(const Arguments& args);
+int EvalCommand(const Arguments& args);
 
 } // namespace kr::cli

@@ -14,6 +14,7 @@ struct Command {
 const std::map<std::string, Command>& CommandTable() {
     static const std::map<std::string, Command> table = {
         {"info", {kr::cli::InfoCommand, "info FILE.krm        summary of a reaction scheme document"}},
+        {"eval", {kr::cli::EvalCommand, "eval [--c|--check] TEXT  value, C translation or check of an expression"}},
     };
     return table;
 }
