@@ -11,5 +11,7 @@ using Arguments = std::vector<std::string>;
 
 int InfoCommand(const Arguments& args);
 int EvalCommand(const Arguments& args);
+int RunCommand(const Arguments& args);
+int EquationsCommand(const Arguments& args);
 
 } // namespace kr::cli

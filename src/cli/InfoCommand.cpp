@@ -13,11 +13,16 @@ namespace {
 
 const char* KindText(EquationKind kind) {
     switch (kind) {
-    case EquationKind::StandardReactionStep: return "standard reaction step";
-    case EquationKind::ReactionStep: return "reaction step";
-    case EquationKind::AlgebraicEquation: return "algebraic equation";
-    case EquationKind::Event: return "event";
-    default: return "undefined";
+    case EquationKind::StandardReactionStep:
+        return "standard reaction step";
+    case EquationKind::ReactionStep:
+        return "reaction step";
+    case EquationKind::AlgebraicEquation:
+        return "algebraic equation";
+    case EquationKind::Event:
+        return "event";
+    default:
+        return "undefined";
     }
 }
 
@@ -37,8 +42,7 @@ std::string SlotName(char role, size_t index) {
 }
 
 void PrintParameters(std::ostream& out, const TSymbol& symbol) {
-    if (symbol.LocalParameters.empty())
-        return;
+    if (symbol.LocalParameters.empty()) return;
     out << "      ";
     for (size_t i = 0; i < symbol.LocalParameters.size(); ++i) {
         const TKineticVariable& parameter = symbol.LocalParameters[i];
@@ -55,12 +59,9 @@ void PrintReactant(std::ostream& out, const TReactant& reactant) {
             << (shortcut->Target ? "" : " (target not found)") << "\n";
     PrintParameters(out, reactant);
     out << "      " << reactant.ReactantType;
-    if (!reactant.Compartment.empty())
-        out << ", in " << reactant.Compartment;
-    if (reactant.HasOnlySubstanceUnits)
-        out << ", amount";
-    if (reactant.DefiningEquation)
-        out << ", defined by " << reactant.DefiningEquation->SymbolName;
+    if (!reactant.Compartment.empty()) out << ", in " << reactant.Compartment;
+    if (reactant.HasOnlySubstanceUnits) out << ", amount";
+    if (reactant.DefiningEquation) out << ", defined by " << reactant.DefiningEquation->SymbolName;
     out << "\n";
     if (!reactant.PerturbationPoints.empty()) {
         out << "      points:";
@@ -74,8 +75,7 @@ void PrintEquation(std::ostream& out, const TMathematicalEquation& equation) {
     if (equation.Kind == EquationKind::Event) {
         out << "      trigger: " << equation.TriggerEquation << " (" << equation.Execute << ")\n";
         out << "      assignment: " << equation.MathematicalEquation << "\n";
-        if (!equation.ElseEquation.empty())
-            out << "      else: " << equation.ElseEquation << "\n";
+        if (!equation.ElseEquation.empty()) out << "      else: " << equation.ElseEquation << "\n";
         out << "      delay: " << equation.DelayEquation
             << ", priority: " << equation.PriorityEquation << "\n";
     } else {
@@ -87,8 +87,7 @@ void PrintEquation(std::ostream& out, const TMathematicalEquation& equation) {
     if (equation.Kind == EquationKind::AlgebraicEquation)
         out << "      priority: " << equation.Priority << "\n";
     auto slots = [&](const char* title, char role, size_t count, auto symbolAt) {
-        if (count == 0)
-            return;
+        if (count == 0) return;
         out << "      " << title << ":";
         for (size_t i = 0; i < count; ++i)
             out << (i ? ", " : " ") << SlotName(role, i) << " = " << NameOrEmpty(symbolAt(i));
@@ -110,14 +109,12 @@ void PrintReaction(std::ostream& out, const TReaction& reaction) {
     out << "  " << reaction.SymbolType << " \"" << reaction.SymbolName << "\" at (" << reaction.Left
         << ", " << reaction.Top << ")";
     auto* equation = dynamic_cast<const TMathematicalEquation*>(&reaction);
-    if (equation)
-        out << ", " << KindText(equation->Kind);
+    if (equation) out << ", " << KindText(equation->Kind);
     out << "\n";
     PrintParameters(out, reaction);
     if (auto* massAction = dynamic_cast<const TMassAction*>(&reaction))
         out << "      substrates: " << NameList(massAction->Substrates) << "\n";
-    if (equation)
-        PrintEquation(out, *equation);
+    if (equation) PrintEquation(out, *equation);
     out << "      products: " << NameList(reaction.Products) << "\n";
 }
 
@@ -137,8 +134,7 @@ void PrintSummary(std::ostream& out, const std::string& path, const TReactionSch
     out << "\nGlobal parameters in use:";
     bool any = false;
     for (size_t i = 0; i < scheme.GlobalParameters.size(); ++i) {
-        if (!scheme.GlobalUsed[i])
-            continue;
+        if (!scheme.GlobalUsed[i]) continue;
         any = true;
         out << "\n  " << scheme.GlobalParameters[i].Name << " = "
             << scheme.GlobalParameters[i].Value;

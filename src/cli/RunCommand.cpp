@@ -1,0 +1,96 @@
+#include "analyses/TimeCourse.h"
+#include "cli/Commands.h"
+#include "cli/ModelLoading.h"
+#include "cli/ProgressBar.h"
+#include "cli/RunOptions.h"
+#include "platform/NumberFormat.h"
+#include "results/CalculationCsv.h"
+
+#include <fstream>
+#include <iostream>
+
+namespace kr::cli {
+
+namespace {
+
+const char* RunUsage =
+    "usage: kinorax-cli run FILE.krm [--end T] [--points N] [--method Gear|Runge-Kutta|Euler]\n"
+    "                       [--max-step H] [--convergence E] [--seed N] [--compile|--interpret]\n"
+    "                       [--exact-times] [--table-format] [--quiet] [-o FILE.csv]";
+
+} // namespace
+
+int RunCommand(const Arguments& args) {
+    auto options = ParseRunOptions(args, RunUsage);
+    if (!options)
+        return 2;
+    TConsoleInteraction ui;
+    TConfigurationDataset dataset(ui);
+    if (!LoadModel(dataset, options->Input, ui))
+        return 2;
+    options->ApplyTo(dataset);
+
+    TTimeCourseConditions conditions;
+    conditions.EndTime = options->EndTime.value_or(dataset.CalcData.EndTime);
+    conditions.PlotPoints = options->PlotPoints.value_or(dataset.CalcData.PlotPoints);
+    TCompiledModelSource* compiled = nullptr;
+    std::unique_ptr<TCompiledModelSource> compiledSource = MakeCompiledModelSource(*options, ui);
+    compiled = compiledSource.get();
+
+    TTimeCourseOutcome outcome;
+    {
+        TProgressBar bar(!options->Quiet);
+        outcome = RunTimeCourse(dataset, conditions, compiled, bar.Hook());
+    }
+    if (!outcome.Ran)
+        return 2;
+
+    if (options->Output.empty() || options->Output == "-") {
+        WriteCalculationCsv(dataset.CalcData, 0, std::cout,
+                            options->TableFormat ? CsvNumberForm::Table : CsvNumberForm::FullPrecision);
+    } else {
+        std::ofstream out(options->Output, std::ios::binary);
+        WriteCalculationCsv(dataset.CalcData, 0, out,
+                            options->TableFormat ? CsvNumberForm::Table : CsvNumberForm::FullPrecision);
+        out.close();
+        if (!out) {
+            std::cerr << "kinorax-cli: cannot write '" << options->Output << "'\n";
+            return 2;
+        }
+    }
+    std::cerr << outcome.Text << "\n"
+              << "Calculation time: " << FormatFixed(outcome.CalcTime / 1000.0, 3) << " sec\n";
+    if (!options->Output.empty() && options->Output != "-")
+        std::cerr << "Results written to " << options->Output << "\n";
+    return outcome.Status == CalcStatusKind::Completed ? 0 : 1;
+}
+
+int EquationsCommand(const Arguments& args) {
+    bool expanded = false;
+    Arguments rest;
+    for (const std::string& a : args) {
+        if (a == "--expanded")
+            expanded = true;
+        else if (a == "--by-step")
+            expanded = false;
+        else
+            rest.push_back(a);
+    }
+    auto options = ParseRunOptions(rest, "usage: kinorax-cli equations FILE.krm [--by-step|--expanded]");
+    if (!options)
+        return 2;
+    TConsoleInteraction ui;
+    TConfigurationDataset dataset(ui);
+    if (!LoadModel(dataset, options->Input, ui))
+        return 2;
+    options->ApplyTo(dataset);
+    dataset.NormalizeCompartments();
+    if (!dataset.DeriveModel())
+        return 2;
+    dataset.PrepareRunConditions();
+    for (const std::string& line : dataset.MassBalanceView(!expanded))
+        std::cout << line << "\n";
+    return 0;
+}
+
+} // namespace kr::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "cli/Commands.h"
+#include "analyses/TimeCourse.h"
+#include "engine/ConfigurationDataset.h"
+
+#include <memory>
+
+#include <optional>
+#include <string>
+
+namespace kr::cli {
+
+// The options shared by the commands that calculate.
+struct TRunOptions {
+    std::string Input;
+    std::optional<double> EndTime;
+    std::optional<int> PlotPoints;
+    std::optional<std::string> Method;
+    std::optional<double> MaxStepSize;
+    std::optional<double> Convergence;
+    std::optional<int> Seed;
+    std::optional<bool> Compile;
+    bool ExactTimes = false;
+    bool TableFormat = false;
+    bool Quiet = false;
+    std::string Output; // "" or "-": standard output
+    std::optional<std::string> SBMLParameters;
+
+    // Overrides the numerical settings the model brought with it.
+    void ApplyTo(TConfigurationDataset& dataset) const;
+};
+
+// The compiled-model source for a run, or null to interpret.
+std::unique_ptr<TCompiledModelSource> MakeCompiledModelSource(const TRunOptions& options,
+                                                              Interaction& ui);
+
+// Parses the arguments; on a bad option prints one message and returns nothing.
+std::optional<TRunOptions> ParseRunOptions(const Arguments& args, const char* usage);
+
+} // namespace kr::cli
