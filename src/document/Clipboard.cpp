@@ -24,19 +24,16 @@ bool WriteClipboard(TReactionScheme& scheme, TLayer& layer, const std::vector<TS
             reactant->SymbolID = ProvisionalSymbolID;
         std::vector<TSymbol*> ordered;
         for (auto& reactant : layer.Reactants)
-            if (selected(reactant.get()))
-                ordered.push_back(reactant.get());
+            if (selected(reactant.get())) ordered.push_back(reactant.get());
         for (auto& reaction : layer.Reactions)
-            if (selected(reaction.get()))
-                ordered.push_back(reaction.get());
+            if (selected(reaction.get())) ordered.push_back(reaction.get());
 
         std::unordered_set<const TSymbol*> written(ordered.begin(), ordered.end());
         int id = 0;
         const TSymbol* anchor = nullptr;
         for (TSymbol* symbol : ordered) {
             symbol->SymbolID = ++id;
-            if (!anchor || symbol->Left < anchor->Left)
-                anchor = symbol;
+            if (!anchor || symbol->Left < anchor->Left) anchor = symbol;
         }
 
         pugi::xml_document document;
@@ -50,8 +47,10 @@ bool WriteClipboard(TReactionScheme& scheme, TLayer& layer, const std::vector<TS
         for (const TSymbol* symbol : ordered) {
             pugi::xml_node symbolData = layerData.append_child("SymbolData");
             WriteSymbolData(*symbol, symbolData, options);
-            symbolData.attribute("Left").set_value(std::to_string(symbol->Left - anchor->Left).c_str());
-            symbolData.attribute("Top").set_value(std::to_string(symbol->Top - anchor->Top).c_str());
+            symbolData.attribute("Left").set_value(
+                std::to_string(symbol->Left - anchor->Left).c_str());
+            symbolData.attribute("Top").set_value(
+                std::to_string(symbol->Top - anchor->Top).c_str());
         }
         WriteFileAtomically(path, FormatXml(document));
         return true;
@@ -62,9 +61,8 @@ bool WriteClipboard(TReactionScheme& scheme, TLayer& layer, const std::vector<TS
 }
 
 std::optional<std::vector<TSymbol*>> ReadClipboard(TReactionScheme& scheme, TLayer& layer,
-                                                   const std::filesystem::path& path, int x,
-                                                   int y, int gridSize,
-                                                   const TDocumentContext& context) {
+                                                   const std::filesystem::path& path, int x, int y,
+                                                   int gridSize, const TDocumentContext& context) {
     const size_t reactantsBefore = layer.Reactants.size();
     const size_t reactionsBefore = layer.Reactions.size();
     try {
@@ -103,8 +101,7 @@ bool ClipboardHoldsSymbolType(const std::filesystem::path& path, const std::stri
     TXmlInput input(ReadWholeFile(path));
     for (const TStoredLayer& stored : StoredLayers(DocumentRoot(input)))
         for (pugi::xml_node symbolData : stored.Element.children("SymbolData"))
-            if (ReadText(symbolData, "SymbolType") == symbolType)
-                return true;
+            if (ReadText(symbolData, "SymbolType") == symbolType) return true;
     return false;
 }
 

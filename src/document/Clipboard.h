@@ -23,9 +23,8 @@ bool WriteClipboard(TReactionScheme& scheme, TLayer& layer, const std::vector<TS
 // size above 0 snaps positions. Pasted symbols get unique names. Returns the pasted
 // symbols; on failure the user is told, the pasted part is removed and nothing returned.
 std::optional<std::vector<TSymbol*>> ReadClipboard(TReactionScheme& scheme, TLayer& layer,
-                                                   const std::filesystem::path& path, int x,
-                                                   int y, int gridSize,
-                                                   const TDocumentContext& context);
+                                                   const std::filesystem::path& path, int x, int y,
+                                                   int gridSize, const TDocumentContext& context);
 
 // True when the clipboard document holds a symbol of `symbolType`; raises Error when it
 // cannot be read.

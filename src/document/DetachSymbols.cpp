@@ -22,10 +22,14 @@ void TSystemTimeStamps::Wait() {
 
 Colour UndefinedEquationColour(EquationKind kind, Colour current) {
     switch (kind) {
-    case EquationKind::ReactionStep: return 0xA6CAF0;
-    case EquationKind::AlgebraicEquation: return 0xFFA500;
-    case EquationKind::Event: return 0xB886FB;
-    default: return current;
+    case EquationKind::ReactionStep:
+        return 0xA6CAF0;
+    case EquationKind::AlgebraicEquation:
+        return 0xFFA500;
+    case EquationKind::Event:
+        return 0xB886FB;
+    default:
+        return current;
     }
 }
 
@@ -34,21 +38,19 @@ int DetachSymbols(const std::vector<TLayer*>& layers, const std::string& symbolT
     int detached = 0;
     for (TLayer* layer : layers) {
         for (auto& reaction : layer->Reactions) {
-            if (reaction->SymbolType != symbolType)
-                continue;
-            if (detached > 0)
-                clock.Wait();
+            if (reaction->SymbolType != symbolType) continue;
+            if (detached > 0) clock.Wait();
             reaction->SymbolType = symbolType + " - " + clock.Now();
             if (auto* equation = dynamic_cast<TMathematicalEquation*>(reaction.get()))
-                equation->FillColour = UndefinedEquationColour(equation->Kind, equation->FillColour);
+                equation->FillColour =
+                    UndefinedEquationColour(equation->Kind, equation->FillColour);
             ++detached;
         }
     }
     return detached;
 }
 
-int DetachSymbols(TReactionScheme& scheme, const std::string& symbolType,
-                  TTimeStampSource& clock) {
+int DetachSymbols(TReactionScheme& scheme, const std::string& symbolType, TTimeStampSource& clock) {
     std::vector<TLayer*> layers;
     for (auto& layer : scheme.Layers)
         layers.push_back(layer.get());

@@ -32,7 +32,6 @@ Colour UndefinedEquationColour(EquationKind kind, Colour current);
 // no longer matches a library entry. Returns how many symbols were detached.
 int DetachSymbols(const std::vector<TLayer*>& layers, const std::string& symbolType,
                   TTimeStampSource& clock);
-int DetachSymbols(TReactionScheme& scheme, const std::string& symbolType,
-                  TTimeStampSource& clock);
+int DetachSymbols(TReactionScheme& scheme, const std::string& symbolType, TTimeStampSource& clock);
 
 } // namespace kr

@@ -28,10 +28,8 @@ pugi::xml_node GlobalParameterList(const pugi::xml_node& root) {
 template <typename Visit> void ForEachStoredGlobal(const pugi::xml_node& root, Visit visit) {
     size_t index = 0;
     for (pugi::xml_node child : GlobalParameterList(root).children()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        if (index >= 26)
-            break;
+        if (child.type() != pugi::node_element) continue;
+        if (index >= 26) break;
         visit(index++, child);
     }
 }
@@ -40,8 +38,7 @@ TNumericalSettings ReadNumericalSettings(const pugi::xml_node& root) {
     TNumericalSettings settings = DocumentDefaultNumericalSettings();
     pugi::xml_node node = root.child("NumericalCalculation");
     std::string method = ReadText(node, "Method");
-    if (!method.empty())
-        settings.Method = method;
+    if (!method.empty()) settings.Method = method;
     settings.MaxStepSize = ReadNumberOr(node, "MaxStepSize", settings.MaxStepSize);
     settings.Convergence = ReadNumberOr(node, "Convergence", settings.Convergence);
     settings.UseRandSeed = ReadBool(node, "UseRandSeed", false);
@@ -67,8 +64,7 @@ void LoadDocument(TReactionScheme& scheme, const TXmlInput& input, const TDocume
             context.UI.error(messages::LoadLayerFailed);
         }
     }
-    if (scheme.Layers.empty())
-        scheme.AddLayer("Layer 1");
+    if (scheme.Layers.empty()) scheme.AddLayer("Layer 1");
     scheme.ResolveAllShortcuts(false);
 
     scheme.Flags.SymbolHintChecked = ReadBool(root.child("SymbolHint"), "Checked", false);
@@ -94,8 +90,7 @@ void MergeInto(TReactionScheme& scheme, const TXmlInput& input, const TDocumentC
         std::string name = stored.Name;
         auto taken = [&](const std::string& candidate) {
             for (const auto& layer : scheme.Layers)
-                if (layer->Name == candidate)
-                    return true;
+                if (layer->Name == candidate) return true;
             return false;
         };
         while (taken(name))
@@ -114,8 +109,7 @@ void MergeInto(TReactionScheme& scheme, const TXmlInput& input, const TDocumentC
     ForEachStoredGlobal(root, [&](size_t index, const pugi::xml_node& stored) {
         std::string value = ReadText(stored, "Value");
         TKineticVariable& current = scheme.GlobalParameters[index];
-        if (value != current.Value && current.Value == "1.0")
-            current.Value = value;
+        if (value != current.Value && current.Value == "1.0") current.Value = value;
     });
     std::vector<std::string> lines = input.lines(root.child("Comments"));
     scheme.Comments.push_back("");
@@ -209,8 +203,7 @@ bool WriteDocument(TReactionScheme& scheme, const TNumericalSettings& numerical,
 
 bool WriteAutosave(TReactionScheme& scheme, const TNumericalSettings& numerical,
                    const std::filesystem::path& path, Interaction& ui) {
-    if (scheme.SymbolCount() == 0)
-        return false;
+    if (scheme.SymbolCount() == 0) return false;
     try {
         // Written through a temporary file, so the previous autosave stands until the new
         // one is complete.

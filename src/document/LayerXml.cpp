@@ -15,15 +15,22 @@ namespace {
 
 void CountLoadedSymbol(TReactionScheme& scheme, const TSymbol& symbol) {
     switch (symbol.symbolClass()) {
-    case SymbolClass::Reactant: ++scheme.ReactantCounter; break;
-    case SymbolClass::Shortcut: ++scheme.ShortcutCounter; break;
-    case SymbolClass::MassAction: ++scheme.MassActionCounter; break;
-    case SymbolClass::MathematicalEquation: ++scheme.EquationCounter; break;
+    case SymbolClass::Reactant:
+        ++scheme.ReactantCounter;
+        break;
+    case SymbolClass::Shortcut:
+        ++scheme.ShortcutCounter;
+        break;
+    case SymbolClass::MassAction:
+        ++scheme.MassActionCounter;
+        break;
+    case SymbolClass::MathematicalEquation:
+        ++scheme.EquationCounter;
+        break;
     }
 }
 
-std::unique_ptr<TShortcut> NewShortcut(const TLayerReadContext& context,
-                                       const TReactant& target) {
+std::unique_ptr<TShortcut> NewShortcut(const TLayerReadContext& context, const TReactant& target) {
     if (context.Libraries) {
         pugi::xml_node entry = context.Libraries->StandardTemplate("Shortcut");
         if (!entry.empty()) {
@@ -45,11 +52,9 @@ std::unique_ptr<TShortcut> NewShortcut(const TLayerReadContext& context,
 std::unique_ptr<TSymbol> MergeReactant(std::unique_ptr<TSymbol> symbol,
                                        const TLayerReadContext& context) {
     TReactionScheme& scheme = context.Scheme;
-    if (scheme.IsNameFree(symbol->SymbolName))
-        return symbol;
+    if (scheme.IsNameFree(symbol->SymbolName)) return symbol;
     auto* existing = dynamic_cast<TReactant*>(scheme.FindByName(symbol->SymbolName));
-    if (!existing || existing->SymbolType != symbol->SymbolType)
-        return symbol;
+    if (!existing || existing->SymbolType != symbol->SymbolType) return symbol;
     auto& merged = static_cast<TReactant&>(*symbol);
     if (merged.Compartment != existing->Compartment) {
         merged.SymbolName += ":" + merged.Compartment;
@@ -69,14 +74,14 @@ std::unique_ptr<TSymbol> MergeReactant(std::unique_ptr<TSymbol> symbol,
 }
 
 int SnapToGrid(int value, int gridSize) {
-    if (gridSize <= 0)
-        return value;
+    if (gridSize <= 0) return value;
     long snapped = std::lround(static_cast<double>(value) / gridSize) * gridSize;
     return static_cast<int>(std::max(0L, snapped));
 }
 
 void PlaceAtPastePoint(TSymbol& symbol, const TLayerReadContext& context) {
-    symbol.Left = SnapToGrid(symbol.Left + context.PasteX - symbol.SymbolSize / 2, context.GridSize);
+    symbol.Left =
+        SnapToGrid(symbol.Left + context.PasteX - symbol.SymbolSize / 2, context.GridSize);
     symbol.Top = SnapToGrid(symbol.Top + context.PasteY - symbol.SymbolSize / 2, context.GridSize);
 }
 
@@ -114,8 +119,7 @@ bool CheckAgainstLibraries(
             kind != EquationKind::Event)
             continue;
         pugi::xml_node definition = context.Libraries->Definition(kind, equation->SymbolType);
-        if (definition.empty() || !DefinitionDiffers(*equation, stored, definition))
-            continue;
+        if (definition.empty() || !DefinitionDiffers(*equation, stored, definition)) continue;
         if (std::find(changedTypes.begin(), changedTypes.end(), equation->SymbolType) ==
             changedTypes.end())
             changedTypes.push_back(equation->SymbolType);
@@ -153,8 +157,7 @@ std::vector<TStoredLayer> StoredLayers(const pugi::xml_node& root) {
         itemName = "NetworkData";
         nameAttribute = "NetworkName";
     }
-    if (!list)
-        throw Error("The document has no ListOfLayers element");
+    if (!list) throw Error("The document has no ListOfLayers element");
     int count = xml::ReadCount(list, countName);
     std::vector<TStoredLayer> layers;
     int index = 0;
@@ -206,8 +209,7 @@ std::vector<TSymbol*> ReadLayer(const pugi::xml_node& layerData, TLayer& layer,
         if (context.Purpose != LayerReadPurpose::Load &&
             symbol->symbolClass() != SymbolClass::Shortcut)
             symbol->SymbolName = scheme.UniqueName(symbol->SymbolName);
-        if (context.Purpose == LayerReadPurpose::Paste)
-            PlaceAtPastePoint(*symbol, context);
+        if (context.Purpose == LayerReadPurpose::Paste) PlaceAtPastePoint(*symbol, context);
 
         read.push_back(symbol.get());
         if (symbol->family() == SymbolFamily::Reactant) {
@@ -244,8 +246,7 @@ bool DefinitionDiffers(const TMathematicalEquation& symbol, const pugi::xml_node
                              "DelayEquation", "PriorityEquation"})
         if (std::string_view(stored.child(text).text().get()) != library.child(text).text().get())
             return true;
-    if (symbol.Kind != EquationKind::Event)
-        return false;
+    if (symbol.Kind != EquationKind::Event) return false;
     pugi::xml_node trigger = library.child("TriggerEquation");
     return symbol.Execute != NormalisedExecute(trigger) ||
            symbol.StateBeforeTime0 != xml::ReadBool(trigger, "StateBeforeTime0", false) ||

@@ -18,7 +18,8 @@ public:
     virtual pugi::xml_node StandardTemplate(const std::string& symbolType) const = 0;
     // The SymbolData of `symbolType` in the library of `library` (ReactionStep,
     // AlgebraicEquation or Event), or an empty node.
-    virtual pugi::xml_node Definition(EquationKind library, const std::string& symbolType) const = 0;
+    virtual pugi::xml_node Definition(EquationKind library,
+                                      const std::string& symbolType) const = 0;
 
     bool InStandardSymbols(const std::string& symbolType) const override {
         return !StandardTemplate(symbolType).empty();

@@ -16,18 +16,20 @@ constexpr int MaxSlots = 26;
 
 const char* EquationTypeText(EquationKind kind) {
     switch (kind) {
-    case EquationKind::ReactionStep: return "Reaction Step";
-    case EquationKind::AlgebraicEquation: return "Algebraic Equation";
-    case EquationKind::Event: return "Event";
-    default: return nullptr;
+    case EquationKind::ReactionStep:
+        return "Reaction Step";
+    case EquationKind::AlgebraicEquation:
+        return "Algebraic Equation";
+    case EquationKind::Event:
+        return "Event";
+    default:
+        return nullptr;
     }
 }
 
 bool IsWritten(const TSymbol* target, const TSymbolWriteOptions& options) {
-    if (!target)
-        return false;
-    if (options.Written)
-        return options.Written->count(target) > 0;
+    if (!target) return false;
+    if (options.Written) return options.Written->count(target) > 0;
     return target->SymbolID > 0;
 }
 
@@ -67,10 +69,8 @@ void WriteLocalParameters(const TSymbol& symbol, pugi::xml_node& symbolData) {
 void WriteReactantPart(const TReactant& reactant, pugi::xml_node& symbolData,
                        const TSymbolWriteOptions& options) {
     AddTextElement(symbolData, "ReactantType", reactant.ReactantType);
-    if (options.WriteCompartment)
-        AddTextElement(symbolData, "Compartment", reactant.Compartment);
-    if (reactant.HasOnlySubstanceUnits)
-        AddTextElement(symbolData, "HasOnlySubstanceUnits", "True");
+    if (options.WriteCompartment) AddTextElement(symbolData, "Compartment", reactant.Compartment);
+    if (reactant.HasOnlySubstanceUnits) AddTextElement(symbolData, "HasOnlySubstanceUnits", "True");
     if (reactant.SymbolType == "Arbitrary Signal") {
         pugi::xml_node list = symbolData.append_child("ListOfPerturbationPoints");
         AddAttribute(list, "NumberOfPerturbationPoints",
@@ -98,15 +98,12 @@ void WriteEquationPart(const TMathematicalEquation& equation, pugi::xml_node& sy
     }
     pugi::xml_node main =
         AddTextElement(symbolData, "MathematicalEquation", equation.MathematicalEquation);
-    if (const char* type = EquationTypeText(equation.Kind))
-        AddAttribute(main, "Type", type);
+    if (const char* type = EquationTypeText(equation.Kind)) AddAttribute(main, "Type", type);
     if (equation.Kind == EquationKind::AlgebraicEquation)
         AddAttribute(main, "Priority", equation.Priority);
     if (equation.Kind == EquationKind::ReactionStep) {
-        if (equation.BiochemicalSwitch)
-            AddAttribute(main, "BiochemicalSwitch", "True");
-        if (equation.Stochasticity)
-            AddAttribute(main, "Stochasticity", "True");
+        if (equation.BiochemicalSwitch) AddAttribute(main, "BiochemicalSwitch", "True");
+        if (equation.Stochasticity) AddAttribute(main, "Stochasticity", "True");
         if (equation.BiochemicalSwitch) {
             AddTextElement(symbolData, "TriggerEquation", equation.TriggerEquation);
             AddTextElement(symbolData, "ElseEquation", equation.ElseEquation);
@@ -146,16 +143,14 @@ void WriteEquationPart(const TMathematicalEquation& equation, pugi::xml_node& sy
 
 std::vector<pugi::xml_node> ElementChildren(const pugi::xml_node& node, int limit) {
     std::vector<pugi::xml_node> result;
-    for (pugi::xml_node child = node.first_child(); child && static_cast<int>(result.size()) < limit;
-         child = child.next_sibling())
-        if (child.type() == pugi::node_element)
-            result.push_back(child);
+    for (pugi::xml_node child = node.first_child();
+         child && static_cast<int>(result.size()) < limit; child = child.next_sibling())
+        if (child.type() == pugi::node_element) result.push_back(child);
     return result;
 }
 
 int ReadSlotCount(const pugi::xml_node& list, const char* countName) {
-    if (!list)
-        return 0;
+    if (!list) return 0;
     int count = ReadCount(list, countName);
     if (count > MaxSlots)
         throw Error(std::string("The attribute ") + countName + " exceeds " +
@@ -175,8 +170,7 @@ void ReadLocalParameters(TSymbol& symbol, const pugi::xml_node& symbolData) {
             countName = "NumberOfLocalKineticVariables";
         }
     }
-    if (!list)
-        return;
+    if (!list) return;
     int count = ReadCount(list, countName);
     for (const pugi::xml_node& item : ElementChildren(list, count)) {
         TKineticVariable parameter;
@@ -185,8 +179,7 @@ void ReadLocalParameters(TSymbol& symbol, const pugi::xml_node& symbolData) {
         parameter.AllowMinusQuantity = ReadBool(item, "AllowMinusQuantity", false);
         if (parameter.Name == "Reaction Order") {
             parameter.Name = "Coefficient";
-            if (parameter.Value == "1.0")
-                parameter.Value = "1";
+            if (parameter.Value == "1.0") parameter.Value = "1";
             parameter.AllowMinusQuantity = false;
         }
         symbol.LocalParameters.push_back(std::move(parameter));
@@ -205,16 +198,14 @@ void ReadReactantPart(TReactant& reactant, const pugi::xml_node& symbolData) {
         else if (name == "ListOfPerturbationPoints" && reactant.SymbolType == "Arbitrary Signal") {
             int count = ReadCount(child, "NumberOfPerturbationPoints");
             for (const pugi::xml_node& item : ElementChildren(child, count)) {
-                if (std::string_view(item.name()) != "PerturbationPoint")
-                    continue;
+                if (std::string_view(item.name()) != "PerturbationPoint") continue;
                 reactant.PerturbationPoints.push_back(
                     {ReadText(item, "Time"), ReadText(item, "Value")});
             }
         }
     }
     auto* shortcut = dynamic_cast<TShortcut*>(&reactant);
-    if (!shortcut)
-        return;
+    if (!shortcut) return;
     for (pugi::xml_node child : symbolData.children("TargetReactantSymbolType"))
         shortcut->TargetReactantSymbolType = child.text().get();
     if (!shortcut->LocalParameters.empty()) {
@@ -227,8 +218,7 @@ void ReadReactantPart(TReactant& reactant, const pugi::xml_node& symbolData) {
 
 std::optional<std::string> OptionalAttribute(const pugi::xml_node& node, const char* name) {
     pugi::xml_attribute attribute = node.attribute(name);
-    if (!attribute)
-        return std::nullopt;
+    if (!attribute) return std::nullopt;
     return std::string(attribute.value());
 }
 
@@ -245,9 +235,9 @@ void ReadEquationPart(TMathematicalEquation& equation, const pugi::xml_node& sym
 
     pugi::xml_node trigger = symbolData.child("TriggerEquation");
     equation.TriggerEquation = trigger.text().get();
-    equation.Execute = trigger.attribute("Execute") ? trigger.attribute("Execute").value() : "Always";
-    if (equation.Execute == "State Transition Only")
-        equation.Execute = "State Transition";
+    equation.Execute =
+        trigger.attribute("Execute") ? trigger.attribute("Execute").value() : "Always";
+    if (equation.Execute == "State Transition Only") equation.Execute = "State Transition";
     equation.StateBeforeTime0 = ReadBool(trigger, "StateBeforeTime0", false);
     equation.UseValuesFromTriggerTime = ReadBool(trigger, "UseValuesFromTriggerTime", true);
     equation.Persistent = ReadBool(trigger, "Persistent", true);
@@ -292,26 +282,21 @@ void ReadEquationPart(TMathematicalEquation& equation, const pugi::xml_node& sym
 // Every candidate holding `id`; SymbolID 0 stands for an empty slot.
 std::vector<TReactant*> Matches(const std::vector<TReactant*>& candidates, int id) {
     std::vector<TReactant*> result;
-    if (id == 0)
-        return result;
+    if (id == 0) return result;
     for (TReactant* candidate : candidates)
-        if (candidate->SymbolID == id)
-            result.push_back(candidate);
+        if (candidate->SymbolID == id) result.push_back(candidate);
     return result;
 }
 
 void AppendMatches(std::vector<TReactant*>& list, const pugi::xml_node& listNode,
                    const char* countName, const char* itemName,
                    const std::vector<TReactant*>& candidates) {
-    if (!listNode)
-        return;
+    if (!listNode) return;
     int count = ReadCount(listNode, countName);
     for (const pugi::xml_node& item : ElementChildren(listNode, count)) {
-        if (std::string_view(item.name()) != itemName)
-            continue;
+        if (std::string_view(item.name()) != itemName) continue;
         for (TReactant* match : Matches(candidates, ReadInteger(item, "SymbolID")))
-            if (std::find(list.begin(), list.end(), match) == list.end())
-                list.push_back(match);
+            if (std::find(list.begin(), list.end(), match) == list.end()) list.push_back(match);
     }
 }
 
@@ -370,16 +355,14 @@ void ResolveConnections(TReactionScheme& scheme, TReaction& reaction,
     if (auto* massAction = dynamic_cast<TMassAction*>(&reaction)) {
         AppendMatches(massAction->Substrates, symbolData.child("ListOfSubstrates"),
                       "NumberOfSubstrates", "Substrate", candidates);
-        AppendMatches(massAction->Products, symbolData.child("ListOfProducts"),
-                      "NumberOfProducts", "Product", candidates);
+        AppendMatches(massAction->Products, symbolData.child("ListOfProducts"), "NumberOfProducts",
+                      "Product", candidates);
         return;
     }
     auto* equation = dynamic_cast<TMathematicalEquation*>(&reaction);
-    if (!equation)
-        return;
-    std::vector<pugi::xml_node> items =
-        ElementChildren(symbolData.child("ListOfSubstrates"),
-                        static_cast<int>(equation->SubstrateSlots.size()));
+    if (!equation) return;
+    std::vector<pugi::xml_node> items = ElementChildren(
+        symbolData.child("ListOfSubstrates"), static_cast<int>(equation->SubstrateSlots.size()));
     for (size_t i = 0; i < items.size(); ++i)
         equation->SubstrateSlots[i] = SlotMatch(items[i], candidates);
     items = ElementChildren(symbolData.child("ListOfModifiers"),
@@ -399,8 +382,7 @@ void ResolveConnections(TReactionScheme& scheme, TReaction& reaction,
             equation->Products.end())
             continue;
         equation->Products.push_back(product);
-        if (equation->Kind == EquationKind::AlgebraicEquation)
-            scheme.Bind(*product, *equation);
+        if (equation->Kind == EquationKind::AlgebraicEquation) scheme.Bind(*product, *equation);
     }
 }
 

@@ -36,10 +36,8 @@ double ReadNumberOr(const pugi::xml_node& node, const char* name, double fallbac
 }
 
 bool ParseBool(const std::string& text, bool fallback) {
-    if (EqualsIgnoreCase(text, "True"))
-        return true;
-    if (EqualsIgnoreCase(text, "False"))
-        return false;
+    if (EqualsIgnoreCase(text, "True")) return true;
+    if (EqualsIgnoreCase(text, "False")) return false;
     return fallback;
 }
 
@@ -51,7 +49,9 @@ std::string ReadText(const pugi::xml_node& node, const char* name) {
     return node.attribute(name).value();
 }
 
-const char* BoolText(bool value) { return value ? "True" : "False"; }
+const char* BoolText(bool value) {
+    return value ? "True" : "False";
+}
 
 void AddAttribute(pugi::xml_node& node, const char* name, const std::string& value) {
     node.append_attribute(name).set_value(value.c_str());
@@ -71,8 +71,7 @@ void AddAttribute(pugi::xml_node& node, const char* name, bool value) {
 
 pugi::xml_node AddTextElement(pugi::xml_node& parent, const char* name, const std::string& text) {
     pugi::xml_node element = parent.append_child(name);
-    if (!text.empty())
-        element.append_child(pugi::node_pcdata).set_value(text.c_str());
+    if (!text.empty()) element.append_child(pugi::node_pcdata).set_value(text.c_str());
     return element;
 }
 

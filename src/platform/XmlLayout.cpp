@@ -12,7 +12,9 @@ constexpr const char* LineEnd = "\r\n";
 constexpr std::string_view CdataOpen = "<![CDATA[";
 constexpr std::string_view CdataClose = "]]>";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 void AppendCharacterReference(std::string& out, char c) {
     out += "&#";
@@ -31,11 +33,21 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
         case '\t':
         case '\n':
         case '\r':
@@ -50,7 +62,8 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
             else
                 out += c;
             break;
-        default: out += c;
+        default:
+            out += c;
         }
     }
 }
@@ -68,7 +81,9 @@ void AppendCdata(std::string& out, std::string_view text) {
     out += CdataClose;
 }
 
-void AppendIndent(std::string& out, int depth) { out.append(static_cast<size_t>(depth) * 2, ' '); }
+void AppendIndent(std::string& out, int depth) {
+    out.append(static_cast<size_t>(depth) * 2, ' ');
+}
 
 void AppendElement(std::string& out, const pugi::xml_node& element, int depth) {
     AppendIndent(out, depth);
@@ -109,7 +124,9 @@ void AppendElement(std::string& out, const pugi::xml_node& element, int depth) {
         out += LineEnd;
         for (const pugi::xml_node& child : element.children()) {
             switch (child.type()) {
-            case pugi::node_element: AppendElement(out, child, depth + 1); break;
+            case pugi::node_element:
+                AppendElement(out, child, depth + 1);
+                break;
             case pugi::node_cdata:
                 AppendIndent(out, depth + 1);
                 AppendCdata(out, child.value());
@@ -120,7 +137,8 @@ void AppendElement(std::string& out, const pugi::xml_node& element, int depth) {
                 AppendEscaped(out, child.value(), false);
                 out += LineEnd;
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         AppendIndent(out, depth);
@@ -137,8 +155,7 @@ std::string FormatXml(const pugi::xml_document& document) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     out += LineEnd;
     for (const pugi::xml_node& child : document.children())
-        if (child.type() == pugi::node_element)
-            AppendElement(out, child, 0);
+        if (child.type() == pugi::node_element) AppendElement(out, child, 0);
     return out;
 }
 
@@ -162,8 +179,7 @@ std::vector<std::string> TXmlInput::lines(pugi::xml_node element) const {
                           CdataOpen) != 0)
             return false;
         size_t close = text_.find(CdataClose, static_cast<size_t>(offset));
-        if (close == std::string::npos)
-            return false;
+        if (close == std::string::npos) return false;
         begin = static_cast<size_t>(offset) - CdataOpen.size();
         end = close + CdataClose.size();
         return true;
@@ -172,8 +188,7 @@ std::vector<std::string> TXmlInput::lines(pugi::xml_node element) const {
     std::vector<std::string> result;
     size_t previousEnd = std::string::npos;
     for (const pugi::xml_node& child : element.children()) {
-        std::string value =
-            child.type() == pugi::node_element ? child.text().get() : child.value();
+        std::string value = child.type() == pugi::node_element ? child.text().get() : child.value();
         size_t begin = 0, end = 0;
         bool located = child.type() == pugi::node_cdata && cdataBounds(child, begin, end);
         if (located && previousEnd != std::string::npos && begin == previousEnd && !result.empty())

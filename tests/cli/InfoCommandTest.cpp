@@ -39,7 +39,8 @@ RunResult RunCli(const std::vector<std::string>& arguments) {
     RunResult result;
     pid_t child = ::fork();
     if (child == 0) {
-        if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr))
+        if (!std::freopen(outPath.c_str(), "w", stdout) ||
+            !std::freopen(errPath.c_str(), "w", stderr))
             ::_exit(127);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
@@ -78,7 +79,8 @@ TEST(InfoCommandTest, SummarisesAnExample) {
 }
 
 TEST(InfoCommandTest, UnreadableInputExitsWithTwoAndTheMessage) {
-    const fs::path broken = fs::temp_directory_path() / ("kr-cli-broken-" + std::to_string(::getpid()) + ".krm");
+    const fs::path broken =
+        fs::temp_directory_path() / ("kr-cli-broken-" + std::to_string(::getpid()) + ".krm");
     std::string text = Slurp(Example("EnzymeReaction.krm"));
     std::ofstream(broken, std::ios::binary) << text.substr(0, text.size() / 3);
 
@@ -86,10 +88,11 @@ TEST(InfoCommandTest, UnreadableInputExitsWithTwoAndTheMessage) {
         std::string path;
         std::string message;
     };
-    for (const Case& c : {Case{broken.string(), "error: File I/O Error in LoadReactionSchemeDocument.\n"},
-                          Case{Example("Missing.krm"), "error: File I/O Error in LoadReactionSchemeDocument.\n"},
-                          Case{std::string(KR_SOURCE_DIR) + "/README.md",
-                               "error: This document is not a WinKINO-RAX document.\n"}}) {
+    for (const Case& c :
+         {Case{broken.string(), "error: File I/O Error in LoadReactionSchemeDocument.\n"},
+          Case{Example("Missing.krm"), "error: File I/O Error in LoadReactionSchemeDocument.\n"},
+          Case{std::string(KR_SOURCE_DIR) + "/README.md",
+               "error: This document is not a WinKINO-RAX document.\n"}}) {
         SCOPED_TRACE(c.path);
         RunResult run = RunCli({"info", c.path});
         EXPECT_EQ(run.exitCode, 2);

@@ -13,8 +13,8 @@ protected:
     void SetUp() override {
         BuildEnzymeReaction(scheme);
         // S (40, 200) is the copy anchor: the selected symbol with the smallest Left.
-        ASSERT_TRUE(WriteClipboard(scheme, layer(), {&Named(scheme, "Binding"), &Named(scheme, "S")},
-                                   path(), ui));
+        ASSERT_TRUE(WriteClipboard(scheme, layer(),
+                                   {&Named(scheme, "Binding"), &Named(scheme, "S")}, path(), ui));
     }
     TLayer& layer() { return *scheme.Layers[0]; }
     std::filesystem::path path() const { return folder / "Clipboard.krm"; }

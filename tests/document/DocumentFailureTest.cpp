@@ -46,36 +46,57 @@ const MalformedCase MalformedCases[] = {
      },
      messages::LoadDocumentFailed, false, NewScheme},
     {"LayerCountNotInteger", "TwoLayerCompartment.krm",
-     [](const std::string& t) { return ReplaceOnce(t, "NumberOfLayers=\"2\"", "NumberOfLayers=\"2x\""); },
-     messages::LoadDocumentFailed, false, NewScheme},
-    {"SymbolIdNotInteger", "TwoLayerCompartment.krm",
      [](const std::string& t) {
-         return ReplaceOnce(t, "SymbolID=\"3\" SymbolName=\"C\"", "SymbolID=\"3.5\" SymbolName=\"C\"");
+         return ReplaceOnce(t, "NumberOfLayers=\"2\"", "NumberOfLayers=\"2x\"");
      },
-     messages::LoadLayerFailed, true, {{"Cytosol", 4}, {"Assembly", 0}}},
-    {"PositionMissing", "TwoLayerCompartment.krm",
+     messages::LoadDocumentFailed, false, NewScheme},
+    {"SymbolIdNotInteger",
+     "TwoLayerCompartment.krm",
+     [](const std::string& t) {
+         return ReplaceOnce(t, "SymbolID=\"3\" SymbolName=\"C\"",
+                            "SymbolID=\"3.5\" SymbolName=\"C\"");
+     },
+     messages::LoadLayerFailed,
+     true,
+     {{"Cytosol", 4}, {"Assembly", 0}}},
+    {"PositionMissing",
+     "TwoLayerCompartment.krm",
      [](const std::string& t) { return ReplaceOnce(t, " Left=\"20\"", ""); },
-     messages::LoadLayerFailed, true, {{"Cytosol", 0}, {"Assembly", 4}}},
-    {"ParameterCountNotInteger", "TwoLayerCompartment.krm",
+     messages::LoadLayerFailed,
+     true,
+     {{"Cytosol", 0}, {"Assembly", 4}}},
+    {"ParameterCountNotInteger",
+     "TwoLayerCompartment.krm",
      [](const std::string& t) {
          return ReplaceOnce(t, "NumberOfLocalKineticParameters=\"2\"",
                             "NumberOfLocalKineticParameters=\"\"");
      },
-     messages::LoadLayerFailed, true, {{"Cytosol", 0}, {"Assembly", 4}}},
-    {"SlotCountBeyondTheLetters", "AlgebraicEvent.krm",
+     messages::LoadLayerFailed,
+     true,
+     {{"Cytosol", 0}, {"Assembly", 4}}},
+    {"SlotCountBeyondTheLetters",
+     "AlgebraicEvent.krm",
      [](const std::string& t) {
          return ReplaceOnce(t, "NumberOfModifiers=\"2\"", "NumberOfModifiers=\"2000000000\"");
      },
-     messages::LoadLayerFailed, true, {{"Layer 1", 0}}},
-    {"EquationCannotBeParsed", "AlgebraicEvent.krm",
+     messages::LoadLayerFailed,
+     true,
+     {{"Layer 1", 0}}},
+    {"EquationCannotBeParsed",
+     "AlgebraicEvent.krm",
      [](const std::string& t) { return ReplaceOnce(t, "Scale * (MA + MB)", "Vmax * Q"); },
-     messages::LoadLayerFailed, true, {{"Layer 1", 0}}},
-    {"ReferenceToAMissingSymbol", "EnzymeReaction.krm",
+     messages::LoadLayerFailed,
+     true,
+     {{"Layer 1", 0}}},
+    {"ReferenceToAMissingSymbol",
+     "EnzymeReaction.krm",
      [](const std::string& t) {
          return ReplaceOnce(t, "<Substrate SymbolID=\"1\" SymbolName=\"E\"/>",
                             "<Substrate SymbolID=\"99\" SymbolName=\"E\"/>");
      },
-     nullptr, true, {{"Layer 1", 7}}},
+     nullptr,
+     true,
+     {{"Layer 1", 7}}},
 };
 
 class MalformedDocumentTest : public testing::TestWithParam<MalformedCase> {};
@@ -88,8 +109,8 @@ TEST_P(MalformedDocumentTest, GivesTheMessageAndLeavesTheDocumentedState) {
     TDocumentReadResult result =
         ReadDocumentText(scheme, c.damage(ReadText(ExamplePath(c.example))), {ui});
     EXPECT_EQ(result.Ok, c.documentRead) << result.Cause;
-    EXPECT_EQ(ui.errors, c.message ? std::vector<std::string>{c.message}
-                                   : std::vector<std::string>{});
+    EXPECT_EQ(ui.errors,
+              c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     EXPECT_EQ(Layers(scheme), c.layers);
     if (!c.documentRead) {
         EXPECT_FALSE(result.Cause.empty());

@@ -105,8 +105,9 @@ TEST(DocumentWriteTest, EmptySlotIsWrittenAsZeroAndReadBackEmpty) {
 
 TEST(DocumentWriteTest, CompartmentElementsOnlyWhenTheSchemeHasACompartment) {
     EXPECT_EQ(ReadText(ExamplePath("EnzymeReaction.krm")).find("<Compartment"), std::string::npos);
-    EXPECT_NE(ReadText(ExamplePath("TwoLayerCompartment.krm")).find("<Compartment>Cell</Compartment>"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadText(ExamplePath("TwoLayerCompartment.krm")).find("<Compartment>Cell</Compartment>"),
+        std::string::npos);
 }
 
 TEST(DocumentWriteTest, CommentsAndSettingsRoundTrip) {

@@ -63,8 +63,7 @@ pugi::xml_node FindSymbolData(const pugi::xml_document& document, const std::str
                                          .child("ListOfLayers")
                                          .child("LayerData")
                                          .children("SymbolData"))
-        if (type == symbolData.attribute("SymbolType").value())
-            return symbolData;
+        if (type == symbolData.attribute("SymbolType").value()) return symbolData;
     return {};
 }
 
@@ -85,7 +84,8 @@ TShortcut& AddShortcut(TReactionScheme& scheme, TLayer& layer, const std::string
                        int top, const std::string& coefficient) {
     auto& shortcut = Append<TShortcut>(layer, CreateSymbolOfType("Shortcut"));
     Place(shortcut, name, left, top);
-    shortcut.LocalParameters = {{"Concentration", "1.0", false}, {"Coefficient", coefficient, false}};
+    shortcut.LocalParameters = {{"Concentration", "1.0", false},
+                                {"Coefficient", coefficient, false}};
     scheme.ResolveShortcut(shortcut, true);
     return shortcut;
 }
@@ -116,8 +116,7 @@ TMathematicalEquation& AddEquation(TLayer& layer, const std::string& symbolType,
 
 TSymbol& Named(const TReactionScheme& scheme, const std::string& name) {
     TSymbol* symbol = scheme.FindByName(name);
-    if (!symbol)
-        throw std::runtime_error("no symbol named " + name);
+    if (!symbol) throw std::runtime_error("no symbol named " + name);
     return *symbol;
 }
 
@@ -184,9 +183,9 @@ void BuildAlgebraicEvent(TReactionScheme& scheme) {
     EXPECT_TRUE(scheme.Connect(x, decay, ConnectionRole::Substrate));
     EXPECT_TRUE(scheme.Connect(y, decay, ConnectionRole::Product));
 
-    TMathematicalEquation& sum = AddEquation(layer, "Sum Rule", "Algebraic Equation", "Sum1", 170,
-                                             240, "Scale * (MA + MB)", {{"Scale", "1.0", false}},
-                                             0, 2);
+    TMathematicalEquation& sum =
+        AddEquation(layer, "Sum Rule", "Algebraic Equation", "Sum1", 170, 240, "Scale * (MA + MB)",
+                    {{"Scale", "1.0", false}}, 0, 2);
     EXPECT_TRUE(scheme.Connect(x, sum, ConnectionRole::Modifier, 0));
     EXPECT_TRUE(scheme.Connect(y, sum, ConnectionRole::Modifier, 1));
     EXPECT_TRUE(scheme.Connect(total, sum, ConnectionRole::Product));
@@ -220,10 +219,14 @@ pugi::xml_node TTestLibraries::StandardTemplate(const std::string& symbolType) c
 pugi::xml_node TTestLibraries::Definition(EquationKind library,
                                           const std::string& symbolType) const {
     switch (library) {
-    case EquationKind::ReactionStep: return FindSymbolData(reactionSteps_, symbolType);
-    case EquationKind::AlgebraicEquation: return FindSymbolData(algebraicEquations_, symbolType);
-    case EquationKind::Event: return FindSymbolData(events_, symbolType);
-    default: return {};
+    case EquationKind::ReactionStep:
+        return FindSymbolData(reactionSteps_, symbolType);
+    case EquationKind::AlgebraicEquation:
+        return FindSymbolData(algebraicEquations_, symbolType);
+    case EquationKind::Event:
+        return FindSymbolData(events_, symbolType);
+    default:
+        return {};
     }
 }
 
@@ -232,9 +235,10 @@ pugi::xml_node TTestLibraries::Define(EquationKind library, const TSymbol& symbo
                                    : library == EquationKind::AlgebraicEquation
                                        ? algebraicEquations_
                                        : events_;
-    pugi::xml_node symbolData =
-        document.document_element().child("ListOfLayers").child("LayerData").append_child(
-            "SymbolData");
+    pugi::xml_node symbolData = document.document_element()
+                                    .child("ListOfLayers")
+                                    .child("LayerData")
+                                    .append_child("SymbolData");
     const std::unordered_set<const TSymbol*> none;
     WriteSymbolData(symbol, symbolData, {false, &none});
     symbolData.attribute("SymbolID").set_value(0);
@@ -245,8 +249,7 @@ pugi::xml_node TTestLibraries::Define(EquationKind library, const TSymbol& symbo
 
 TTempFolder::TTempFolder() {
     std::string pattern = (fs::temp_directory_path() / "kr-document-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create a temporary folder");
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
     path_ = pattern;
 }
 
@@ -255,7 +258,9 @@ TTempFolder::~TTempFolder() {
     fs::remove_all(path_, ignored);
 }
 
-std::string ReadText(const fs::path& path) { return ReadWholeFile(path); }
+std::string ReadText(const fs::path& path) {
+    return ReadWholeFile(path);
+}
 
 void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
@@ -265,12 +270,13 @@ void WriteText(const fs::path& path, const std::string& text) {
 std::string ReplaceOnce(std::string text, const std::string& from, const std::string& to) {
     size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
 }
 
-fs::path ExamplePath(const std::string& name) { return fs::path(KR_SOURCE_DIR) / "examples" / name; }
+fs::path ExamplePath(const std::string& name) {
+    return fs::path(KR_SOURCE_DIR) / "examples" / name;
+}
 
 fs::path DataPath(const std::string& name) {
     return fs::path(KR_TEST_DATA) / "documents" / name;

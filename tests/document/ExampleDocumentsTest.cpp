@@ -19,8 +19,7 @@ TEST_P(ExampleDocumentTest, WriterProducesTheCommittedExample) {
     TReactionScheme scheme;
     GetParam().build(scheme);
     std::string text = Stored(scheme);
-    if (std::getenv("KR_WRITE_EXAMPLES"))
-        WriteText(ExamplePath(GetParam().file), text);
+    if (std::getenv("KR_WRITE_EXAMPLES")) WriteText(ExamplePath(GetParam().file), text);
     EXPECT_EQ(ReadText(ExamplePath(GetParam().file)), text);
 }
 

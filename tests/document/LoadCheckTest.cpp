@@ -72,7 +72,8 @@ TEST_F(LoadCheckTest, YesDetachesEverySymbolOfTheTypeWithItsOwnStamp) {
     EXPECT_EQ(sum2.SymbolType, "Sum Rule - 2024-01-02 03:04:11");
     EXPECT_EQ(sum1.FillColour, 0xFFA500u);
     EXPECT_EQ(sum1.Kind, EquationKind::AlgebraicEquation);
-    EXPECT_EQ(sum1.Products, std::vector<TReactant*>{static_cast<TReactant*>(&Named(scheme, "Total"))});
+    EXPECT_EQ(sum1.Products,
+              std::vector<TReactant*>{static_cast<TReactant*>(&Named(scheme, "Total"))});
     EXPECT_EQ(static_cast<TMathematicalEquation&>(Named(scheme, "Dose1")).SymbolType, "Dose Event");
 }
 
@@ -88,11 +89,15 @@ const DifferenceCase DifferenceCases[] = {
     {"Delay", [](pugi::xml_node d) { d.child("DelayEquation").text().set("1"); }, true},
     {"ParameterCount",
      [](pugi::xml_node d) {
-         d.child("ListOfLocalKineticParameters").attribute("NumberOfLocalKineticParameters").set_value(2);
+         d.child("ListOfLocalKineticParameters")
+             .attribute("NumberOfLocalKineticParameters")
+             .set_value(2);
      },
      true},
     {"Persistent",
-     [](pugi::xml_node d) { d.child("TriggerEquation").attribute("Persistent").set_value("False"); },
+     [](pugi::xml_node d) {
+         d.child("TriggerEquation").attribute("Persistent").set_value("False");
+     },
      true},
     {"LegacyExecute",
      [](pugi::xml_node d) {

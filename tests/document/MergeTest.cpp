@@ -45,8 +45,8 @@ TEST_F(MergeTest, SameNamedReactantsBecomeShortcutsThatTheMergedStepsStillUse) {
 
     const auto& binding = static_cast<TMassAction&>(*merged.Reactions[0]);
     EXPECT_EQ(binding.SymbolName, "Binding'");
-    EXPECT_EQ(binding.Substrates, (std::vector<TReactant*>{merged.Reactants[0].get(),
-                                                           merged.Reactants[1].get()}));
+    EXPECT_EQ(binding.Substrates,
+              (std::vector<TReactant*>{merged.Reactants[0].get(), merged.Reactants[1].get()}));
     EXPECT_EQ(binding.Products, std::vector<TReactant*>{merged.Reactants[2].get()});
     EXPECT_EQ(scheme.Comments.size(), 5u);
     EXPECT_EQ(scheme.Comments[2], "");
@@ -84,8 +84,9 @@ TEST_F(MergeTest, GlobalParametersOnlyReplaceResetValues) {
 }
 
 TEST_F(MergeTest, FailedLayerIsLeftEmptyAndTheRestMerged) {
-    std::string text = ReplaceOnce(ReadText(ExamplePath("TwoLayerCompartment.krm")),
-                                   "SymbolID=\"3\" SymbolName=\"C\"", "SymbolID=\"C\" SymbolName=\"C\"");
+    std::string text =
+        ReplaceOnce(ReadText(ExamplePath("TwoLayerCompartment.krm")),
+                    "SymbolID=\"3\" SymbolName=\"C\"", "SymbolID=\"C\" SymbolName=\"C\"");
     WriteText(folder / "Broken.krm", text);
     BuildEnzymeReaction(scheme);
 

@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
 #include "platform/XmlLayout.h"
+#include "platform/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,8 @@ TEST(XmlLayoutTest, WritesIndentedLinesWithEscapesAndQuotes) {
 }
 
 TEST(XmlLayoutTest, TextsAndLinesSurviveWritingAndParsing) {
-    const std::vector<std::string> texts = {"plain", "  padded  ", " ", "tab\there",
-                                            "line\r\nbreak", "q\"uo'te", "x]]>y]]>", ""};
+    const std::vector<std::string> texts = {"plain",         "  padded  ", " ",        "tab\there",
+                                            "line\r\nbreak", "q\"uo'te",   "x]]>y]]>", ""};
     pugi::xml_document document;
     pugi::xml_node root = document.append_child("Root");
     pugi::xml_node lines = root.append_child("Lines");
