@@ -29,8 +29,7 @@ void BM_InterpretedGearRun(benchmark::State& state) {
     dataset.Numerical.UseRandSeed = true;
     for (auto _ : state) {
         TTimeCourseOutcome outcome = RunTimeCourse(dataset, {10.0, 100});
-        if (outcome.Status != CalcStatusKind::Completed)
-            state.SkipWithError(outcome.Text.c_str());
+        if (outcome.Status != CalcStatusKind::Completed) state.SkipWithError(outcome.Text.c_str());
     }
 }
 BENCHMARK(BM_InterpretedGearRun)

@@ -1,5 +1,5 @@
-#include "cli/RunOptions.h"
 #include "analyses/TimeCourse.h"
+#include "cli/RunOptions.h"
 
 #include <memory>
 

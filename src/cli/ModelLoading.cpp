@@ -19,8 +19,7 @@ bool LoadModel(TConfigurationDataset& dataset, const std::string& path, TConsole
     }
     TDocumentContext context{ui};
     TDocumentReadResult result = ReadDocument(dataset.Scheme, path, context);
-    if (!result.Ok)
-        return false;
+    if (!result.Ok) return false;
     dataset.Numerical = result.Numerical;
     return true;
 }

@@ -11,7 +11,6 @@ namespace kr::cli {
 
 // Loads a reaction scheme document into the dataset and takes over its numerical
 // settings. Prints the reason and returns false when the file cannot be read.
-bool LoadModel(TConfigurationDataset& dataset, const std::string& path,
-               TConsoleInteraction& ui);
+bool LoadModel(TConfigurationDataset& dataset, const std::string& path, TConsoleInteraction& ui);
 
 } // namespace kr::cli

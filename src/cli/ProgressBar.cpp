@@ -11,21 +11,17 @@ TProgressBar::TProgressBar(bool enabled)
     : enabled_(enabled && ::isatty(STDERR_FILENO)), start_(std::chrono::steady_clock::now()) {}
 
 TProgressBar::~TProgressBar() {
-    if (shown_)
-        std::fputs("\r\033[K", stderr);
+    if (shown_) std::fputs("\r\033[K", stderr);
 }
 
 std::function<void(int)> TProgressBar::Hook() {
-    if (!enabled_)
-        return {};
+    if (!enabled_) return {};
     return [this](int percent) { Show(percent); };
 }
 
 void TProgressBar::Show(int percent) {
-    if (percent == last_)
-        return;
-    if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1))
-        return;
+    if (percent == last_) return;
+    if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
     shown_ = true;
     last_ = percent;
     int filled = std::max(0, std::min(40, percent * 40 / 100));

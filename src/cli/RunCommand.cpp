@@ -22,12 +22,10 @@ const char* RunUsage =
 
 int RunCommand(const Arguments& args) {
     auto options = ParseRunOptions(args, RunUsage);
-    if (!options)
-        return 2;
+    if (!options) return 2;
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
-    if (!LoadModel(dataset, options->Input, ui))
-        return 2;
+    if (!LoadModel(dataset, options->Input, ui)) return 2;
     options->ApplyTo(dataset);
 
     TTimeCourseConditions conditions;
@@ -42,16 +40,17 @@ int RunCommand(const Arguments& args) {
         TProgressBar bar(!options->Quiet);
         outcome = RunTimeCourse(dataset, conditions, compiled, bar.Hook());
     }
-    if (!outcome.Ran)
-        return 2;
+    if (!outcome.Ran) return 2;
 
     if (options->Output.empty() || options->Output == "-") {
         WriteCalculationCsv(dataset.CalcData, 0, std::cout,
-                            options->TableFormat ? CsvNumberForm::Table : CsvNumberForm::FullPrecision);
+                            options->TableFormat ? CsvNumberForm::Table
+                                                 : CsvNumberForm::FullPrecision);
     } else {
         std::ofstream out(options->Output, std::ios::binary);
         WriteCalculationCsv(dataset.CalcData, 0, out,
-                            options->TableFormat ? CsvNumberForm::Table : CsvNumberForm::FullPrecision);
+                            options->TableFormat ? CsvNumberForm::Table
+                                                 : CsvNumberForm::FullPrecision);
         out.close();
         if (!out) {
             std::cerr << "kinorax-cli: cannot write '" << options->Output << "'\n";
@@ -76,17 +75,15 @@ int EquationsCommand(const Arguments& args) {
         else
             rest.push_back(a);
     }
-    auto options = ParseRunOptions(rest, "usage: kinorax-cli equations FILE.krm [--by-step|--expanded]");
-    if (!options)
-        return 2;
+    auto options =
+        ParseRunOptions(rest, "usage: kinorax-cli equations FILE.krm [--by-step|--expanded]");
+    if (!options) return 2;
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
-    if (!LoadModel(dataset, options->Input, ui))
-        return 2;
+    if (!LoadModel(dataset, options->Input, ui)) return 2;
     options->ApplyTo(dataset);
     dataset.NormalizeCompartments();
-    if (!dataset.DeriveModel())
-        return 2;
+    if (!dataset.DeriveModel()) return 2;
     dataset.PrepareRunConditions();
     for (const std::string& line : dataset.MassBalanceView(!expanded))
         std::cout << line << "\n";

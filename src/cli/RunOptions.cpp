@@ -20,15 +20,13 @@ std::optional<TRunOptions> ParseRunOptions(const Arguments& args, const char* us
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
-            if (i + 1 >= args.size())
-                return Fail("option " + a + " needs a value", usage);
+            if (i + 1 >= args.size()) return Fail("option " + a + " needs a value", usage);
             out = args[++i];
             return true;
         };
         auto number = [&](double low, double high, auto& target) {
             std::string text;
-            if (!value(text))
-                return false;
+            if (!value(text)) return false;
             auto n = ParseNumber(text);
             if (!n || *n < low || *n > high)
                 return Fail("invalid value '" + text + "' for " + a, usage);
@@ -94,8 +92,7 @@ std::optional<TRunOptions> ParseRunOptions(const Arguments& args, const char* us
             options.Input = a;
         else
             ok = Fail("more than one input file", usage);
-        if (!ok)
-            return std::nullopt;
+        if (!ok) return std::nullopt;
     }
     if (options.Input.empty()) {
         Fail("no input file", usage);
@@ -105,18 +102,14 @@ std::optional<TRunOptions> ParseRunOptions(const Arguments& args, const char* us
 }
 
 void TRunOptions::ApplyTo(TConfigurationDataset& dataset) const {
-    if (Method)
-        dataset.Numerical.Method = *Method;
-    if (MaxStepSize)
-        dataset.Numerical.MaxStepSize = *MaxStepSize;
-    if (Convergence)
-        dataset.Numerical.Convergence = *Convergence;
+    if (Method) dataset.Numerical.Method = *Method;
+    if (MaxStepSize) dataset.Numerical.MaxStepSize = *MaxStepSize;
+    if (Convergence) dataset.Numerical.Convergence = *Convergence;
     if (Seed) {
         dataset.Numerical.UseRandSeed = true;
         dataset.Numerical.RandSeed = *Seed;
     }
-    if (ExactTimes)
-        dataset.ExactOutputTimes = true;
+    if (ExactTimes) dataset.ExactOutputTimes = true;
 }
 
 } // namespace kr::cli

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/Commands.h"
 #include "analyses/TimeCourse.h"
+#include "cli/Commands.h"
 #include "engine/ConfigurationDataset.h"
 
 #include <memory>

@@ -14,9 +14,14 @@ struct Command {
 const std::map<std::string, Command>& CommandTable() {
     static const std::map<std::string, Command> table = {
         {"run", {kr::cli::RunCommand, "run FILE.krm [OPTIONS]   time course as CSV"}},
-        {"equations", {kr::cli::EquationsCommand, "equations FILE.krm [--by-step|--expanded]  mass balance equations"}},
-        {"info", {kr::cli::InfoCommand, "info FILE.krm        summary of a reaction scheme document"}},
-        {"eval", {kr::cli::EvalCommand, "eval [--c|--check] TEXT  value, C translation or check of an expression"}},
+        {"equations",
+         {kr::cli::EquationsCommand,
+          "equations FILE.krm [--by-step|--expanded]  mass balance equations"}},
+        {"info",
+         {kr::cli::InfoCommand, "info FILE.krm        summary of a reaction scheme document"}},
+        {"eval",
+         {kr::cli::EvalCommand,
+          "eval [--c|--check] TEXT  value, C translation or check of an expression"}},
     };
     return table;
 }
