@@ -110,8 +110,7 @@ public:
 // their formulas.
 class TSBMLMathBase : public TSBMLBase {
 public:
-    explicit TSBMLMathBase(TMathMLEnvironment* environment = nullptr)
-        : environment_(environment) {}
+    explicit TSBMLMathBase(TMathMLEnvironment* environment = nullptr) : environment_(environment) {}
 
     void SetEnvironment(TMathMLEnvironment* environment) { environment_ = environment; }
     TMathMLEnvironment* Environment() const { return environment_; }
