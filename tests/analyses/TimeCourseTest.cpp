@@ -94,6 +94,28 @@ TEST_F(TimeCourseTest, EventWhoseTriggerHoldsAtTheStartFiresAtTimeZero) {
     EXPECT_EQ(Value("A", 0), 3.0);
 }
 
+TEST_F(TimeCourseTest, DelayedEventFiresLaterOnlyWhenPersistent) {
+    for (bool persistent : {true, false}) {
+        RecordingInteraction messages;
+        TConfigurationDataset data(messages);
+        test::SchemeBuilder b(data.Scheme);
+        TReactant& a = b.Reactant("A", "1");
+        TMathematicalEquation& event =
+            b.Equation("Late", "EV1", EquationKind::Event, "10", {}, {}, {}, {&a});
+        event.TriggerEquation = "time > 0.2";
+        event.Execute = "State Transition";
+        event.DelayEquation = "0.5";
+        event.Persistent = persistent;
+        b.Encode();
+        data.Numerical.UseRandSeed = true;
+        RunTimeCourse(data, {1.0, 10});
+        auto value = [&](int row) { return data.CalcData.GetCalcValue(0, 1, row); };
+        EXPECT_EQ(value(6), 1.0) << persistent;
+        // A state-transition event whose delay outlasts the step is dropped unless persistent.
+        EXPECT_EQ(value(9), persistent ? 10.0 : 1.0) << persistent;
+    }
+}
+
 TEST_F(TimeCourseTest, PerturbationReplacesTheNextOutputRow) {
     TReactant& signal = build.Signal("U", "Arbitrary Signal", {});
     signal.PerturbationPoints = {{"0", "1"}, {"2.5", "7"}};
