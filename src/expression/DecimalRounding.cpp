@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace kr {
 
@@ -17,7 +17,7 @@ constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 constexpr int MaxExactPower = 22;
 
 // Through text, exactly as the definition says; for the rare values outside
-// the fast path. A text beyond the largest double reads back as infinity.
+// the fast paths. A text beyond the largest double reads back as infinity.
 double RoundThroughText(double value) {
     char buffer[64];
     auto written =
@@ -26,12 +26,59 @@ double RoundThroughText(double value) {
     return std::strtod(buffer, nullptr);
 }
 
-// Rounds the exact value hi + lo (|lo| <= half an ulp of hi, hi in [1e14, 1e15])
-// to an integer, ties to even. `tie` is the exact sign of (hi + lo) - (floor(hi) + 0.5).
-double RoundHalfEven(double floorHi, double tie) {
+// a * b == hi + lo exactly (no overflow or underflow in our ranges).
+struct TExactProduct {
+    double Hi, Lo;
+};
+
+inline TExactProduct Multiply(double a, double b) {
+    const double p = a * b;
+#if defined(__FMA__)
+    return {p, __builtin_fma(a, b, -p)};
+#else
+    // Dekker's product with Veltkamp's split into 26-bit halves.
+    auto split = [](double x, double& high, double& low) {
+        const double c = 134217729.0 * x;
+        high = c - (c - x);
+        low = x - high;
+    };
+    double ah, al, bh, bl;
+    split(a, ah, al);
+    split(b, bh, bl);
+    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+#endif
+}
+
+// The decimal digits of the rounded value: hi + (exact correction) rounded to
+// an integer, ties to even; `tie` has the sign of the exact value minus
+// floor(hi) + 0.5. hi lies in [1e14, 1e15], below 2^53, so the integer
+// conversions are exact.
+inline double RoundHalfEven(double floorHi, double tie) {
     if (tie < 0) return floorHi;
     if (tie > 0) return floorHi + 1;
-    return std::fmod(floorHi, 2.0) == 0 ? floorHi : floorHi + 1;
+    return (static_cast<std::int64_t>(floorHi) & 1) == 0 ? floorHi : floorHi + 1;
+}
+
+inline double FloorOfPositive(double x) {
+    return static_cast<double>(static_cast<std::int64_t>(x));
+}
+
+// digits * 10^-shift, correctly rounded, for shifts beyond the exact powers.
+double ScaleDown(double digits, int shift) {
+    char buffer[32];
+    char* end = std::to_chars(buffer, buffer + 20, static_cast<std::uint64_t>(digits)).ptr;
+    *end++ = 'e';
+    *end++ = '-';
+    end = std::to_chars(end, buffer + sizeof buffer, shift).ptr;
+    double result = 0;
+    std::from_chars(buffer, end, result);
+    return result;
+}
+
+int BinaryExponent(double magnitude) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    return static_cast<int>((bits >> 52) & 0x7FF) - 1023;
 }
 
 } // namespace
@@ -39,17 +86,16 @@ double RoundHalfEven(double floorHi, double tie) {
 double RoundTo15Digits(double value) {
     if (value == 0 || !std::isfinite(value)) return value == 0 ? 0.0 : value;
     const double magnitude = std::fabs(value);
-    // Decimal exponent from the binary one (1233 / 4096 ~ log10 2); it may be one
-    // too small, which the loop corrects once the scaled value is known.
-    int exponent = (std::ilogb(magnitude) * 1233) >> 12;
+    // Decimal exponent from the binary one (1233 / 4096 ~ log10 2); it may be
+    // off by one, which the loop corrects once the scaled value is known.
+    int exponent = (BinaryExponent(magnitude) * 1233) >> 12;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int shift = 14 - exponent; // scaled = magnitude * 10^shift has 15 integer digits
-        if (shift > MaxExactPower || shift < -MaxExactPower) break;
-        double hi, tieBase, floorHi;
-        double tie;
-        if (shift >= 0) {
-            const double scale = ExactPowers[shift];
-            hi = magnitude * scale;
+        // magnitude * 10^shift has 15 digits before the point
+        const int shift = 14 - exponent;
+        double hi, floorHi, tie;
+        if (shift >= 0 && shift <= MaxExactPower) {
+            const TExactProduct product = Multiply(magnitude, ExactPowers[shift]);
+            hi = product.Hi;
             if (hi < 1e14) {
                 --exponent;
                 continue;
@@ -58,11 +104,9 @@ double RoundTo15Digits(double value) {
                 ++exponent;
                 continue;
             }
-            const double lo = std::fma(magnitude, scale, -hi); // exact: product = hi + lo
-            floorHi = std::floor(hi);
-            tieBase = hi - floorHi - 0.5; // exact: hi has at most 6 fraction bits here
-            tie = tieBase + lo;
-        } else {
+            floorHi = FloorOfPositive(hi);
+            tie = (hi - floorHi - 0.5) + product.Lo; // first part exact, the sum keeps its sign
+        } else if (shift < 0 && shift >= -MaxExactPower) {
             const double divisor = ExactPowers[-shift];
             hi = magnitude / divisor;
             if (hi < 1e14) {
@@ -73,11 +117,32 @@ double RoundTo15Digits(double value) {
                 ++exponent;
                 continue;
             }
-            const double remainder = std::fma(-hi, divisor, magnitude); // exact
-            floorHi = std::floor(hi);
-            tieBase = hi - floorHi - 0.5;
-            // sign of tieBase + remainder / divisor, without rounding the quotient
-            tie = std::fma(tieBase, divisor, remainder);
+            floorHi = FloorOfPositive(hi);
+            // sign of magnitude - (floorHi + 0.5) * divisor, computed exactly
+            const TExactProduct half = Multiply(floorHi + 0.5, divisor);
+            tie = (magnitude - half.Hi) - half.Lo;
+        } else if (shift > MaxExactPower && shift <= 2 * MaxExactPower) {
+            // Small values: two exact scalings; the last correction is rounded,
+            // so results too close to a tie go the slow way.
+            const TExactProduct first = Multiply(magnitude, ExactPowers[MaxExactPower]);
+            const double rest = ExactPowers[shift - MaxExactPower];
+            const TExactProduct second = Multiply(first.Hi, rest);
+            hi = second.Hi;
+            if (hi < 1e14) {
+                --exponent;
+                continue;
+            }
+            if (hi >= 1e15) {
+                ++exponent;
+                continue;
+            }
+            floorHi = FloorOfPositive(hi);
+            tie = ((hi - floorHi - 0.5) + second.Lo) + first.Lo * rest;
+            if (std::fabs(tie) < 0x1p-30) break;
+            const double result = ScaleDown(RoundHalfEven(floorHi, tie), shift);
+            return value < 0 ? -result : result;
+        } else {
+            break;
         }
         const double digits = RoundHalfEven(floorHi, tie);
         // Both operands exact, one rounding: the nearest double to the decimal.

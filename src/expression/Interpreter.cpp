@@ -118,63 +118,69 @@ double Evaluate(const TCompiledTerm& term, TEvaluationContext& context) {
         case TOpCode::Not:
             *top = Truth(*top == 0);
             break;
-        default: {
-            if (in.Code >= TOpCode::Abs) {
-                *top = ApplyFunction(in.Code, *top);
-                break;
-            }
-            const double b = *top--;
-            const double a = *top;
-            switch (in.Code) {
-            case TOpCode::Add:
-                *top = CheckedResult(a + b);
-                break;
-            case TOpCode::Subtract:
-                *top = CheckedResult(a - b);
-                break;
-            case TOpCode::Multiply:
-                *top = CheckedResult(a * b);
-                break;
-            case TOpCode::Divide:
-                *top = CheckedDivide(a, b);
-                break;
-            case TOpCode::Power:
-                *top = Power(a, b);
-                break;
-            case TOpCode::Modulo:
-                *top = Modulo(a, b);
-                break;
-            case TOpCode::Equal:
-                *top = Truth(a == b);
-                break;
-            case TOpCode::NotEqual:
-                *top = Truth(a != b);
-                break;
-            case TOpCode::Less:
-                *top = Truth(a < b);
-                break;
-            case TOpCode::Greater:
-                *top = Truth(a > b);
-                break;
-            case TOpCode::LessEqual:
-                *top = Truth(a <= b);
-                break;
-            case TOpCode::GreaterEqual:
-                *top = Truth(a >= b);
-                break;
-            case TOpCode::And:
-                *top = Truth(a != 0 && b != 0);
-                break;
-            case TOpCode::Or:
-                *top = Truth(a != 0 || b != 0);
-                break;
-            case TOpCode::Xor:
-                *top = Truth((a != 0) != (b != 0));
-                break;
-            default:
-                break;
-            }
-        }
+        case TOpCode::Add:
+            --top;
+            *top = CheckedResult(top[0] + top[1]);
+            break;
+        case TOpCode::Subtract:
+            --top;
+            *top = CheckedResult(top[0] - top[1]);
+            break;
+        case TOpCode::Multiply:
+            --top;
+            *top = CheckedResult(top[0] * top[1]);
+            break;
+        case TOpCode::Divide:
+            --top;
+            *top = CheckedDivide(top[0], top[1]);
+            break;
+        case TOpCode::Power:
+            --top;
+            *top = Power(top[0], top[1]);
+            break;
+        case TOpCode::Modulo:
+            --top;
+            *top = Modulo(top[0], top[1]);
+            break;
+        case TOpCode::Equal:
+            --top;
+            *top = Truth(top[0] == top[1]);
+            break;
+        case TOpCode::NotEqual:
+            --top;
+            *top = Truth(top[0] != top[1]);
+            break;
+        case TOpCode::Less:
+            --top;
+            *top = Truth(top[0] < top[1]);
+            break;
+        case TOpCode::Greater:
+            --top;
+            *top = Truth(top[0] > top[1]);
+            break;
+        case TOpCode::LessEqual:
+            --top;
+            *top = Truth(top[0] <= top[1]);
+            break;
+        case TOpCode::GreaterEqual:
+            --top;
+            *top = Truth(top[0] >= top[1]);
+            break;
+        case TOpCode::And:
+            --top;
+            *top = Truth(top[0] != 0 && top[1] != 0);
+            break;
+        case TOpCode::Or:
+            --top;
+            *top = Truth(top[0] != 0 || top[1] != 0);
+            break;
+        case TOpCode::Xor:
+            --top;
+            *top = Truth((top[0] != 0) != (top[1] != 0));
+            break;
+        default:
+            *top = ApplyFunction(in.Code, *top);
+            break;
         }
     }
     // The value goes out as text and is read back: a value with no number text,

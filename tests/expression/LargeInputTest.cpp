@@ -11,9 +11,8 @@
 namespace kr {
 namespace {
 
-std::string Repeat(const std::string& piece, size_t count) {
-    std::string text;
-    text.reserve(piece.size() * count);
+std::string Repeat(const std::string& piece, size_t count, std::string text = "") {
+    text.reserve(text.size() + piece.size() * count);
     for (size_t i = 0; i < count; ++i)
         text += piece;
     return text;
@@ -49,19 +48,19 @@ TEST(LargeInput, DeepNestingIsEvaluatedAndTranslated) {
 TEST(LargeInput, MegabyteExpressionsCompleteInLinearTime) {
     TEvaluationContext context;
     const size_t terms = 500000; // "+1" twice a term: about 1 MB
-    const std::string sum = "1" + Repeat("+1", terms);
+    const std::string sum = Repeat("+1", terms, "1");
     EXPECT_EQ(EvaluateIPTerm(sum, context), static_cast<double>(terms + 1));
     EXPECT_EQ(TranslateIPTermToC(sum), "(double)" + sum); // 1+1 would be an int sum in C
 
     // Right-associative chains nest as deep as they are long.
-    const std::string tower = "1" + Repeat("^1", terms);
+    const std::string tower = Repeat("^1", terms, "1");
     EXPECT_EQ(EvaluateIPTerm(tower, context), 1.0);
     EXPECT_EQ(TranslateIPTermToC(tower).size(), 1 + terms * 7);
 
-    const std::string names = "a" + Repeat("+b1", terms / 2) + Repeat("-x", terms / 2);
+    const std::string names = Repeat("+b1", terms / 2, "a") + Repeat("-x", terms / 2);
     EXPECT_EQ(CheckExpression(names, context).UsedNames.size(), 3u);
 
-    const std::string digits = "1" + Repeat("0", 1000000);
+    const std::string digits = Repeat("0", 1000000, "1");
     ExpectSyntaxError(digits); // 1E1000000 cannot be converted
 }
 
