@@ -1,0 +1,103 @@
+#include "platform/Process.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kr {
+
+namespace {
+
+constexpr size_t OutputLimit = 64 * 1024;
+
+// posix_spawn attributes and file actions, released however we leave.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+void CloseQuietly(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+} // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& arguments,
+                         const std::filesystem::path& folder) {
+    ProcessResult result;
+    if (arguments.empty() || !std::filesystem::path(arguments[0]).is_absolute()) return result;
+
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return result;
+
+    SpawnSetup setup;
+    // The child gets no terminal input, our pipe for both outputs, the folder as its
+    // current directory and none of our other descriptors.
+    bool prepared =
+        posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+        posix_spawn_file_actions_adddup2(&setup.actions, pipeEnds[1], 1) == 0 &&
+        posix_spawn_file_actions_adddup2(&setup.actions, pipeEnds[1], 2) == 0 &&
+        posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3) == 0 &&
+        posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str()) == 0;
+    // Signal dispositions and mask of the caller (an ignored SIGPIPE, say) are not
+    // passed on.
+    sigset_t everything, nothing;
+    sigfillset(&everything);
+    sigemptyset(&nothing);
+    prepared = prepared && posix_spawnattr_setsigdefault(&setup.attributes, &everything) == 0 &&
+               posix_spawnattr_setsigmask(&setup.attributes, &nothing) == 0 &&
+               posix_spawnattr_setflags(&setup.attributes,
+                                        POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    bool spawned = prepared && posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes,
+                                           argv.data(), environ) == 0;
+    CloseQuietly(pipeEnds[1]);
+    if (!spawned) {
+        CloseQuietly(pipeEnds[0]);
+        return result;
+    }
+    result.started = true;
+
+    // Read to the end before waiting, so a talkative child never blocks on a full pipe.
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        size_t room = OutputLimit - std::min(OutputLimit, result.output.size());
+        result.output.append(buffer, std::min(room, static_cast<size_t>(n)));
+    }
+    CloseQuietly(pipeEnds[0]);
+
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = ::waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+} // namespace kr

@@ -1,0 +1,370 @@
+#include "engine/CompiledModel.h"
+
+#include "engine/ChangeConditions.h"
+#include "engine/CodeGenerator.h"
+#include "engine/MathematicalModel.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/Errors.h"
+#include "platform/FileIO.h"
+#include "platform/Folders.h"
+#include "platform/Interaction.h"
+#include "settings/CompilerSearch.h"
+#include "settings/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+namespace kr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Stands in for the interpreter: marks everything it computes with -99 so a test
+// sees which side computed, or raises the error the interpreter would raise.
+class FakeInterpreter : public TModelFunctions {
+public:
+    static constexpr double Mark = -99.0;
+    int calls = 0;
+    bool raise = false;
+
+    void Derivatives(const std::vector<double>&, std::vector<double>&, std::vector<double>& rates,
+                     std::vector<double>& f, TEvaluationPlace&) override {
+        Called();
+        std::fill(rates.begin(), rates.end(), Mark);
+        std::fill(f.begin(), f.end(), Mark);
+    }
+    void AlgebraicRules(const std::vector<double>&, std::vector<double>&, std::vector<double>&,
+                        std::vector<double>& values, TEvaluationPlace&) override {
+        Called();
+        std::fill(values.begin(), values.end(), Mark);
+    }
+    void Events(const std::vector<double>&, std::vector<double>&, std::vector<double>&,
+                std::vector<double>& triggers, std::vector<double>& values,
+                std::vector<double>& elses) override {
+        Called();
+        for (auto* v : {&triggers, &values, &elses})
+            std::fill(v->begin(), v->end(), Mark);
+    }
+    double EventValue(int, EventExpression, const std::vector<double>&, std::vector<double>&,
+                      std::vector<double>&) override {
+        Called();
+        return Mark;
+    }
+    bool UsesRandomNumbers() const override { return false; }
+
+private:
+    void Called() {
+        ++calls;
+        if (raise) throw NumericError(NumericFault::InvalidOperation, "Invalid operation");
+    }
+};
+
+fs::path ProgramOnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    return FindExecutableOnPath(name, path ? path : "").value_or(fs::path());
+}
+
+// A model of `reactants` species whose right-hand sides are all "0.0"; tests set
+// the rates they need.
+TMathematicalModel Model(int reactants, std::vector<std::string> rates) {
+    TMathematicalModel model;
+    model.ReactantCount = reactants;
+    model.RateTermsC = std::move(rates);
+    model.TriggerTermsC.assign(model.RateTermsC.size(), "1");
+    model.ElseTermsC.assign(model.RateTermsC.size(), "");
+    model.RightHandSides.assign(static_cast<size_t>(model.StateCount()), "0.0");
+    model.RightHandSides[0] = "1.0";
+    return model;
+}
+
+// Settings, work folder and interpreter of one test; the compiler is `cc` from PATH.
+class CompiledModelTest : public testing::Test {
+protected:
+    CompiledModelTest() {
+        std::string pattern = (fs::path(testing::TempDir()) / "kr-codegen-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        root = pattern;
+        folders.configuration = root / "config";
+        folders.documents = root / "Documents";
+        work = root / "work";
+        fs::create_directories(folders.documents);
+        fs::create_directories(work);
+        TCompilerSearch search;
+        search.searchPath = ProgramOnPath("cc").parent_path().string();
+        RecordingInteraction startup;
+        options = std::make_unique<TOptions>(folders, startup, search);
+    }
+    ~CompiledModelTest() override {
+        options.reset();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    void SetUp() override { ASSERT_TRUE(options->UseCompiler) << "no cc on PATH"; }
+
+    bool Build(const TMathematicalModel& model, const TChangeConditions& conditions = {}) {
+        return BuildCompiledModel(model, conditions, *options, work, messages);
+    }
+    std::set<std::string> WorkFiles() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(work))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path root, work;
+    Folders folders;
+    std::unique_ptr<TOptions> options;
+    RecordingInteraction messages;
+    FakeInterpreter interpreter;
+};
+
+TEST_F(CompiledModelTest, GivesTheNumbersOfTheExpressions) {
+    TMathematicalModel model =
+        Model(3, {"k[1]*X[1]*pow(X[2],2)", "k[2]*X[3]", "sqrt(X[1])+exp(-X[3])/(1+X[2])"});
+    model.TriggerTermsC[1] = "X[0]>1";
+    model.ElseTermsC[1] = "0.5*k[2]";
+    model.RightHandSides[1] = "- t[0] + t[1]";
+    model.RightHandSides[2] = "2 * t[0] - t[2]";
+    model.RightHandSides[3] = "t[2] - t[1]";
+    TChangeConditions conditions;
+    conditions.AlgebraicRules = {{3, 2, "", "X[1]*2+k[3]"}, {2, 1, "", "fabs(X[3]-X[1])"}};
+    TEventData first, second;
+    first.TriggerC = "X[0]>=1";
+    first.AssignmentC = "k[1]*2";
+    first.Else = first.ElseC = "X[2]";
+    second.TriggerC = "X[1]<1";
+    second.AssignmentC = "X[3]";
+    conditions.Events = {first, second};
+    ASSERT_TRUE(Build(model, conditions));
+    EXPECT_TRUE(messages.errors.empty());
+
+    TCompiledModelFunctions compiled(interpreter);
+    compiled.Load(work, model, conditions);
+    ASSERT_TRUE(compiled.HasSDE() && compiled.HasARE() && compiled.HasEVE());
+    compiled.BeginRun(false, 0);
+
+    std::vector<double> k{0.0, 1.5, 0.25, -3.0};
+    for (const std::vector<double>& X : std::vector<std::vector<double>>{
+             {0.5, 2.0, 3.0, 0.5, 10, 0, 0, 0, 10}, {1.5, 0.25, -2.0, 4.0, 10, 0, 0, 0, 10}}) {
+        std::vector<double> t(3), f(9, 7.0), values(2), triggers(2), assigned(2), elses(2);
+        TEvaluationPlace place;
+        compiled.Derivatives(X, k, t, f, place);
+        double t1 = X[0] > 1 ? k[2] * X[3] : 0.5 * k[2];
+        double t2 = std::sqrt(X[1]) + std::exp(-X[3]) / (1 + X[2]);
+        EXPECT_DOUBLE_EQ(t[0], k[1] * X[1] * X[2] * X[2]);
+        EXPECT_DOUBLE_EQ(t[1], t1);
+        EXPECT_DOUBLE_EQ(t[2], t2);
+        EXPECT_EQ(f, (std::vector<double>{1.0, t[1] - t[0], 2 * t[0] - t[2], t[2] - t[1], 0, 0, 0,
+                                          0, 0}));
+        EXPECT_EQ(place.Rate, -1);
+        EXPECT_EQ(place.Variable, -1);
+
+        compiled.AlgebraicRules(X, k, t, values, place);
+        EXPECT_EQ(values, (std::vector<double>{X[1] * 2 + k[3], std::fabs(X[3] - X[1])}));
+
+        compiled.Events(X, k, t, triggers, assigned, elses);
+        bool fires = X[0] >= 1;
+        EXPECT_EQ(triggers, (std::vector<double>{fires ? 1.0 : 0.0, X[1] < 1 ? 1.0 : 0.0}));
+        EXPECT_EQ(assigned[0], fires ? k[1] * 2 : 0.0);
+        EXPECT_EQ(elses[0], fires ? 0.0 : X[2]);
+        EXPECT_EQ(assigned[1], X[1] < 1 ? X[3] : 0.0);
+    }
+    EXPECT_EQ(interpreter.calls, 0);
+}
+
+// One library with a rate per kind of mathematics error; each case spoils one input.
+struct MathCase {
+    const char* what;
+    int variable;
+    double value;
+    bool fails;
+};
+
+class MathErrorTest : public CompiledModelTest, public testing::WithParamInterface<MathCase> {};
+
+TEST_P(MathErrorTest, ReportsTheErrorAndLeavesTheEvaluationToTheInterpreter) {
+    TMathematicalModel model = Model(8, {"log(X[1])", "sqrt(X[2])", "X[4]/X[3]", "exp(X[5])",
+                                         "fmod(X[6],X[7])", "pow(X[8],-1)"});
+    ASSERT_TRUE(Build(model));
+    std::vector<double> X(14, 1.0), k(1, 0.0), t(6), f(14);
+    X[GetParam().variable] = GetParam().value;
+
+    DynamicLibrary library;
+    ASSERT_TRUE(library.Open(work / SDELibraryName)) << library.ErrorText();
+    auto* calcSDE = library.Function<TCompiledModelFunctions::CalcSDEFunction>("CalcSDE");
+    ASSERT_NE(calcSDE, nullptr);
+    int c[3] = {-1, 0, 1}, d[1] = {-1};
+    EXPECT_EQ(calcSDE(c, d, t.data(), f.data(), X.data(), k.data()), GetParam().fails ? -1 : 0);
+    // The function starts afresh: a clean state after a failed one reports no error.
+    if (GetParam().fails) {
+        std::vector<double> clean(14, 1.0);
+        EXPECT_EQ(calcSDE(c, d, t.data(), f.data(), clean.data(), k.data()), 0);
+    }
+
+    TCompiledModelFunctions compiled(interpreter);
+    compiled.Load(work, model, {});
+    TEvaluationPlace place;
+    compiled.Derivatives(X, k, t, f, place);
+    EXPECT_EQ(interpreter.calls, GetParam().fails ? 1 : 0);
+    EXPECT_EQ(t[0] == FakeInterpreter::Mark, GetParam().fails);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MathErrorTest,
+    testing::Values(MathCase{"LogOfNegative", 1, -1.0, true}, MathCase{"LogOfZero", 1, 0.0, true},
+                    MathCase{"SqrtOfNegative", 2, -1.0, true},
+                    MathCase{"DivisionByZero", 3, 0.0, true}, MathCase{"Overflow", 5, 1000.0, true},
+                    MathCase{"ModuloByZero", 7, 0.0, true}, MathCase{"PoleOfPower", 8, 0.0, true},
+                    MathCase{"UnderflowIsNoError", 5, -1000.0, false},
+                    MathCase{"NoError", 0, 1.0, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(CompiledModelTest, InterpreterErrorReachesTheCaller) {
+    TMathematicalModel model = Model(1, {"log(X[1])"});
+    ASSERT_TRUE(Build(model));
+    TCompiledModelFunctions compiled(interpreter);
+    compiled.Load(work, model, {});
+    interpreter.raise = true;
+    std::vector<double> X(7, 1.0), k(1), t(1), f(7);
+    TEvaluationPlace place;
+    EXPECT_NO_THROW(compiled.Derivatives(X, k, t, f, place));
+    X[1] = -1.0;
+    EXPECT_THROW(compiled.Derivatives(X, k, t, f, place), NumericError);
+}
+
+TEST_F(CompiledModelTest, MissingLibraryOrShortArraysUseTheInterpreter) {
+    TMathematicalModel model = Model(1, {"k[5]*X[1]"});
+    TCompiledModelFunctions compiled(interpreter);
+    std::vector<double> X(7, 1.0), k(6, 1.0), t(1), f(7);
+    TEvaluationPlace place;
+    compiled.Load(work, model, {}); // nothing built yet
+    EXPECT_FALSE(compiled.HasSDE());
+    compiled.Derivatives(X, k, t, f, place);
+    EXPECT_EQ(interpreter.calls, 1);
+
+    ASSERT_TRUE(Build(model));
+    compiled.Load(work, model, {});
+    ASSERT_TRUE(compiled.HasSDE());
+    compiled.Derivatives(X, k, t, f, place);
+    EXPECT_EQ(interpreter.calls, 1);
+    k.resize(5); // k[5] would be read past the end
+    compiled.Derivatives(X, k, t, f, place);
+    EXPECT_EQ(interpreter.calls, 2);
+}
+
+TEST_F(CompiledModelTest, FixedSeedRepeatsTheRandomNumbers) {
+    TMathematicalModel model = Model(1, {"randu()", "randg()"});
+    ASSERT_TRUE(Build(model));
+    TCompiledModelFunctions compiled(interpreter);
+    compiled.Load(work, model, {});
+    std::vector<double> X(7, 1.0), k(1), t(2), f(7);
+    auto draws = [&](bool fixed, int seed) {
+        compiled.BeginRun(fixed, seed);
+        std::vector<double> values;
+        for (int i = 0; i < 20; ++i) {
+            TEvaluationPlace place;
+            compiled.Derivatives(X, k, t, f, place);
+            EXPECT_GE(t[0], 0.0);
+            EXPECT_LT(t[0], 1.0);
+            values.insert(values.end(), t.begin(), t.end());
+        }
+        return values;
+    };
+    auto first = draws(true, 7);
+    EXPECT_EQ(draws(true, 7), first);
+    EXPECT_NE(draws(true, 8), first);
+    EXPECT_NE(draws(false, 7), first);
+    EXPECT_EQ(interpreter.calls, 0);
+}
+
+TEST_F(CompiledModelTest, RebuiltLibraryIsLoadedAnew) {
+    TMathematicalModel model = Model(1, {"1.0"});
+    ASSERT_TRUE(Build(model));
+    TCompiledModelFunctions old(interpreter), fresh(interpreter);
+    old.Load(work, model, {});
+    std::vector<double> X(7, 1.0), k(1), t(1), f(7);
+    TEvaluationPlace place;
+    old.Derivatives(X, k, t, f, place);
+    EXPECT_EQ(t[0], 1.0);
+
+    // The old library stays loaded while the new one is built and loaded.
+    model.RateTermsC[0] = "2.0";
+    ASSERT_TRUE(Build(model));
+    fresh.Load(work, model, {});
+    fresh.Derivatives(X, k, t, f, place);
+    EXPECT_EQ(t[0], 2.0);
+    old.Derivatives(X, k, t, f, place);
+    EXPECT_EQ(t[0], 1.0);
+
+    old.Unload();
+    model.RateTermsC[0] = "3.0";
+    ASSERT_TRUE(Build(model));
+    old.Load(work, model, {});
+    old.Derivatives(X, k, t, f, place);
+    EXPECT_EQ(t[0], 3.0);
+    EXPECT_EQ(interpreter.calls, 0);
+}
+
+TEST_F(CompiledModelTest, RulesWithoutEventsBuildSdeAndAreOnly) {
+    TChangeConditions conditions;
+    conditions.AlgebraicRules = {{1, 0, "", "X[0]*2"}};
+    WriteFileAtomically(work / "EVE.c", "stale");
+    EXPECT_TRUE(Build(Model(1, {"X[1]"}), conditions));
+    EXPECT_TRUE(messages.errors.empty());
+    EXPECT_EQ(WorkFiles(), (std::set<std::string>{"ARE.c", "ARE.so", "EVE.c", "SDE.c", "SDE.so"}));
+    EXPECT_EQ(ReadWholeFile(work / "EVE.c"), "stale");
+}
+
+// A compiler that is missing, fails or makes no library switches compiling off for good.
+struct FailureCase {
+    const char* what;
+    fs::path compiler; // empty: cc
+    const char* rate;
+};
+
+class CompileFailureTest : public CompiledModelTest,
+                           public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CompileFailureTest, SwitchesToTheInterpreterAndSavesThat) {
+    if (!GetParam().compiler.empty()) options->BCCBinFile = GetParam().compiler.string();
+    TChangeConditions conditions;
+    conditions.Events.resize(1);
+    conditions.Events[0].TriggerC = "1";
+    conditions.Events[0].AssignmentC = "0";
+    EXPECT_FALSE(Build(Model(2, {GetParam().rate}), conditions));
+    // SDE fails, so EVE is not even tried.
+    EXPECT_EQ(messages.errors, std::vector<std::string>{CompileErrorMessage});
+    EXPECT_FALSE(WorkFiles().count("EVE.c"));
+    EXPECT_FALSE(options->UseCompiler);
+    EXPECT_EQ(options->BCCBinFile + options->BCCIncPath + options->BCCLibPath, "");
+    std::string saved = ReadWholeFile(folders.configuration / TOptions::FileName);
+    EXPECT_NE(saved.find("[Compiler]\nUseCompiler=0\nBCCBinFile=\nBCCIncPath=\nBCCLibPath=\n"),
+              std::string::npos);
+
+    // Later runs are interpreted without asking again.
+    EXPECT_FALSE(Build(Model(2, {"X[1]"})));
+    EXPECT_EQ(messages.errors.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CompileFailureTest,
+    testing::Values(FailureCase{"MissingCompiler", "/nonexistent/bin/cc", "X[1]"},
+                    FailureCase{"FailingCompiler", ProgramOnPath("false"), "X[1]"},
+                    FailureCase{"NoLibraryMade", ProgramOnPath("true"), "X[1]"},
+                    FailureCase{"SourceRejectedByCompiler", {}, "X[1]^X[2]"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(CompiledModelTest, UnwritableSourceIsAnIoErrorAndACompileError) {
+    work = root / "missing";
+    EXPECT_FALSE(Build(Model(1, {"X[1]"})));
+    EXPECT_EQ(messages.errors,
+              (std::vector<std::string>{SourceWriteErrorMessage, CompileErrorMessage}));
+    EXPECT_FALSE(options->UseCompiler);
+}
+
+} // namespace
+} // namespace kr

@@ -1,0 +1,119 @@
+#include "platform/Process.h"
+#include "platform/DynamicLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace kr {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ProgramOnPath(const std::string& name) {
+    std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
+    for (std::string folder; std::getline(path, folder, ':');)
+        if (!folder.empty() && ::access((fs::path(folder) / name).c_str(), X_OK) == 0)
+            return fs::path(folder) / name;
+    return {};
+}
+
+class ProcessTest : public testing::Test {
+protected:
+    ProcessTest() {
+        std::string pattern = (fs::path(testing::TempDir()) / "kr-process-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        folder = pattern;
+    }
+    ~ProcessTest() override {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    ProcessResult Shell(const std::string& script) {
+        return RunProcess({ProgramOnPath("sh").string(), "-c", script}, folder);
+    }
+    fs::path folder;
+};
+
+TEST_F(ProcessTest, RunsInTheFolderAndCapturesBothOutputs) {
+    ProcessResult result = Shell("pwd; echo oops >&2; cat; exit 3");
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_FALSE(result.succeeded());
+    // cat reads nothing: the child's input is not ours.
+    EXPECT_EQ(result.output, fs::canonical(folder).string() + "\noops\n");
+}
+
+TEST_F(ProcessTest, ArgumentsReachTheProgramUnchanged) {
+    ProcessResult result = RunProcess({ProgramOnPath("sh").string(), "-c", "printf '%s|' \"$@\"",
+                                       "sh", "a b", "$HOME", "; rm x", "*"},
+                                      folder);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.output, "a b|$HOME|; rm x|*|");
+}
+
+TEST_F(ProcessTest, ProgramKilledBySignalHasNoExitCode) {
+    ProcessResult result = Shell("kill -9 $$");
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, -1);
+}
+
+TEST_F(ProcessTest, LargeOutputDoesNotBlockAndIsCut) {
+    ProcessResult result = Shell("head -c 1000000 /dev/zero");
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.output.size(), 64u * 1024u);
+}
+
+TEST_F(ProcessTest, UnstartableProgramsAreReported) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{},
+                                               {"sh", "-c", "exit 0"}, // no search of PATH
+                                               {(folder / "missing").string()},
+                                               {folder.string()}}) {
+        ProcessResult result = RunProcess(arguments, folder);
+        EXPECT_FALSE(result.started) << (arguments.empty() ? "" : arguments[0]);
+        EXPECT_FALSE(result.succeeded());
+    }
+    EXPECT_FALSE(RunProcess({ProgramOnPath("true").string()}, folder / "missing").started);
+}
+
+// The compiler run by RunProcess makes a library that DynamicLibrary loads, and a
+// rebuilt library under the same name is loaded anew through a copy.
+TEST_F(ProcessTest, BuiltLibraryIsLoadedAndReloaded) {
+    fs::path cc = ProgramOnPath("cc");
+    ASSERT_FALSE(cc.empty()) << "no cc on PATH";
+    auto build = [&](int value) {
+        std::ofstream(folder / "lib.c") << "int Value(void) { return " << value << "; }\n";
+        return RunProcess({cc.string(), "-shared", "-fPIC", "-o", "lib.so", "lib.c"}, folder);
+    };
+    ASSERT_TRUE(build(1).succeeded());
+    DynamicLibrary first;
+    ASSERT_TRUE(first.Open(folder / "lib.so")) << first.ErrorText();
+    auto* value = first.Function<int()>("Value");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value(), 1);
+    EXPECT_EQ(first.Function<int()>("Missing"), nullptr);
+
+    fs::remove(folder / "lib.so");
+    ASSERT_TRUE(build(2).succeeded());
+    DynamicLibrary second;
+    ASSERT_TRUE(second.OpenCopy(folder / "lib.so")) << second.ErrorText();
+    EXPECT_EQ(second.Function<int()>("Value")(), 2);
+    EXPECT_EQ(value(), 1);
+    // The private copy is gone once it is loaded.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+
+    DynamicLibrary moved = std::move(second);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(moved.Function<int()>("Value")(), 2);
+    moved.Close();
+    EXPECT_FALSE(moved.IsOpen());
+    EXPECT_FALSE(moved.Open(folder / "missing.so"));
+    EXPECT_FALSE(moved.ErrorText().empty());
+}
+
+} // namespace
+} // namespace kr
