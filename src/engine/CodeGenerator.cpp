@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <string_view>
 
 namespace kr {
@@ -47,8 +48,15 @@ const std::string& Checked(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         char c = text[i];
         if (IsDigit(c) || c == '.') {
+            size_t begin = i;
             while (i < text.size() && (IsDigit(text[i]) || text[i] == '.'))
                 ++i;
+            // C would read an integer with a leading zero as octal.
+            std::string_view digits(text.data() + begin, i - begin);
+            if (digits.size() > 1 && digits[0] == '0' && IsDigit(digits[1]) &&
+                digits.find('.') == std::string_view::npos &&
+                (i >= text.size() || (text[i] != 'e' && text[i] != 'E')))
+                return reject();
             if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
                 ++i;
                 if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
@@ -230,6 +238,7 @@ std::string GenerateARESource(const TMathematicalModel&, const TChangeConditions
     SourceWriter out;
     WritePreamble(out, "DLLEXPORT int CalcARE(int *c, double *AX, double *X, double *k)", 20);
     for (const TAlgebraicRuleEquationData& rule : conditions.AlgebraicRules) {
+        if (rule.Target < 0) throw Error("Algebraic rule without a target");
         out << "    c[0] = " << rule.Target << ";";
         out.End();
         out << "    AX[" << rule.Target << "] = " << Checked(rule.CText) << ";";
@@ -285,11 +294,13 @@ std::map<std::string, int> ArrayExtents(std::string_view source) {
         if (i + 2 >= source.size() || source[i] != '[' || !IsDigit(source[i + 1])) continue;
         size_t digit = i + 1;
         long long index = 0;
-        while (digit < source.size() && IsDigit(source[digit]) && index <= 1LL << 31)
-            index = index * 10 + (source[digit++] - '0');
-        if (digit >= source.size() || source[digit] != ']' || index >= 1LL << 31) continue;
+        while (digit < source.size() && IsDigit(source[digit])) {
+            index = std::min<long long>(index * 10 + (source[digit++] - '0'), INT_MAX);
+        }
+        if (digit >= source.size() || source[digit] != ']') continue;
+        // An index no array can reach keeps the length at INT_MAX, which nothing fits.
         int& extent = extents[std::string(source.substr(begin, i - begin))];
-        extent = std::max(extent, static_cast<int>(index) + 1);
+        extent = std::max(extent, static_cast<int>(std::min<long long>(index + 1, INT_MAX)));
     }
     return extents;
 }

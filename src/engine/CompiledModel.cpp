@@ -106,8 +106,14 @@ void TCompiledModelFunctions::AlgebraicRules(const std::vector<double>& state,
                                              std::vector<double>& params,
                                              std::vector<double>& rates,
                                              std::vector<double>& values, TEvaluationPlace& place) {
-    if (are_.function && are_.Fits("X", state.size()) && are_.Fits("k", params.size())) {
-        ruleBuffer_.assign(static_cast<size_t>(Extent(are_.extents, "AX")), 0.0);
+    // The targets are state indices, so the rule values need no more room than the state.
+    const int room = Extent(are_.extents, "AX");
+    bool targetsFit = static_cast<size_t>(room) <= state.size() &&
+                      std::all_of(ruleTargets_.begin(), ruleTargets_.end(),
+                                  [&](int target) { return target >= 0 && target < room; });
+    if (are_.function && targetsFit && are_.Fits("X", state.size()) &&
+        are_.Fits("k", params.size())) {
+        ruleBuffer_.assign(static_cast<size_t>(room), 0.0);
         double* X = const_cast<double*>(state.data());
         if (Succeeds([&] {
                 return are_.function(are_.control.data(), ruleBuffer_.data(), X, params.data());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -158,11 +159,20 @@ INSTANTIATE_TEST_SUITE_P(
                     std::pair{"X[1]; system(0)", false}, std::pair{"exit(0)", false},
                     std::pair{"X[1]/*x*/", false}, std::pair{"X[1]//x", false},
                     std::pair{"X[1]\n#include <x>", false}, std::pair{"\"text\"", false},
-                    std::pair{"X[1]}", false}, std::pair{"1e", false}, std::pair{"1abc", false}));
+                    std::pair{"X[1]}", false}, std::pair{"1e", false}, std::pair{"1abc", false},
+                    std::pair{"010*X[1]", false}, std::pair{"0.5+10+00.5+01e2", true}));
+
+TEST(CodeGeneratorTest, RuleWithoutTargetIsRejected) {
+    TChangeConditions conditions;
+    conditions.AlgebraicRules = {{-1, 0, "", "X[1]"}};
+    EXPECT_THROW(GenerateARESource(TwoStepModel(), conditions), Error);
+}
 
 TEST(CodeGeneratorTest, ArrayExtentsFollowTheHighestConstantIndex) {
-    auto extents = ArrayExtents("df[2] = X[10]*k[3]+X[2]; AX[0] = k[31]; c[0]; x1[a]");
-    std::map<std::string, int> expected{{"AX", 1}, {"X", 11}, {"c", 1}, {"df", 3}, {"k", 32}};
+    auto extents =
+        ArrayExtents("df[2] = X[10]*k[3]+X[2]; AX[0] = k[31]; c[0]; x1[a]; t[99999999999]");
+    std::map<std::string, int> expected{{"AX", 1}, {"X", 11}, {"c", 1},
+                                        {"df", 3}, {"k", 32}, {"t", INT_MAX}};
     EXPECT_EQ(extents, expected);
 }
 
