@@ -88,104 +88,104 @@ double Evaluate(const TCompiledTerm& term, TEvaluationContext& context) {
     const std::vector<TInstruction>& code = term.Code();
     if (code.empty()) RaiseNumericFault(NumericFault::ConversionError); // nothing to read back
     if (context.Stack.size() < term.StackDepth()) context.Stack.resize(term.StackDepth());
-    double* top = context.Stack.data() - 1;
+    double* top = context.Stack.data(); // next free slot
     for (const TInstruction& in : code) {
         switch (in.Code) {
         case TOpCode::PushConstant:
-            *++top = in.Value;
+            *top++ = in.Value;
             break;
         case TOpCode::PushState:
-            *++top = Load(context.StateValues, in.Index);
+            *top++ = Load(context.StateValues, in.Index);
             break;
         case TOpCode::PushParameter:
-            *++top = Load(context.ParameterValues, in.Index);
+            *top++ = Load(context.ParameterValues, in.Index);
             break;
         case TOpCode::PushRate:
-            *++top = Load(context.RateValues, in.Index);
+            *top++ = Load(context.RateValues, in.Index);
             break;
         case TOpCode::PushUniform:
-            *++top = context.Random.NextUniform();
+            *top++ = context.Random.NextUniform();
             break;
         case TOpCode::PushGaussian:
-            *++top = context.Random.NextGaussian();
+            *top++ = context.Random.NextGaussian();
             break;
         case TOpCode::PushCheckValue:
-            *++top = 1.0 + context.Random.NextUniform();
+            *top++ = 1.0 + context.Random.NextUniform();
             break;
         case TOpCode::Negate:
-            *top = -*top;
+            top[-1] = -top[-1];
             break;
         case TOpCode::Not:
-            *top = Truth(*top == 0);
+            top[-1] = Truth(top[-1] == 0);
             break;
         case TOpCode::Add:
             --top;
-            *top = CheckedResult(top[0] + top[1]);
+            top[-1] = CheckedResult(top[-1] + top[0]);
             break;
         case TOpCode::Subtract:
             --top;
-            *top = CheckedResult(top[0] - top[1]);
+            top[-1] = CheckedResult(top[-1] - top[0]);
             break;
         case TOpCode::Multiply:
             --top;
-            *top = CheckedResult(top[0] * top[1]);
+            top[-1] = CheckedResult(top[-1] * top[0]);
             break;
         case TOpCode::Divide:
             --top;
-            *top = CheckedDivide(top[0], top[1]);
+            top[-1] = CheckedDivide(top[-1], top[0]);
             break;
         case TOpCode::Power:
             --top;
-            *top = Power(top[0], top[1]);
+            top[-1] = Power(top[-1], top[0]);
             break;
         case TOpCode::Modulo:
             --top;
-            *top = Modulo(top[0], top[1]);
+            top[-1] = Modulo(top[-1], top[0]);
             break;
         case TOpCode::Equal:
             --top;
-            *top = Truth(top[0] == top[1]);
+            top[-1] = Truth(top[-1] == top[0]);
             break;
         case TOpCode::NotEqual:
             --top;
-            *top = Truth(top[0] != top[1]);
+            top[-1] = Truth(top[-1] != top[0]);
             break;
         case TOpCode::Less:
             --top;
-            *top = Truth(top[0] < top[1]);
+            top[-1] = Truth(top[-1] < top[0]);
             break;
         case TOpCode::Greater:
             --top;
-            *top = Truth(top[0] > top[1]);
+            top[-1] = Truth(top[-1] > top[0]);
             break;
         case TOpCode::LessEqual:
             --top;
-            *top = Truth(top[0] <= top[1]);
+            top[-1] = Truth(top[-1] <= top[0]);
             break;
         case TOpCode::GreaterEqual:
             --top;
-            *top = Truth(top[0] >= top[1]);
+            top[-1] = Truth(top[-1] >= top[0]);
             break;
         case TOpCode::And:
             --top;
-            *top = Truth(top[0] != 0 && top[1] != 0);
+            top[-1] = Truth(top[-1] != 0 && top[0] != 0);
             break;
         case TOpCode::Or:
             --top;
-            *top = Truth(top[0] != 0 || top[1] != 0);
+            top[-1] = Truth(top[-1] != 0 || top[0] != 0);
             break;
         case TOpCode::Xor:
             --top;
-            *top = Truth((top[0] != 0) != (top[1] != 0));
+            top[-1] = Truth((top[-1] != 0) != (top[0] != 0));
             break;
         default:
-            *top = ApplyFunction(in.Code, *top);
+            top[-1] = ApplyFunction(in.Code, top[-1]);
             break;
         }
     }
     // The value goes out as text and is read back: a value with no number text,
     // or one whose 15 digits exceed the largest double, fails that conversion.
-    const double value = RoundTo15Digits(*top);
+    const double value = RoundTo15Digits(top[-1]);
     if (!std::isfinite(value)) RaiseNumericFault(NumericFault::ConversionError);
     return value;
 }
