@@ -368,6 +368,15 @@ TDefinitionFields NewDefinitionFields(EquationKind library) {
 }
 
 TDefinitionFields LimitedFields(TDefinitionFields fields) {
+    // A single-line field holds no control characters; pasted ones would also make the
+    // library file unreadable.
+    auto dropControls = [](std::string& text) {
+        std::erase_if(text,
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    };
+    dropControls(fields.Name);
+    dropControls(fields.DefaultSymbolName);
+    if (fields.Execute != "Always") fields.Execute = "State Transition";
     fields.NumberOfSubstrates = std::clamp(fields.NumberOfSubstrates, 0, MaxSlotCount);
     fields.NumberOfModifiers = std::clamp(fields.NumberOfModifiers, 0, MaxSlotCount);
     fields.NumberOfKineticParameters =

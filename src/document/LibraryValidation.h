@@ -38,7 +38,8 @@ struct TDefinitionFields {
 TDefinitionFields NewDefinitionFields(EquationKind library);
 
 // The fields as the dialog's controls hold them: counts, priority and the default name
-// length clamped to what the fields accept.
+// length clamped to what the fields accept, no control characters in the names, and
+// "Execute" one of its two choices.
 TDefinitionFields LimitedFields(TDefinitionFields fields);
 
 inline constexpr int MaxDefaultSymbolNameLength = 5;

@@ -338,6 +338,11 @@ TEST(DefinitionCheckNames, DialogLimitsApply) {
     EXPECT_EQ(limited.DefaultSymbolName, "LongN");
     EXPECT_EQ(limited.Priority, 1000);
     EXPECT_EQ(LimitedFields(Rule("MA", 1, 0)).NumberOfSubstrates, 0);
+
+    fields.Name = "Two\r\nLines\t";
+    fields.Execute = "Sometimes";
+    EXPECT_EQ(LimitedFields(fields).Name, "TwoLines");
+    EXPECT_EQ(LimitedFields(fields).Execute, "State Transition");
 }
 
 TEST(DefinitionCheckNames, KeyFilters) {
