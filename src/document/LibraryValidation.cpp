@@ -130,7 +130,11 @@ private:
             return Refuse("\r\n" + std::string(NameLabel(library)) + " does not input.\t\r\n" +
                               "Please input the " + NameLabel(library) + ".\t",
                           Field::Name);
-        if (libraries_.InStandardSymbols(name))
+        // Built-in type names select the symbol's class, so they stay refused even when the
+        // standard symbols document is missing.
+        const bool builtIn = IsReactantSymbolType(name) || name == "Shortcut" ||
+                             name == "Mass Action" || IsStandardReactionStepName(name);
+        if (builtIn || libraries_.InStandardSymbols(name))
             return Refuse(NameClash(library, name,
                                     library == EquationKind::AlgebraicEquation
                                         ? "has existed in the Standard Symbols."

@@ -327,6 +327,13 @@ TEST(DefinitionCheckNames, CollectedOnceInOrderAcrossAllFields) {
               (std::vector<std::string>{"Kt", "Ka", "Ke", "Kd"}));
 }
 
+TEST(DefinitionCheckNames, BuiltInTypesAreRefusedWithoutTheStandardDocument) {
+    TLibraries empty;
+    for (const char* name :
+         {"Reactant", "Gaussian Noise", "Mass Action", "Shortcut", "Hill Cooperative"})
+        EXPECT_EQ(CheckDefinition(Named(Rule("MA", 1, 0), name), empty).Field, F::Name) << name;
+}
+
 TEST(DefinitionCheckNames, DialogLimitsApply) {
     TDefinitionFields fields = Step("SA", 40, -3, 900);
     fields.DefaultSymbolName = "LongName";
