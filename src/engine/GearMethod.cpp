@@ -2,10 +2,12 @@
 
 #include "engine/ChangeConditions.h"
 #include "platform/Errors.h"
+#include "platform/NumberFormat.h"
 #include "results/CalculationData.h"
 
 #include <chrono>
 #include <cmath>
+#include <ostream>
 
 namespace kr {
 
@@ -513,15 +515,37 @@ void TGearMethod::LeaveSteadyState() {
     RestartIntegrator();
 }
 
+// The integrator works with amounts: species in a compartment start as
+// concentration times the compartment's initial size.
+void TGearMethod::ConvertInitialConcentrations() {
+    if (!HasCompartments)
+        return;
+    for (int i = 1; i < N; ++i) {
+        int c = CompartmentIndex[i];
+        if (c > 0 && !IsAmount[i] && InitialValues[c] != 1.0)
+            Y[0][i] *= InitialValues[c];
+    }
+}
+
+// The check model's enzyme total E + ES + EP stays 10 while the integration is sound.
+bool TGearMethod::CheckModelHolds() {
+    if (std::fabs(Y[0][N - 5] + Y[0][N - 4] + Y[0][N - 3] - 10.0) < 1e-10)
+        return true;
+    ErrorCode = CheckModelFailure;
+    ++CheckModelFailures;
+    return false;
+}
+
 int TGearMethod::RunIntegration(TCalculationData& data, int run) {
     ErrorCode = 10;
     ErrorPlace = {};
+    const auto started = std::chrono::steady_clock::now();
+    auto elapsed = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
+    };
     InitializeRun(data, run);
-    if (HasCompartments)
-        for (int i = 1; i < N; ++i) {
-            int c = CompartmentIndex[i];
-            if (c > 0 && !IsAmount[i] && InitialValues[c] != 1.0) Y[0][i] *= InitialValues[c];
-        }
+    ConvertInitialConcentrations();
     const bool external = Conditions && Conditions->HasExternalChanges();
     std::vector<double> before;
     try {
@@ -531,10 +555,12 @@ int TGearMethod::RunIntegration(TCalculationData& data, int run) {
             Step();
             for (double& v : Y[0])
                 if (v != 0.0 && std::fabs(v) < TinyValue) v = 0.0;
-            if (std::fabs(Y[0][N - 5] + Y[0][N - 4] + Y[0][N - 3] - 10.0) >= 1e-10) {
-                ErrorCode = CheckModelFailure;
+            if (TimeBudget && elapsed() > 100.0 * *TimeBudget) {
+                ++TimeOuts;
                 return 1;
             }
+            if (!CheckModelHolds())
+                return 1;
             if (Status == StatusSteadyState)
                 LeaveSteadyState();
             else if (Status != StatusRunning)
@@ -552,7 +578,60 @@ int TGearMethod::RunIntegration(TCalculationData& data, int run) {
     } catch (const Error&) {
         return 2;
     }
+    if (TimeBudget)
+        *TimeBudget = std::max(50.0, std::min(*TimeBudget, elapsed()));
     return 0;
+}
+
+int TGearMethod::RunInteractive(TCalculationData& data, int run) {
+    ErrorCode = 10;
+    ErrorPlace = {};
+    InitializeRun(data, run);
+    ConvertInitialConcentrations();
+    try {
+        for (;;) {
+            if (Conditions && Conditions->HasSwitches())
+                Conditions->UpdateSwitchFactors(*this);
+            Step();
+            for (double& v : Y[0])
+                if (v != 0.0 && std::fabs(v) < TinyValue)
+                    v = 0.0;
+            if (!CheckModelHolds())
+                return 1;
+            if (Status == StatusSteadyState)
+                LeaveSteadyState();
+            else if (Status != StatusRunning)
+                return 1;
+            if (Conditions && Conditions->HasExternalChanges())
+                ApplyExternalChanges(data, run);
+            RestartIntegrator();
+            if (Time() >= NextOutputTime) {
+                if (WaitForTick)
+                    WaitForTick();
+                std::vector<double> state = Y[0];
+                ToConcentrations(state);
+                if (Output)
+                    Output(state);
+                NextOutputTime += OutputInterval;
+                OutputColumn += 1;
+            }
+        }
+    } catch (const NumericError& e) {
+        ErrorCode = e.errorCode();
+        return 1;
+    } catch (const Error&) {
+        return 2;
+    }
+}
+
+void TGearMethod::RecordOutputToFile(std::ostream& out) {
+    std::vector<double> state = Y[0];
+    ToConcentrations(state);
+    for (int i = 0; i < N; ++i)
+        out << (i ? "," : "") << FormatGeneral(state[i]);
+    out << "\n";
+    OutputColumn += 1;
+    NextOutputTime += OutputInterval;
 }
 
 } // namespace kr

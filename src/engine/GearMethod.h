@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,17 @@ public:
     // Called after every step with the progress in percent; may raise AbortError.
     std::function<void(int)> Progress;
 
+    // Estimation runs: the data set's time budget in milliseconds (null otherwise) and
+    // the counts the estimation log keeps.
+    double* TimeBudget = nullptr;
+    int TimeOuts = 0;
+    int CheckModelFailures = 0;
+
+    // Interactive runs: waits until the pacing timer releases the next output, and
+    // receives the state at each output time (as rate expressions see it).
+    std::function<void()> WaitForTick;
+    std::function<void(const std::vector<double>&)> Output;
+
     // Outcome of the last run.
     std::string Status = StatusRunning;
     int ErrorCode = 10;
@@ -56,6 +68,11 @@ public:
     // Integrates run `run` and fills rows 0..OutputPoints of the calculation data.
     // Returns 0 completed, 1 calculation error, 2 aborted or other error.
     int RunIntegration(TCalculationData& data, int run);
+    // Runs without an end until a status, the check model or an exception stops it
+    // (the user's stop arrives as an AbortError from WaitForTick or Output).
+    int RunInteractive(TCalculationData& data, int run);
+    // Writes the current state as one comma-separated line and advances the output time.
+    void RecordOutputToFile(std::ostream& out);
 
     // The pieces of a run, public for the analyses and the tests.
     void InitializeRun(TCalculationData& data, int run);
@@ -95,6 +112,8 @@ private:
     void ApplyExternalChanges(TCalculationData& data, int run);
     void RecordExactOutputs(TCalculationData& data, int run, const std::vector<double>& before);
     void LeaveSteadyState();
+    bool CheckModelHolds();
+    void ConvertInitialConcentrations();
 
     std::array<std::vector<double>, 9> saved_;
     std::vector<double> F_, YMAX_, BND_, EDN_, E_, EUP_, J_, delta_, f0_, f1_;

@@ -74,8 +74,8 @@ TEST(DocumentWriteTest, SymbolIdsRestartOnEachLayerAndConnectionsStayOnTheirLaye
     RecordingInteraction ui;
     ASSERT_TRUE(ReadDocumentText(read, text, {ui}).Ok);
     const TLayer& layer = *read.Layers[1];
-    const auto& association = static_cast<TMassAction&>(*layer.Reactions[0]);
-    EXPECT_EQ(association.Substrates,
+    const auto& association = static_cast<TMathematicalEquation&>(*layer.Reactions[0]);
+    EXPECT_EQ(association.SubstrateSlots,
               (std::vector<TReactant*>{layer.Reactants[0].get(), layer.Reactants[1].get()}));
     EXPECT_EQ(association.Products, std::vector<TReactant*>{layer.Reactants[2].get()});
     EXPECT_EQ(static_cast<TShortcut&>(*layer.Reactants[0]).Target,

@@ -154,17 +154,22 @@ void BuildTwoLayerCompartment(TReactionScheme& scheme) {
     AddReactant(cytosol, "Compartment", "Cell", 20, 20, "2.5");
     TReactant& a = AddReactant(cytosol, "Reactant", "A", 40, 160, "10");
     TReactant& b = AddReactant(cytosol, "Reactant", "B", 300, 160, "0");
-    TMassAction& conversion = AddMassAction(cytosol, "Conversion", 170, 160, "0.2");
-    EXPECT_TRUE(scheme.Connect(a, conversion, ConnectionRole::Substrate));
+    // Steps in a compartment are reaction steps with their own rate laws (amount per time).
+    TMathematicalEquation& conversion =
+        AddEquation(cytosol, "First Order Conversion", "Reaction Step", "Conversion", 170, 160,
+                    "k * SA", {{"k", "0.2", false}}, 1, 0);
+    EXPECT_TRUE(scheme.Connect(a, conversion, ConnectionRole::Substrate, 0));
     EXPECT_TRUE(scheme.Connect(b, conversion, ConnectionRole::Product));
 
     TLayer& assembly = scheme.AddLayer("Assembly");
     TShortcut& a2 = AddShortcut(scheme, assembly, "A", 40, 80, "2");
     TShortcut& b2 = AddShortcut(scheme, assembly, "B", 40, 220);
     TReactant& c = AddReactant(assembly, "Reactant", "C", 320, 150, "0");
-    TMassAction& association = AddMassAction(assembly, "Association", 180, 150, "0.05");
-    EXPECT_TRUE(scheme.Connect(a2, association, ConnectionRole::Substrate));
-    EXPECT_TRUE(scheme.Connect(b2, association, ConnectionRole::Substrate));
+    TMathematicalEquation& association =
+        AddEquation(assembly, "Bimolecular Association", "Reaction Step", "Association", 180, 150,
+                    "k * SA^2 * SB", {{"k", "0.05", false}}, 2, 0);
+    EXPECT_TRUE(scheme.Connect(a2, association, ConnectionRole::Substrate, 0));
+    EXPECT_TRUE(scheme.Connect(b2, association, ConnectionRole::Substrate, 1));
     EXPECT_TRUE(scheme.Connect(c, association, ConnectionRole::Product));
     scheme.NormalizeCompartments();
     scheme.ResolveAllShortcuts(true);
