@@ -53,6 +53,8 @@ void PrepareIntegrator(TConfigurationDataset& dataset, TModelFunctions& function
     gear.HMAX = dataset.Numerical.MaxStepSize;
     gear.EPS = dataset.Numerical.Convergence;
     gear.ExactOutputTimes = dataset.ExactOutputTimes;
+    gear.UseRandSeed = dataset.Numerical.UseRandSeed;
+    gear.RandSeed = dataset.Numerical.RandSeed;
     gear.EndTime = data.DataEndTime;
     gear.OutputPoints = data.PlotPoints;
     gear.OutputInterval = data.DataEndTime / data.PlotPoints;

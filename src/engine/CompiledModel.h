@@ -36,7 +36,7 @@ public:
 
     // Start of a run: each library seeds its generator anew on its first call, from
     // the fixed seed + 10, + 20, + 30 or, without a fixed seed, from the clock.
-    void BeginRun(bool useRandSeed, int randSeed);
+    void BeginRun(bool useRandSeed, int randSeed) override;
 
     bool HasSDE() const { return sde_.function != nullptr; }
     bool HasARE() const { return are_.function != nullptr; }

@@ -415,6 +415,7 @@ void TGearMethod::InitializeRun(TCalculationData& data, int run) {
     for (int c = 0; c < N; ++c)
         InitialValues[c] = data.GetCalcValue(run, c, 0);
     Y[0] = InitialValues;
+    Functions->BeginRun(UseRandSeed, RandSeed);
     if (Conditions) Conditions->InitializeRun(*this, data, run);
     for (int c = 0; c < N; ++c)
         for (int row = 1; row < data.RowCount; ++row)

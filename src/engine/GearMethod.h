@@ -31,6 +31,8 @@ public:
     double OutputInterval = 0.01;
     int OutputPoints = 100;
     bool ExactOutputTimes = false;
+    bool UseRandSeed = false; // seeds of the compiled libraries
+    int RandSeed = 0;
 
     // The model: state count N (time, variables, check model), the per-variable
     // compartment state number (> 0) and amount flag, and its functions.

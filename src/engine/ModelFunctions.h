@@ -40,6 +40,12 @@ public:
     virtual double EventValue(int event, EventExpression which, const std::vector<double>& state,
                               std::vector<double>& params, std::vector<double>& rates) = 0;
 
+    // Start of a run; compiled functions seed their generators anew.
+    virtual void BeginRun(bool useRandSeed, int randSeed) {
+        (void)useRandSeed;
+        (void)randSeed;
+    }
+
     // True when evaluations draw random numbers (they then differ between calls).
     virtual bool UsesRandomNumbers() const = 0;
 };

@@ -1,0 +1,89 @@
+#include "../settings/TempFolder.h"
+
+#include "analyses/CompilerModelSource.h"
+#include "document/Document.h"
+#include "platform/Folders.h"
+#include "platform/Interaction.h"
+#include "settings/CompilerSearch.h"
+#include "settings/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Settings in a folder of their own, with the compiler found on PATH.
+class CompiledRunTest : public testing::Test {
+protected:
+    testing_support::TempFolder folder;
+    RecordingInteraction ui;
+    Folders folders;
+    std::unique_ptr<TOptions> options;
+
+    void SetUp() override {
+        folders.temporary = folder / "work";
+        folders.documents = folder / "documents";
+        folders.configuration = folder / "config";
+        folders.program = KR_BIN_DIR;
+        fs::create_directories(folders.temporary);
+        fs::create_directories(folders.documents);
+        options = std::make_unique<TOptions>(folders, ui, TCompilerSearch::FromEnvironment());
+    }
+
+    // Runs an example document; returns the calculation data's values of run 0.
+    std::vector<double> Run(const std::string& example, TCompiledModelSource* source,
+                            TConfigurationDataset& dataset) {
+        TDocumentReadResult read =
+            ReadDocument(dataset.Scheme, std::string(KR_SOURCE_DIR) + "/examples/" + example, {ui});
+        EXPECT_TRUE(read.Ok);
+        dataset.Numerical = read.Numerical;
+        dataset.Numerical.UseRandSeed = true;
+        TTimeCourseOutcome outcome = RunTimeCourse(dataset, {20.0, 50}, source);
+        EXPECT_EQ(outcome.Status, CalcStatusKind::Completed) << example << ": " << outcome.Text;
+        std::vector<double> values;
+        const TCalculationData& data = dataset.CalcData;
+        for (int c = 0; c < data.ColumnCount; ++c)
+            for (int row = 0; row < data.RowCount; ++row)
+                values.push_back(data.GetCalcValue(0, c, row));
+        return values;
+    }
+};
+
+TEST_F(CompiledRunTest, CompiledAndInterpretedRunsAgree) {
+    ASSERT_TRUE(options->UseCompiler) << "no C compiler on PATH";
+    for (const char* example :
+         {"EnzymeReaction.krm", "TwoLayerCompartment.krm", "AlgebraicEvent.krm"}) {
+        TConfigurationDataset interpreted(ui), compiled(ui);
+        std::vector<double> expected = Run(example, nullptr, interpreted);
+        TCompilerModelSource source(*options, folders.temporary);
+        std::vector<double> got = Run(example, &source, compiled);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], expected[i], 1e-9 * std::max(1.0, std::fabs(expected[i])))
+                << example << " value " << i;
+        EXPECT_TRUE(fs::exists(folders.temporary / "SDE.c")) << example;
+    }
+    EXPECT_TRUE(ui.errors.empty());
+}
+
+TEST_F(CompiledRunTest, FailingCompilerFallsBackAndSwitchesTheOptionOff) {
+    options->UseCompiler = true;
+    options->BCCBinFile = (folder / "no-such-compiler").string();
+    TConfigurationDataset interpreted(ui), fallback(ui);
+    std::vector<double> expected = Run("EnzymeReaction.krm", nullptr, interpreted);
+    TCompilerModelSource source(*options, folders.temporary);
+    EXPECT_EQ(Run("EnzymeReaction.krm", &source, fallback), expected);
+    EXPECT_FALSE(options->UseCompiler);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0], "\r\nCompile error.\t\r\nPlease check your compiler settings.\t\r\n"
+                            "Change to interpreter mode.\t");
+    TOptions reread(folders, ui, TCompilerSearch{});
+    EXPECT_FALSE(reread.UseCompiler);
+}
+
+} // namespace
+} // namespace kr
