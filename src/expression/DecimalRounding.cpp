@@ -75,6 +75,21 @@ double ScaleDown(double digits, int shift) {
     return result;
 }
 
+// hi rounded to an integer, ties to even (hi is below 2^52).
+inline double Nearest(double hi) {
+    return (hi + 0x1p52) - 0x1p52;
+}
+
+// The exact value differs from hi by at most half an ulp of hi (2^-4 below
+// 1e15), so it rounds like hi unless hi lies that close to a halfway point.
+inline bool NearHalf(double offset) {
+    return std::fabs(offset) >= 0.4375;
+}
+
+inline double Finish(double value, double result) {
+    return value < 0 ? -result : result;
+}
+
 int BinaryExponent(double magnitude) {
     std::uint64_t bits;
     std::memcpy(&bits, &magnitude, sizeof bits);
@@ -94,8 +109,7 @@ double RoundTo15Digits(double value) {
         const int shift = 14 - exponent;
         double hi, floorHi, tie;
         if (shift >= 0 && shift <= MaxExactPower) {
-            const TExactProduct product = Multiply(magnitude, ExactPowers[shift]);
-            hi = product.Hi;
+            hi = magnitude * ExactPowers[shift];
             if (hi < 1e14) {
                 --exponent;
                 continue;
@@ -104,6 +118,9 @@ double RoundTo15Digits(double value) {
                 ++exponent;
                 continue;
             }
+            if (const double digits = Nearest(hi); !NearHalf(hi - digits))
+                return Finish(value, digits / ExactPowers[shift]);
+            const TExactProduct product = Multiply(magnitude, ExactPowers[shift]);
             floorHi = FloorOfPositive(hi);
             tie = (hi - floorHi - 0.5) + product.Lo; // first part exact, the sum keeps its sign
         } else if (shift < 0 && shift >= -MaxExactPower) {
@@ -117,6 +134,8 @@ double RoundTo15Digits(double value) {
                 ++exponent;
                 continue;
             }
+            if (const double digits = Nearest(hi); !NearHalf(hi - digits))
+                return Finish(value, digits * divisor);
             floorHi = FloorOfPositive(hi);
             // sign of magnitude - (floorHi + 0.5) * divisor, computed exactly
             const TExactProduct half = Multiply(floorHi + 0.5, divisor);
@@ -136,19 +155,20 @@ double RoundTo15Digits(double value) {
                 ++exponent;
                 continue;
             }
+            // Here the exact value is within an ulp of hi.
+            if (const double digits = Nearest(hi); !NearHalf(hi - digits))
+                return Finish(value, ScaleDown(digits, shift));
             floorHi = FloorOfPositive(hi);
             tie = ((hi - floorHi - 0.5) + second.Lo) + first.Lo * rest;
             if (std::fabs(tie) < 0x1p-30) break;
-            const double result = ScaleDown(RoundHalfEven(floorHi, tie), shift);
-            return value < 0 ? -result : result;
+            return Finish(value, ScaleDown(RoundHalfEven(floorHi, tie), shift));
         } else {
             break;
         }
         const double digits = RoundHalfEven(floorHi, tie);
         // Both operands exact, one rounding: the nearest double to the decimal.
-        const double result =
-            shift >= 0 ? digits / ExactPowers[shift] : digits * ExactPowers[-shift];
-        return value < 0 ? -result : result;
+        return Finish(value,
+                      shift >= 0 ? digits / ExactPowers[shift] : digits * ExactPowers[-shift]);
     }
     return RoundThroughText(value);
 }
