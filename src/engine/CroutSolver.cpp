@@ -41,21 +41,32 @@ void TCroutSolver::Factorise(std::vector<double> matrix, int n) {
             at(i, j) /= largest;
     }
 
-    // Crout: column k of L, then row k of U (unit diagonal).
+    // Crout: column k of L, then row k of U (unit diagonal). The inner sums are
+    // accumulated right-looking: after step k every later entry has had the term of
+    // step k subtracted, in the same order as the textbook form, so the results are
+    // the same; terms with a zero factor are skipped, which makes the sparse
+    // matrices of large reaction networks cheap to factorise.
+    std::vector<int> rows, columns;
     for (int k = 0; k < n; ++k) {
-        for (int i = k; i < n; ++i) {
-            double sum = at(i, k);
-            for (int p = 0; p < k; ++p)
-                sum -= at(i, p) * at(p, k);
-            at(i, k) = sum;
-        }
         double pivot = at(k, k);
-        if (pivot == 0.0) ZeroPivot();
-        for (int j = k + 1; j < n; ++j) {
-            double sum = at(k, j);
-            for (int p = 0; p < k; ++p)
-                sum -= at(k, p) * at(p, j);
-            at(k, j) = sum / pivot;
+        if (pivot == 0.0)
+            ZeroPivot();
+        columns.clear();
+        for (int j = k + 1; j < n; ++j)
+            if (at(k, j) != 0.0) {
+                at(k, j) /= pivot;
+                columns.push_back(j);
+            }
+        rows.clear();
+        for (int i = k + 1; i < n; ++i)
+            if (at(i, k) != 0.0)
+                rows.push_back(i);
+        for (int i : rows) {
+            const double l = at(i, k);
+            double* row = &lu_[static_cast<size_t>(i) * n];
+            const double* u = &lu_[static_cast<size_t>(k) * n];
+            for (int j : columns)
+                row[j] -= l * u[j];
         }
     }
 }
