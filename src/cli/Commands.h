@@ -13,5 +13,6 @@ int InfoCommand(const Arguments& args);
 int EvalCommand(const Arguments& args);
 int RunCommand(const Arguments& args);
 int EquationsCommand(const Arguments& args);
+int ImportSBMLCommand(const Arguments& args);
 
 } // namespace kr::cli

@@ -1,17 +1,57 @@
 #include "cli/ModelLoading.h"
 
 #include "document/Document.h"
+#include "exchange/SBMLImport.h"
+#include "expression/RandomGenerator.h"
+#include "platform/NumberFormat.h"
 
 #include <filesystem>
 #include <iostream>
 
 namespace kr::cli {
 
-bool LoadModel(TConfigurationDataset& dataset, const std::string& path, TConsoleInteraction& ui) {
+bool HasSBMLExtension(const std::string& path) {
+    std::string extension = ToLowerAscii(std::filesystem::path(path).extension().string());
+    return extension == ".xml" || extension == ".sbml";
+}
+
+bool ImportSBMLScheme(TReactionScheme& scheme, const std::string& path, const std::string& mode,
+                      bool allLines) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         std::cerr << "kinorax-cli: cannot open '" << path << "'\n";
         return false;
+    }
+    TSBMLInformation information;
+    // A fixed seed keeps the names of imported stoichiometries the same from run to run.
+    TRandomGenerator random(1);
+    SBMLParameterMode start =
+        SBMLParameterModeFromText(mode).value_or(SBMLParameterMode::Incorporate);
+    TSBMLImportResult result = ImportSBML(path, start, scheme, information, random);
+    for (const TSBMLInformationLine& line : information.Lines()) {
+        bool shown = allLines || !result.Ok || line.Kind == SBMLLineKind::Warning ||
+                     line.Kind == SBMLLineKind::Error;
+        if (shown && !(line.Kind == SBMLLineKind::Note && line.Text.empty()))
+            std::cerr << SBMLLineKindName(line.Kind) << ": " << line.Text << "\n";
+    }
+    if (!result.Ok) {
+        std::cerr << "kinorax-cli: SBML import failed: " << result.ShortError << "\n";
+        return false;
+    }
+    return true;
+}
+
+bool LoadModel(TConfigurationDataset& dataset, const std::string& path, TConsoleInteraction& ui,
+               const std::string& sbmlParameters) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        std::cerr << "kinorax-cli: cannot open '" << path << "'\n";
+        return false;
+    }
+    if (HasSBMLExtension(path)) {
+        if (!ImportSBMLScheme(dataset.Scheme, path, sbmlParameters, false)) return false;
+        dataset.Numerical = DocumentDefaultNumericalSettings();
+        return true;
     }
     if (!HasDocumentExtension(path)) {
         ui.error("\r\nThis document is not a WinKINO-RAX document.\t");

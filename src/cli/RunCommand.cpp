@@ -14,9 +14,10 @@ namespace kr::cli {
 namespace {
 
 const char* RunUsage =
-    "usage: kinorax-cli run FILE.krm [--end T] [--points N] [--method Gear|Runge-Kutta|Euler]\n"
+    "usage: kinorax-cli run FILE.krm|FILE.xml [--end T] [--points N] [--method Gear|Runge-Kutta|Euler]\n"
     "                       [--max-step H] [--convergence E] [--seed N] [--compile|--interpret]\n"
-    "                       [--exact-times] [--table-format] [--quiet] [-o FILE.csv]";
+    "                       [--exact-times] [--table-format] [--quiet] [-o FILE.csv]\n"
+    "                       [--sbml-parameters incorporate|nonconstant|all]";
 
 } // namespace
 

@@ -1,0 +1,68 @@
+#include "cli/Commands.h"
+#include "cli/ConsoleInteraction.h"
+#include "cli/ModelLoading.h"
+#include "document/Document.h"
+#include "exchange/SBMLImport.h"
+#include "expression/RandomGenerator.h"
+#include "platform/NumberFormat.h"
+
+#include <iostream>
+
+namespace kr::cli {
+
+namespace {
+
+const char* ImportUsage = "usage: kinorax-cli import-sbml FILE.xml [-o FILE.krm] "
+                          "[--sbml-parameters incorporate|nonconstant|all]";
+
+int Fail(const std::string& message) {
+    std::cerr << "kinorax-cli: " << message << "\n" << ImportUsage << "\n";
+    return 2;
+}
+
+} // namespace
+
+std::optional<std::string> SBMLParametersOption(const std::string& text) {
+    if (EqualsIgnoreCase(text, "incorporate")) return "Incorporate";
+    if (EqualsIgnoreCase(text, "nonconstant")) return "NonConstantParameters";
+    if (EqualsIgnoreCase(text, "all")) return "AllParameters";
+    return std::nullopt;
+}
+
+int ImportSBMLCommand(const Arguments& args) {
+    std::string input, output, mode = "Incorporate";
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-o" || a == "--sbml-parameters") {
+            if (i + 1 >= args.size()) return Fail("option " + a + " needs a value");
+            const std::string& value = args[++i];
+            if (a == "-o") {
+                output = value;
+            } else if (auto known = SBMLParametersOption(value)) {
+                mode = *known;
+            } else {
+                return Fail("unknown SBML parameter mode '" + value +
+                            "' (incorporate, nonconstant or all)");
+            }
+        } else if (!a.empty() && a[0] == '-') {
+            return Fail("unknown option " + a);
+        } else if (input.empty()) {
+            input = a;
+        } else {
+            return Fail("more than one input file");
+        }
+    }
+    if (input.empty()) return Fail("no input file");
+
+    TConsoleInteraction ui;
+    TReactionScheme scheme;
+    if (!ImportSBMLScheme(scheme, input, mode, true)) return 2;
+    TNumericalSettings numerical = DocumentDefaultNumericalSettings();
+    if (output.empty() || output == "-") {
+        std::cout << FormatDocument(scheme, numerical, ui);
+        return 0;
+    }
+    return WriteDocument(scheme, numerical, output, ui) ? 0 : 2;
+}
+
+} // namespace kr::cli

@@ -1,0 +1,160 @@
+#include "exchange/SBMLEquationText.h"
+
+#include "exchange/MathML.h"
+#include "exchange/SBMLComponents.h"
+#include "platform/NumberFormat.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace kr {
+
+namespace {
+
+constexpr std::string_view Delimiters = "+-*/^ ()%&|!><=?";
+
+constexpr std::array<std::string_view, 23> KeptWords = {
+    "MOD", "AND",  "OR",    "NOT",  "XOR",   "ABS",   "SQRT", "FACT",
+    "EXP", "LOG",  "LOG10", "CEIL", "FLOOR", "ROUND", "SIN",  "COS",
+    "TAN", "ASIN", "ACOS",  "ATAN", "RANDU", "RANDG", "PI"};
+
+bool IsKeptWord(std::string_view word) {
+    for (std::string_view kept : KeptWords)
+        if (EqualsIgnoreCase(word, kept)) return true;
+    return false;
+}
+
+int IndexOf(const std::vector<std::string>& list, std::string_view word) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == word) return static_cast<int>(i);
+    return -1;
+}
+
+// Length of a number at `pos` whose word is `word`; "1e" followed by "-5" is one number.
+size_t NumberLength(const std::string& text, size_t pos, std::string_view word) {
+    if (ParseNumber(word)) return word.size();
+    if (word.size() < 2 || std::toupper(static_cast<unsigned char>(word.back())) != 'E' ||
+        !ParseNumber(word.substr(0, word.size() - 1)))
+        return 0;
+    size_t sign = pos + word.size();
+    if (sign >= text.size() || (text[sign] != '+' && text[sign] != '-')) return 0;
+    size_t end = sign + 1;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+        ++end;
+    return end == sign + 1 ? 0 : end - pos;
+}
+
+// Index of the parenthesis that closes the one at `open`, or npos.
+size_t ClosingParenthesis(const std::string& text, size_t open) {
+    int depth = 0;
+    for (size_t i = open; i < text.size(); ++i) {
+        if (text[i] == '(') ++depth;
+        if (text[i] == ')' && --depth == 0) return i;
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
+std::string SlotFormula(const std::string& formula, const TSBMLFormulaNames& names,
+                        const std::string& symbolName, TSBMLComponents& components) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < formula.size()) {
+        char c = formula[pos];
+        if (Delimiters.find(c) != std::string_view::npos) {
+            out += c;
+            ++pos;
+            continue;
+        }
+        size_t end = formula.find_first_of(Delimiters, pos);
+        std::string word =
+            formula.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        if (IndexOf(names.Locals, word) >= 0) {
+            out += word;
+        } else if (int s = IndexOf(names.Substrates, word); s >= 0) {
+            out += 'S';
+            out += static_cast<char>('A' + s);
+        } else if (int m = IndexOf(names.Modifiers, word); m >= 0) {
+            out += 'M';
+            out += static_cast<char>('A' + m);
+        } else if (EqualsIgnoreCase(word, "TIME")) {
+            out += "Time";
+        } else if (IsKeptWord(word)) {
+            out += word;
+        } else if (size_t n = NumberLength(formula, pos, word); n > 0) {
+            out += formula.substr(pos, n);
+            pos += n;
+            continue;
+        } else if (word.size() == 2 && std::isalpha(static_cast<unsigned char>(word[1])) &&
+                   (std::toupper(static_cast<unsigned char>(word[0])) == 'S' ||
+                    std::toupper(static_cast<unsigned char>(word[0])) == 'M')) {
+            char role = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+            int slot = std::toupper(static_cast<unsigned char>(word[1])) - 'A';
+            size_t count = role == 'S' ? names.Substrates.size() : names.Modifiers.size();
+            if (slot >= static_cast<int>(count))
+                components.Refuse(std::string("Error: The ") +
+                                      (role == 'S' ? "substrate" : "modifier") + " symbol of [" +
+                                      symbolName + "] cannot be found.",
+                                  SBMLErrors::CriticalError);
+            out += role;
+            out += static_cast<char>('A' + slot);
+        } else {
+            components.Refuse("Error: WinKINO-RAX cannot parse the mathematical equation of [" +
+                                  symbolName + "].",
+                              SBMLErrors::CannotParse);
+        }
+        pos += word.size();
+    }
+    std::erase(out, ' ');
+    out = ReplaceInternalOperators(out);
+    // A leading factor 1 (a compartment of size 1) says nothing.
+    while (out.rfind("(1*", 0) == 0 && ClosingParenthesis(out, 0) == out.size() - 1)
+        out = out.substr(3, out.size() - 4);
+    if (out.rfind("1*", 0) == 0 && out.size() > 2) out = out.substr(2);
+    return out;
+}
+
+std::optional<TPiecewiseParts> SplitPiecewise(const std::string& formula) {
+    size_t first = formula.find(':');
+    if (first == std::string::npos) return std::nullopt;
+    size_t second = formula.find(':', first + 1);
+    TPiecewiseParts parts;
+    parts.Value = BalanceParentheses(formula.substr(0, first));
+    if (second == std::string::npos) {
+        parts.Condition = BalanceParentheses(formula.substr(first + 1));
+    } else {
+        parts.Condition = BalanceParentheses(formula.substr(first + 1, second - first - 1));
+        parts.Otherwise = BalanceParentheses(formula.substr(second + 1));
+    }
+    return parts;
+}
+
+std::string BalanceParentheses(std::string text) {
+    long open = std::count(text.begin(), text.end(), '(');
+    long close = std::count(text.begin(), text.end(), ')');
+    if (open > close) text.append(static_cast<size_t>(open - close), ')');
+    if (close > open) text.insert(0, static_cast<size_t>(close - open), '(');
+    return text;
+}
+
+std::string ReplaceWord(const std::string& text, const std::string& word,
+                        const std::string& replacement) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (Delimiters.find(text[pos]) != std::string_view::npos) {
+            out += text[pos++];
+            continue;
+        }
+        size_t end = text.find_first_of(Delimiters, pos);
+        std::string current =
+            text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        out += current == word ? replacement : current;
+        pos += current.size();
+    }
+    return out;
+}
+
+} // namespace kr
