@@ -146,6 +146,12 @@ public:
     // Identifiers met in formulas, kept by derived kinds (sorted, case-sensitive).
     std::set<std::string> ReferencedIdentifiers;
 
+protected:
+    // Reports `line` to the environment and raises TMathMLError(shortMessage).
+    [[noreturn]] void Refuse(const std::string& shortMessage, const std::string& line) const;
+    // "[" + Name + "]", or `unnamed` for elements without a name.
+    std::string OwnerText(std::string_view unnamed) const;
+
 private:
     TMathMLEnvironment* environment_;
     pugi::xml_node math_;
