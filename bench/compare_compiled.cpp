@@ -6,6 +6,7 @@
 #include "document/Document.h"
 #include "engine/CodeGenerator.h"
 #include "engine/CompiledModel.h"
+#include "engine/InterpretedModel.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
 #include "settings/CompilerSearch.h"
@@ -41,7 +42,8 @@ private:
     std::filesystem::path folder_;
 };
 
-void Compare(const char* name, const std::function<void(TReactionScheme&, TNumericalSettings&)>& load,
+void Compare(const char* name,
+             const std::function<void(TReactionScheme&, TNumericalSettings&)>& load,
              TOptions& options, const std::filesystem::path& work, double end, int points) {
     RecordingInteraction ui;
     TConfigurationDataset interpreted(ui), compiled(ui);
@@ -66,6 +68,26 @@ void Compare(const char* name, const std::function<void(TReactionScheme&, TNumer
     std::printf("%-28s %9.3f %9.3f %9.3f %8.1f   %s / %s\n", name, interpretedTime, compileTime,
                 compiledTime, interpretedTime / compiledTime, a.Text.c_str(),
                 built ? b.Text.c_str() : "not compiled");
+    if (!built) return;
+
+    // The right-hand sides alone: what compiling speeds up.
+    TInterpretedModel interpreter(compiled.Model, compiled.Conditions, compiled.Evaluation);
+    auto library = prebuilt.Load(compiled, interpreter);
+    const int n = compiled.Model.StateCount();
+    std::vector<double> state(n, 0.5), params = compiled.Model.ParameterValues, rates, f(n);
+    TEvaluationPlace place;
+    const int calls = 2000;
+    auto time = [&](TModelFunctions& functions) {
+        auto begin = Clock::now();
+        for (int i = 0; i < calls; ++i)
+            functions.Derivatives(state, params, rates, f, place);
+        return Seconds(begin) / calls * 1e6;
+    };
+    double interpretedCall = time(interpreter), compiledCall = time(*library);
+    std::printf("%-28s %9.1f %9s %9.1f %8.1f   microseconds per evaluation of all rates and "
+                "right-hand sides\n",
+                "  right-hand sides", interpretedCall, "", compiledCall,
+                interpretedCall / compiledCall);
 }
 
 } // namespace
@@ -87,7 +109,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%-28s %9s %9s %9s %8s\n", "model", "interp s", "compile s", "compiled s",
                 "speed-up");
-    for (const char* example : {"EnzymeReaction.krm", "TwoLayerCompartment.krm", "AlgebraicEvent.krm"}) {
+    for (const char* example :
+         {"EnzymeReaction.krm", "TwoLayerCompartment.krm", "AlgebraicEvent.krm"}) {
         auto load = [&](TReactionScheme& scheme, TNumericalSettings& numerical) {
             RecordingInteraction quiet;
             TDocumentReadResult read = ReadDocument(scheme, root / "examples" / example, {quiet});
@@ -100,7 +123,7 @@ int main(int argc, char** argv) {
             bench::BuildSyntheticScheme(scheme, species, reactions);
         };
         std::string name = "synthetic " + std::to_string(species) + "/" + std::to_string(reactions);
-        Compare(name.c_str(), load, options, folders.temporary, 10.0, 100);
+        Compare(name.c_str(), load, options, folders.temporary, 100.0, 1000);
     }
     std::filesystem::remove_all(scratch);
     return 0;

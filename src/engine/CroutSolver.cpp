@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kr {
@@ -14,60 +15,123 @@ namespace {
 
 } // namespace
 
-void TCroutSolver::Factorise(std::vector<double> matrix, int n) {
-    n_ = n;
-    lu_ = std::move(matrix);
+// Clears the entries of the previous factorisation only, not the whole matrix.
+void TCroutSolver::Reset(int n) {
+    if (n != n_) {
+        n_ = n;
+        lu_.assign(static_cast<size_t>(n) * n, 0.0);
+        present_.assign(static_cast<size_t>(n) * n, 0);
+        rows_.assign(n, {});
+        columns_.assign(n, {});
+    } else {
+        for (int i = 0; i < n; ++i) {
+            for (int j : rows_[i]) {
+                At(i, j) = 0.0;
+                present_[static_cast<size_t>(i) * n + j] = 0;
+            }
+            rows_[i].clear();
+            columns_[i].clear();
+        }
+    }
+}
+
+void TCroutSolver::Touch(int i, int j) {
+    char& present = present_[static_cast<size_t>(i) * n_ + j];
+    if (!present) {
+        present = 1;
+        rows_[i].push_back(j);
+        columns_[j].push_back(i);
+    }
+}
+
+void TCroutSolver::FactoriseShifted(const std::vector<double>& J,
+                                    const std::vector<std::vector<int>>& pattern, double factor,
+                                    int n) {
+    Reset(n);
+    for (int i = 0; i < n; ++i) {
+        for (int j : pattern[i]) {
+            Touch(i, j);
+            At(i, j) = factor * J[static_cast<size_t>(i) * n + j];
+        }
+        Touch(i, i);
+        At(i, i) = factor * J[static_cast<size_t>(i) * n + i] + 1.0;
+    }
+    ScaleAndFactorise();
+}
+
+void TCroutSolver::Factorise(const std::vector<double>& matrix, int n) {
+    Reset(n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (matrix[static_cast<size_t>(i) * n + j] != 0.0 || i == j) {
+                Touch(i, j);
+                At(i, j) = matrix[static_cast<size_t>(i) * n + j];
+            }
+    ScaleAndFactorise();
+}
+
+void TCroutSolver::ScaleAndFactorise() {
+    const int n = n_;
     rowScale_.assign(n, 1.0);
     columnScale_.assign(n, 1.0);
-    auto at = [&](int i, int j) -> double& { return lu_[static_cast<size_t>(i) * n + j]; };
 
     // Divide every row by its largest magnitude, then every column likewise.
     for (int i = 0; i < n; ++i) {
         double largest = 0.0;
-        for (int j = 0; j < n; ++j)
-            largest = std::max(largest, std::fabs(at(i, j)));
+        for (int j : rows_[i])
+            largest = std::max(largest, std::fabs(At(i, j)));
         if (largest == 0.0) ZeroPivot();
         rowScale_[i] = largest;
-        for (int j = 0; j < n; ++j)
-            at(i, j) /= largest;
+        for (int j : rows_[i])
+            At(i, j) /= largest;
     }
     for (int j = 0; j < n; ++j) {
         double largest = 0.0;
-        for (int i = 0; i < n; ++i)
-            largest = std::max(largest, std::fabs(at(i, j)));
+        for (int i : columns_[j])
+            largest = std::max(largest, std::fabs(At(i, j)));
         if (largest == 0.0) ZeroPivot();
         columnScale_[j] = largest;
-        for (int i = 0; i < n; ++i)
-            at(i, j) /= largest;
+        for (int i : columns_[j])
+            At(i, j) /= largest;
     }
 
     // Crout: column k of L, then row k of U (unit diagonal). The inner sums are
     // accumulated right-looking: after step k every later entry has had the term of
     // step k subtracted, in the same order as the textbook form, so the results are
-    // the same; terms with a zero factor are skipped, which makes the sparse
-    // matrices of large reaction networks cheap to factorise.
-    std::vector<int> rows, columns;
+    // the same; terms with a zero factor change nothing and are skipped.
+    std::vector<int> rows, cols;
     for (int k = 0; k < n; ++k) {
-        double pivot = at(k, k);
-        if (pivot == 0.0)
-            ZeroPivot();
-        columns.clear();
-        for (int j = k + 1; j < n; ++j)
-            if (at(k, j) != 0.0) {
-                at(k, j) /= pivot;
-                columns.push_back(j);
+        double pivot = At(k, k);
+        if (pivot == 0.0) ZeroPivot();
+        cols.clear();
+        for (int j : rows_[k])
+            if (j > k && At(k, j) != 0.0) {
+                At(k, j) /= pivot;
+                cols.push_back(j);
             }
         rows.clear();
-        for (int i = k + 1; i < n; ++i)
-            if (at(i, k) != 0.0)
-                rows.push_back(i);
+        for (int i : columns_[k])
+            if (i > k && At(i, k) != 0.0) rows.push_back(i);
+        const double* u = &lu_[static_cast<size_t>(k) * n];
         for (int i : rows) {
-            const double l = at(i, k);
+            const double l = At(i, k);
             double* row = &lu_[static_cast<size_t>(i) * n];
-            const double* u = &lu_[static_cast<size_t>(k) * n];
-            for (int j : columns)
+            for (int j : cols) {
+                Touch(i, j);
                 row[j] -= l * u[j];
+            }
         }
+    }
+
+    // Substitution visits each row's entries in ascending column order.
+    lower_.assign(n, {});
+    upper_.assign(n, {});
+    for (int i = 0; i < n; ++i) {
+        for (int j : rows_[i])
+            (j < i ? lower_[i] : upper_[i]).push_back(j);
+        std::erase(upper_[i], i);
+        std::sort(lower_[i].begin(), lower_[i].end());
+        std::sort(upper_[i].begin(), upper_[i].end());
     }
 }
 
@@ -79,14 +143,14 @@ void TCroutSolver::Solve(std::vector<double>& b) const {
     // Forward substitution with L (diagonal included).
     for (int i = 0; i < n; ++i) {
         double sum = b[i];
-        for (int p = 0; p < i; ++p)
+        for (int p : lower_[i])
             sum -= at(i, p) * b[p];
         b[i] = sum / at(i, i);
     }
     // Back substitution with U (unit diagonal).
     for (int i = n - 1; i >= 0; --i) {
         double sum = b[i];
-        for (int p = i + 1; p < n; ++p)
+        for (int p : upper_[i])
             sum -= at(i, p) * b[p];
         b[i] = sum;
     }

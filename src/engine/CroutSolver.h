@@ -1,22 +1,37 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace kr {
 
-// The Gear corrector's iteration matrix: scaled by rows and columns, then
-// factorised in place without pivoting (Crout: L carries the diagonal, U has a
-// unit diagonal). A zero pivot raises a division-by-zero NumericError.
+// The Gear corrector's iteration matrix P = I + factor * J: scaled by rows and
+// columns, then factorised in place without pivoting (Crout: L carries the
+// diagonal, U has a unit diagonal). A zero pivot raises a division-by-zero
+// NumericError. Only structurally non-zero entries are visited, so the sparse
+// matrices of large reaction networks factorise quickly.
 class TCroutSolver {
 public:
-    // Takes the N x N matrix (row-major) and factorises it.
-    void Factorise(std::vector<double> matrix, int n);
+    // J is row-major n x n; pattern[i] lists the columns of the non-zero entries of row i.
+    void FactoriseShifted(const std::vector<double>& J,
+                          const std::vector<std::vector<int>>& pattern, double factor, int n);
+    // Factorises a dense row-major matrix as it is.
+    void Factorise(const std::vector<double>& matrix, int n);
     // Solves P x = b in place using the stored factorisation and scale factors.
     void Solve(std::vector<double>& b) const;
 
 private:
+    void Reset(int n);
+    double& At(int i, int j) { return lu_[static_cast<size_t>(i) * n_ + j]; }
+    void Touch(int i, int j);
+    void ScaleAndFactorise();
+
     int n_ = 0;
     std::vector<double> lu_;
+    std::vector<char> present_;                    // structurally non-zero entries
+    std::vector<std::vector<int>> rows_, columns_; // non-zero columns per row, rows per column
+    std::vector<std::vector<int>> lower_,
+        upper_; // per row, ascending: L left of, U right of the diagonal
     std::vector<double> rowScale_;
     std::vector<double> columnScale_;
 };

@@ -68,6 +68,18 @@ void TGearMethod::ComputeJacobian() {
         for (int i = 0; i < N; ++i)
             J_[static_cast<size_t>(i) * N + j] = (f1_[i] - f0_[i]) / delta;
     }
+    UpdatePattern();
+}
+
+// Columns of the non-zero Jacobian entries of each row.
+void TGearMethod::UpdatePattern() {
+    pattern_.resize(N);
+    for (int i = 0; i < N; ++i) {
+        pattern_[i].clear();
+        const double* row = &J_[static_cast<size_t>(i) * N];
+        for (int j = 0; j < N; ++j)
+            if (row[j] != 0.0) pattern_[i].push_back(j);
+    }
 }
 
 // Step 10: back to order 1 with a step estimated from the Jacobian and Y row 1.
@@ -92,7 +104,7 @@ bool TGearMethod::ResetToOrder1() {
     for (int i = 0; i < N; ++i) {
         double s = 0.0;
         const double* row = &J_[static_cast<size_t>(i) * N];
-        for (int j = 0; j < N; ++j)
+        for (int j : pattern_[i])
             s += Y[1][j] * toHold * row[j];
         s = std::fabs(s);
         if (s >= 1e-21) m = std::min(m, EPS * YMAX_[i] / s);
@@ -172,14 +184,7 @@ void TGearMethod::Predict() {
 void TGearMethod::Solve(std::vector<double>& r) {
     if (IWEVAL_ == 1) ComputeJacobian();
     if (IWEVAL_ != 0) {
-        std::vector<double> p(static_cast<size_t>(N) * N);
-        double factor = A_[1] * H;
-        for (int i = 0; i < N; ++i)
-            for (int j = 0; j < N; ++j) {
-                size_t k = static_cast<size_t>(i) * N + j;
-                p[k] = factor * J_[k] + (i == j ? 1.0 : 0.0);
-            }
-        solver_.Factorise(std::move(p), N);
+        solver_.FactoriseShifted(J_, pattern_, A_[1] * H, N);
         IWEVAL_ = 0;
     }
     solver_.Solve(r);
@@ -392,6 +397,8 @@ void TGearMethod::RestartIntegrator() {
     for (auto& row : saved_)
         std::fill(row.begin(), row.end(), 0.0);
     std::fill(J_.begin(), J_.end(), 0.0);
+    for (auto& row : pattern_)
+        row.clear();
     start_ = true;
 }
 
@@ -410,6 +417,7 @@ void TGearMethod::InitializeRun(TCalculationData& data, int run) {
     f0_.assign(N, 0.0);
     f1_.assign(N, 0.0);
     J_.assign(static_cast<size_t>(N) * N, 0.0);
+    pattern_.assign(N, {});
     StateValues.assign(N, 0.0);
     InitialValues.assign(N, 0.0);
     for (int c = 0; c < N; ++c)
@@ -519,19 +527,16 @@ void TGearMethod::LeaveSteadyState() {
 // The integrator works with amounts: species in a compartment start as
 // concentration times the compartment's initial size.
 void TGearMethod::ConvertInitialConcentrations() {
-    if (!HasCompartments)
-        return;
+    if (!HasCompartments) return;
     for (int i = 1; i < N; ++i) {
         int c = CompartmentIndex[i];
-        if (c > 0 && !IsAmount[i] && InitialValues[c] != 1.0)
-            Y[0][i] *= InitialValues[c];
+        if (c > 0 && !IsAmount[i] && InitialValues[c] != 1.0) Y[0][i] *= InitialValues[c];
     }
 }
 
 // The check model's enzyme total E + ES + EP stays 10 while the integration is sound.
 bool TGearMethod::CheckModelHolds() {
-    if (std::fabs(Y[0][N - 5] + Y[0][N - 4] + Y[0][N - 3] - 10.0) < 1e-10)
-        return true;
+    if (std::fabs(Y[0][N - 5] + Y[0][N - 4] + Y[0][N - 3] - 10.0) < 1e-10) return true;
     ErrorCode = CheckModelFailure;
     ++CheckModelFailures;
     return false;
@@ -560,8 +565,7 @@ int TGearMethod::RunIntegration(TCalculationData& data, int run) {
                 ++TimeOuts;
                 return 1;
             }
-            if (!CheckModelHolds())
-                return 1;
+            if (!CheckModelHolds()) return 1;
             if (Status == StatusSteadyState)
                 LeaveSteadyState();
             else if (Status != StatusRunning)
@@ -579,8 +583,7 @@ int TGearMethod::RunIntegration(TCalculationData& data, int run) {
     } catch (const Error&) {
         return 2;
     }
-    if (TimeBudget)
-        *TimeBudget = std::max(50.0, std::min(*TimeBudget, elapsed()));
+    if (TimeBudget) *TimeBudget = std::max(50.0, std::min(*TimeBudget, elapsed()));
     return 0;
 }
 
@@ -591,28 +594,22 @@ int TGearMethod::RunInteractive(TCalculationData& data, int run) {
     ConvertInitialConcentrations();
     try {
         for (;;) {
-            if (Conditions && Conditions->HasSwitches())
-                Conditions->UpdateSwitchFactors(*this);
+            if (Conditions && Conditions->HasSwitches()) Conditions->UpdateSwitchFactors(*this);
             Step();
             for (double& v : Y[0])
-                if (v != 0.0 && std::fabs(v) < TinyValue)
-                    v = 0.0;
-            if (!CheckModelHolds())
-                return 1;
+                if (v != 0.0 && std::fabs(v) < TinyValue) v = 0.0;
+            if (!CheckModelHolds()) return 1;
             if (Status == StatusSteadyState)
                 LeaveSteadyState();
             else if (Status != StatusRunning)
                 return 1;
-            if (Conditions && Conditions->HasExternalChanges())
-                ApplyExternalChanges(data, run);
+            if (Conditions && Conditions->HasExternalChanges()) ApplyExternalChanges(data, run);
             RestartIntegrator();
             if (Time() >= NextOutputTime) {
-                if (WaitForTick)
-                    WaitForTick();
+                if (WaitForTick) WaitForTick();
                 std::vector<double> state = Y[0];
                 ToConcentrations(state);
-                if (Output)
-                    Output(state);
+                if (Output) Output(state);
                 NextOutputTime += OutputInterval;
                 OutputColumn += 1;
             }

@@ -99,6 +99,7 @@ public:
 private:
     void Step();
     void ComputeJacobian();
+    void UpdatePattern();
     bool ResetToOrder1();
     void SetOrder();
     void Rescale();
@@ -119,6 +120,7 @@ private:
 
     std::array<std::vector<double>, 9> saved_;
     std::vector<double> F_, YMAX_, BND_, EDN_, E_, EUP_, J_, delta_, f0_, f1_;
+    std::vector<std::vector<int>> pattern_; // non-zero columns of each Jacobian row
     TCroutSolver solver_;
     std::array<double, 7> A_{};
     int L_ = 2, IDOUB_ = 2, IWEVAL_ = 1, failures_ = 1;
