@@ -1,0 +1,68 @@
+#include "engine/CroutSolver.h"
+#include "platform/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kr {
+namespace {
+
+TEST(CroutSolverTest, SolvesSparseSystemsWithFillIn) {
+    // Arrow-shaped matrix: eliminating the dense first row and column fills everything.
+    const int n = 6;
+    std::vector<double> a(n * n, 0.0);
+    for (int i = 0; i < n; ++i) {
+        a[i * n + i] = 4.0 + i;
+        a[i] = 1.0 + 0.1 * i;
+        a[i * n] = 0.5 - 0.05 * i;
+    }
+    a[0] = 10.0;
+    std::vector<double> x = {1, -2, 3, 0.5, -1, 2}, b(n, 0.0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            b[i] += a[i * n + j] * x[j];
+    TCroutSolver solver;
+    solver.Factorise(a, n);
+    solver.Solve(b);
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(b[i], x[i], 1e-13) << i;
+
+    // The shifted form I + f * J gives the same matrix.
+    std::vector<double> j(a);
+    std::vector<std::vector<int>> pattern(n);
+    for (int r = 0; r < n; ++r) {
+        j[r * n + r] -= 1.0;
+        for (int c = 0; c < n; ++c)
+            if (j[r * n + c] != 0.0)
+                pattern[r].push_back(c);
+    }
+    std::vector<double> b2(n, 0.0);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            b2[r] += a[r * n + c] * x[c];
+    solver.FactoriseShifted(j, pattern, 1.0, n);
+    solver.Solve(b2);
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(b2[i], x[i], 1e-13) << i;
+}
+
+TEST(CroutSolverTest, ZeroPivotRaisesDivisionByZero) {
+    const std::vector<std::vector<double>> singular = {
+        {0, 1, 1, 0},   // zero first pivot (no pivoting)
+        {1, 1, 1, 1},   // rank one
+        {1, 0, 0, 0},   // a zero column
+    };
+    for (const auto& m : singular) {
+        TCroutSolver solver;
+        try {
+            solver.Factorise(m, 2);
+            ADD_FAILURE() << "no error";
+        } catch (const NumericError& e) {
+            EXPECT_EQ(e.fault(), NumericFault::ZeroDivide);
+        }
+    }
+}
+
+} // namespace
+} // namespace kr
