@@ -11,12 +11,39 @@
 
 namespace kr {
 
+namespace mathml_detail {
+
 // Element name without a namespace prefix ("mml:apply" -> "apply").
-std::string_view MathMLLocalName(pugi::xml_node node);
+std::string_view LocalName(pugi::xml_node node);
+
+// The child elements, in order.
+std::vector<pugi::xml_node> Elements(pugi::xml_node node);
+
+// Trimmed character data of an element; with `afterSep` the parts before and
+// after the first "sep" child.
+std::string TextContent(pugi::xml_node node, std::string* afterSep = nullptr);
+bool HasSep(pugi::xml_node node);
+std::string Trimmed(std::string_view text);
+
+// SBML identifiers: a letter or "_", then letters, digits and "_".
+bool IsIdentifier(std::string_view text);
+
+// Numbers below zero and constants written as names go in parentheses.
+std::string Enclosed(std::string value);
+
+// Bound variables of a function body are written as placeholders that no
+// identifier can equal, so that the arguments replace exactly them.
+inline constexpr char PlaceholderBegin = '\x01';
+inline constexpr char PlaceholderEnd = '\x02';
+inline std::string BoundPlaceholder(size_t index) {
+    return PlaceholderBegin + std::to_string(index) + PlaceholderEnd;
+}
 
 // Reports the line to the environment (when there is one) and raises.
-[[noreturn]] void RaiseMathMLRefusal(TMathMLEnvironment* environment,
-                                     const std::string& shortMessage, const std::string& line);
+[[noreturn]] void RaiseRefusal(TMathMLEnvironment* environment, const std::string& shortMessage,
+                               const std::string& line);
+
+} // namespace mathml_detail
 
 // Limits that keep hostile documents from exhausting the stack, memory or time.
 inline constexpr int MaxMathMLDepth = 1000;             // nested elements

@@ -30,7 +30,7 @@ void TSBMLMathBase::ReadFromXml(pugi::xml_node element) {
     TSBMLBase::ReadFromXml(element);
     math_ = pugi::xml_node();
     for (pugi::xml_node child : element.children()) {
-        if (child.type() == pugi::node_element && MathMLLocalName(child) == "math") {
+        if (child.type() == pugi::node_element && mathml_detail::LocalName(child) == "math") {
             math_ = child;
             break;
         }
@@ -102,7 +102,7 @@ std::string TSBMLMathBase::EvaluateMath() {
 }
 
 void TSBMLMathBase::Refuse(const std::string& shortMessage, const std::string& line) const {
-    RaiseMathMLRefusal(environment_, shortMessage, line);
+    mathml_detail::RaiseRefusal(environment_, shortMessage, line);
 }
 
 std::string TSBMLMathBase::OwnerText(std::string_view unnamed) const {
