@@ -155,8 +155,9 @@ double RoundTo15Digits(double value) {
                 ++exponent;
                 continue;
             }
-            // Here the exact value is within an ulp of hi.
-            if (const double digits = Nearest(hi); !NearHalf(hi - digits))
+            // Here the exact value is within an ulp of hi (0.125 below 1e15), so hi
+            // decides only when it lies at least a quarter away from a halfway point.
+            if (const double digits = Nearest(hi); std::fabs(hi - digits) < 0.25)
                 return Finish(value, ScaleDown(digits, shift));
             floorHi = FloorOfPositive(hi);
             tie = ((hi - floorHi - 0.5) + second.Lo) + first.Lo * rest;
