@@ -26,7 +26,8 @@ int RunCommand(const Arguments& args) {
     if (!options) return 2;
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
-    if (!LoadModel(dataset, options->Input, ui)) return 2;
+    if (!LoadModel(dataset, options->Input, ui, options->SBMLParameters.value_or("Incorporate")))
+        return 2;
     options->ApplyTo(dataset);
 
     TTimeCourseConditions conditions;
@@ -81,7 +82,8 @@ int EquationsCommand(const Arguments& args) {
     if (!options) return 2;
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
-    if (!LoadModel(dataset, options->Input, ui)) return 2;
+    if (!LoadModel(dataset, options->Input, ui, options->SBMLParameters.value_or("Incorporate")))
+        return 2;
     options->ApplyTo(dataset);
     dataset.NormalizeCompartments();
     if (!dataset.DeriveModel()) return 2;

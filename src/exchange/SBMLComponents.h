@@ -145,6 +145,7 @@ private:
     void ResolveRules();
     void ConvertRules();
     void ReportAlgebraicRule(TSBMLRule& rule);
+    void OrderAssignmentRules();
     void DecideCompartmentSymbols();
 
     // Reactions.

@@ -133,6 +133,7 @@ public:
     SBMLRuleKind Kind = SBMLRuleKind::Assignment;
     std::string Variable;
     int Position = 0; // in the list of rules, from 1
+    int Priority = 0; // evaluation order of assignment rules, highest first
     SBMLFormulaUse Use = SBMLFormulaUse::Classification;
     std::string Formula; // converted, stored form
     std::string Value;   // numeric value with constants only, or the failure marker

@@ -408,7 +408,7 @@ void TSBMLSchemeBuilder::AddRule(TSBMLRule& rule) {
     } else {
         step.Kind = EquationKind::AlgebraicEquation;
         step.FillColour = OrangeColour;
-        step.Priority = rule.Position;
+        step.Priority = rule.Priority;
         step.MathematicalEquation = SlotFormula(formula, names, name, components_);
         step.Products.push_back(variable);
         scheme_.Bind(*variable, step);

@@ -300,6 +300,28 @@ void TSBMLComponents::ConvertRules() {
                       [&](const std::string& m) { return !rule->ReferencedIdentifiers.count(m); });
     }
     RuleIndex = 0;
+    OrderAssignmentRules();
+}
+
+// Assignment rules are evaluated highest priority first. A rule that reads the variable of
+// another rule comes after it, so that a chain of rules gives its values in one pass; rules
+// that do not depend on each other keep their document order.
+void TSBMLComponents::OrderAssignmentRules() {
+    std::vector<TSBMLRule*> pending;
+    for (const auto& rule : Rules)
+        if (rule->Kind == SBMLRuleKind::Assignment) pending.push_back(rule.get());
+    int next = static_cast<int>(pending.size());
+    while (!pending.empty()) {
+        auto ready = std::find_if(pending.begin(), pending.end(), [&](const TSBMLRule* rule) {
+            return std::none_of(pending.begin(), pending.end(), [&](const TSBMLRule* other) {
+                return other != rule && rule->ReferencedIdentifiers.count(other->Variable);
+            });
+        });
+        // A cycle: the rest keeps document order.
+        if (ready == pending.end()) ready = pending.begin();
+        (*ready)->Priority = next--;
+        pending.erase(ready);
+    }
 }
 
 void TSBMLComponents::ReportAlgebraicRule(TSBMLRule& rule) {

@@ -176,6 +176,14 @@ ModelFacts ReadModelFacts(const fs::path& path) {
     return facts;
 }
 
+// Events and functions whose value jumps.
+bool HasDiscontinuities(const fs::path& path) {
+    const std::string text = Slurp(path);
+    for (const char* tag : {"<event", "<piecewise", "<ceiling", "<floor", "<factorial", "<rem"})
+        if (text.find(tag) != std::string::npos) return true;
+    return false;
+}
+
 enum class Outcome { Passed, Mismatch, Refused, Crashed, Hung };
 
 struct CaseResult {
@@ -265,6 +273,11 @@ CaseResult RunCase(const fs::path& folder, const std::string& cli, const fs::pat
         return result;
     }
     const double interval = settings->duration / settings->steps;
+    // Events and discontinuities act at the end of the step that passes them (there is
+    // no root finding), so models with them run with much shorter steps.
+    const double maxStep = HasDiscontinuities(model)
+                               ? std::min(interval / 1000, settings->duration / 1e5)
+                               : interval / 100;
     const fs::path csv = work / (stem + ".csv"), err = work / (stem + ".err");
     fs::remove(csv);
     std::vector<std::string> arguments = {cli,
@@ -282,7 +295,7 @@ CaseResult RunCase(const fs::path& folder, const std::string& cli, const fs::pat
                                           "--convergence",
                                           "1e-8",
                                           "--max-step",
-                                          Format(interval / 10),
+                                          Format(maxStep),
                                           "--seed",
                                           "1",
                                           "--interpret",
@@ -454,10 +467,14 @@ int main(int argc, char** argv) {
     std::vector<CaseResult> results;
     std::map<Outcome, int> counts;
     for (const fs::path& folder : folders) {
+        auto started = std::chrono::steady_clock::now();
         CaseResult result = RunCase(folder, cli, work, timeout);
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         ++counts[result.outcome];
         std::cout << result.name << " " << OutcomeName(result.outcome)
-                  << (result.detail.empty() ? "" : ": " + result.detail) << std::endl;
+                  << (result.detail.empty() ? "" : ": " + result.detail) << " (" << std::fixed
+                  << std::setprecision(1) << seconds << " s)" << std::defaultfloat << std::endl;
         results.push_back(result);
     }
     fs::remove_all(work, ec);

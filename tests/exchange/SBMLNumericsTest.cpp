@@ -1,0 +1,119 @@
+// Imported models run: the numbers follow the SBML meaning of amounts, concentrations,
+// compartments and stoichiometries.
+#include "SBMLTestSupport.h"
+
+#include "analyses/TimeCourse.h"
+#include "platform/Interaction.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kr {
+namespace {
+
+using namespace kr::test;
+
+class SBMLNumericsTest : public testing::Test {
+protected:
+    RecordingInteraction ui;
+    TConfigurationDataset dataset{ui};
+    TSBMLInformation information;
+
+    void Run(const std::string& document, double end, int points) {
+        TRandomGenerator random(3);
+        TSBMLImportResult result =
+            ImportSBMLText(document, "model.xml", SBMLParameterMode::AllParameters, dataset.Scheme,
+                           information, random);
+        ASSERT_TRUE(result.Ok) << information.LastError();
+        dataset.Numerical.Convergence = 1e-9;
+        dataset.Numerical.MaxStepSize = end / points / 10;
+        dataset.ExactOutputTimes = true;
+        TTimeCourseOutcome outcome = RunTimeCourse(dataset, {end, points});
+        ASSERT_TRUE(outcome.Ran) << (ui.errors.empty() ? "" : ui.errors.front());
+        ASSERT_EQ(outcome.Status, CalcStatusKind::Completed) << outcome.Text;
+    }
+    double Value(const std::string& name, int row) const {
+        const auto& names = dataset.CalcData.ColumnNames;
+        auto it = std::find(names.begin(), names.end(), name);
+        EXPECT_NE(it, names.end()) << name;
+        return dataset.CalcData.GetCalcValue(0, static_cast<int>(it - names.begin()), row);
+    }
+    double Time(int row) const { return dataset.CalcData.GetCalcValue(0, 0, row); }
+};
+
+// An amount of 1 in a compartment of size 2 is a concentration of 0.5; the law
+// k * S * C (amount per time) makes the concentration fall as exp(-k t).
+TEST_F(SBMLNumericsTest, AmountsInACompartmentAreConcentrations) {
+    Run(SBMLDocument(OneCompartment("2") +
+                     "<listOfSpecies><species id=\"S\" compartment=\"C\" initialAmount=\"1\"/>"
+                     "<species id=\"P\" compartment=\"C\" initialAmount=\"0\"/></listOfSpecies>"
+                     "<listOfParameters><parameter id=\"k\" value=\"1\"/></listOfParameters>"
+                     "<listOfReactions>" +
+                     Reaction("R", "S", "P", Apply("times", Ci("k") + Ci("S") + Ci("C"))) +
+                     "</listOfReactions>"),
+        2.0, 4);
+    for (int row = 0; row <= 4; ++row) {
+        EXPECT_NEAR(Value("S", row), 0.5 * std::exp(-Time(row)), 1e-5) << row;
+        EXPECT_NEAR(Value("S", row) + Value("P", row), 0.5, 1e-9) << row;
+    }
+}
+
+// The rate rule gives the change of the concentration; the compartment size does not
+// enter it.
+TEST_F(SBMLNumericsTest, RateRuleOfASpeciesInACompartment) {
+    Run(SBMLDocument(OneCompartment("4") +
+                     "<listOfSpecies><species id=\"S\" compartment=\"C\" "
+                     "initialConcentration=\"1\"/></listOfSpecies><listOfRules>"
+                     "<rateRule variable=\"S\">" +
+                     MathOf(Cn("0.5")) + "</rateRule></listOfRules>"),
+        2.0, 2);
+    EXPECT_NEAR(Value("S", 2), 2.0, 1e-6);
+}
+
+// 2 A -> A + B consumes one A per reaction; a species given only as a product enters
+// with the Level 2 default stoichiometry 1.
+TEST_F(SBMLNumericsTest, NetStoichiometryOfASpeciesOnBothSides) {
+    Run(SBMLDocument(OneCompartment() +
+                     "<listOfSpecies><species id=\"A\" compartment=\"C\" initialAmount=\"10\"/>"
+                     "<species id=\"B\" compartment=\"C\" initialAmount=\"0\"/></listOfSpecies>"
+                     "<listOfReactions>" +
+                     Reaction("R", "2*A", "A B", Cn("1")) + "</listOfReactions>"),
+        3.0, 3);
+    EXPECT_NEAR(Value("A", 3), 7.0, 1e-6);
+    EXPECT_NEAR(Value("B", 3), 3.0, 1e-6);
+}
+
+// A product measured in amounts changes by the rate itself, whatever the size of its
+// compartment.
+TEST_F(SBMLNumericsTest, ProductWithOnlySubstanceUnits) {
+    Run(SBMLDocument(OneCompartment("3") +
+                     "<listOfSpecies><species id=\"P\" compartment=\"C\" initialAmount=\"0\" "
+                     "hasOnlySubstanceUnits=\"true\"/></listOfSpecies><listOfReactions>" +
+                     Reaction("R", "", "P", Cn("2")) + "</listOfReactions>"),
+        1.0, 1);
+    EXPECT_NEAR(Value("P", 1), 2.0, 1e-6);
+}
+
+// A chain of assignment rules has its values at the start.
+TEST_F(SBMLNumericsTest, ChainOfAssignmentRulesAtTheStart) {
+    Run(SBMLDocument(OneCompartment() +
+                     "<listOfSpecies><species id=\"A\" compartment=\"C\" initialAmount=\"3\"/>"
+                     "</listOfSpecies><listOfParameters><parameter id=\"x\" constant=\"false\"/>"
+                     "<parameter id=\"y\" constant=\"false\"/><parameter id=\"z\" "
+                     "constant=\"false\"/></listOfParameters><listOfRules>"
+                     "<assignmentRule variable=\"z\">" +
+                     MathOf(Apply("plus", Ci("y") + Cn("1"))) +
+                     "</assignmentRule><assignmentRule variable=\"y\">" +
+                     MathOf(Apply("times", Ci("x") + Cn("2"))) +
+                     "</assignmentRule><assignmentRule variable=\"x\">" + MathOf(Ci("A")) +
+                     "</assignmentRule></listOfRules>"),
+        1.0, 1);
+    EXPECT_EQ(Value("x", 0), 3.0);
+    EXPECT_EQ(Value("y", 0), 6.0);
+    EXPECT_EQ(Value("z", 0), 7.0);
+}
+
+} // namespace
+} // namespace kr
