@@ -216,6 +216,13 @@ void TSBMLComponents::ReadDocument(pugi::xml_document& document) {
 }
 
 void TSBMLComponents::ReadModelLists(pugi::xml_node model) {
+    // Level 3 gives stoichiometries by initial assignments and rules to reference ids.
+    speciesReferenceIds_.clear();
+    for (pugi::xml_node reaction : model.child("listOfReactions").children("reaction"))
+        for (const char* list : {"listOfReactants", "listOfProducts"})
+            for (pugi::xml_node reference : reaction.child(list).children("speciesReference"))
+                if (pugi::xml_attribute id = reference.attribute("id"))
+                    speciesReferenceIds_.insert(id.value());
     ReadUnitDefinitions(model.child("listOfUnitDefinitions"));
     ReadCompartments(model.child("listOfCompartments"));
     ReadSpecies(model.child("listOfSpecies"));
@@ -339,7 +346,7 @@ void TSBMLComponents::ReadRules(pugi::xml_node list) {
             TSBMLCompartment* c = FindCompartment(rule->Variable);
             TSBMLSpecies* s = FindSpecies(rule->Variable);
             TSBMLParameter* p = FindParameter(rule->Variable);
-            if (!c && !s && !p)
+            if (!c && !s && !p && !speciesReferenceIds_.count(rule->Variable))
                 Refuse("Error: The variable [" + rule->Variable +
                            "] of the rule definition is not defined.",
                        SBMLErrors::IncorrectValue);

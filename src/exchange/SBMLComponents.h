@@ -161,6 +161,7 @@ private:
     std::string fileName_;
     // Resolution state of initial assignments and species values.
     std::set<const void*> resolved_, resolving_;
+    std::set<std::string> speciesReferenceIds_;
 };
 
 } // namespace kr

@@ -359,14 +359,21 @@ void TSBMLSchemeBuilder::AddRule(TSBMLRule& rule) {
     std::vector<std::string> modifiers = rule.Modifiers;
     std::string formula = rule.Formula;
 
-    // A rate rule of a species measured in concentration changes its amount by the
-    // compartment size times the rate.
+    // A rate rule gives the change of a concentration, while a species in a compartment
+    // symbol is integrated as its amount: d(C*S)/dt = C * dS/dt + S * dC/dt, the second
+    // term when the compartment has a rate rule of its own.
     TSBMLSpecies* species = components_.FindSpecies(rule.Variable);
     if (rate && species && species->IsConcentration && !species->BoundaryCondition) {
         TSBMLCompartment* c = components_.FindCompartment(species->Compartment);
         if (c && c->HasSymbol) {
             formula = c->Id + " * (" + formula + ")";
             AddOnce(modifiers, c->Id);
+            if (c->Rule && c->Rule->Kind == SBMLRuleKind::Rate) {
+                formula += " + " + species->Id + " * (" + c->Rule->Formula + ")";
+                AddOnce(modifiers, species->Id);
+                for (const std::string& m : c->Rule->Modifiers)
+                    AddOnce(modifiers, m);
+            }
         }
     }
     ConnectModifiers(step, modifiers, "the rule definition [" + name);

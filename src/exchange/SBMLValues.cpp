@@ -200,7 +200,8 @@ void TSBMLComponents::ResolveValues() {
     for (const auto& s : Species)
         SpeciesValueText(*s);
     for (const auto& a : InitialAssignments)
-        if (!FindParameter(a->Symbol) && !FindCompartment(a->Symbol) && !FindSpecies(a->Symbol))
+        if (!FindParameter(a->Symbol) && !FindCompartment(a->Symbol) && !FindSpecies(a->Symbol) &&
+            !speciesReferenceIds_.count(a->Symbol))
             Refuse("Error: The symbol [" + a->Symbol +
                        "] of the initial assignment is not defined.",
                    SBMLErrors::IncorrectValue);
