@@ -178,7 +178,7 @@ void TSBMLRule::NoteOperand(const std::string& text) {
     ReferencedIdentifiers.insert(text);
 }
 
-void TSBMLReactionSpecies::ReadFromXml(pugi::xml_node element, bool) {
+void TSBMLReactionSpecies::ReadFromXml(pugi::xml_node element) {
     ReadIdAndName(*this, element);
     Species = element.attribute("species").value();
     // Level 2 gives 1 when the attribute is absent; Level 3 leaves it open, and 1 is the

@@ -144,7 +144,7 @@ public:
 
 class TSBMLReactionSpecies : public TSBMLBase {
 public:
-    void ReadFromXml(pugi::xml_node element, bool levelTwo);
+    void ReadFromXml(pugi::xml_node element);
 
     std::string Species;
     double Stoichiometry = 1.0;

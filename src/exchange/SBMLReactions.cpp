@@ -101,7 +101,7 @@ void TSBMLComponents::ReadSpeciesReferences(TSBMLReaction& reaction, pugi::xml_n
         std::string name = element.name();
         if (name != "speciesReference" && name != "modifierSpeciesReference") continue;
         TSBMLReactionSpecies reference;
-        reference.ReadFromXml(element, level_ == 2);
+        reference.ReadFromXml(element);
         if (!FindSpecies(reference.Species))
             Refuse("Error: The species [" + reference.Species + "] of the reaction [" +
                        reaction.Name + "] is not defined.",
