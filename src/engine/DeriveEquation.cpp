@@ -263,7 +263,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
         record.Execute = eq.Execute;
         record.EventIndex = static_cast<int>(Events.size());
         record.RateIndex = rate;
-        record.Origin = name;
+        record.Origin = eq.EventOrigin.empty() ? name : eq.EventOrigin;
         std::string delayText = FormatGeneral(eq.DelayValue);
         if (std::isnan(eq.DelayValue)) {
             record.DelayValue = -1.0;

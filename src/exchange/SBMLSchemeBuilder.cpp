@@ -1,5 +1,7 @@
 #include "exchange/SBMLSchemeBuilder.h"
 
+#include <cstdint>
+
 #include "expression/RandomGenerator.h"
 #include "platform/NumberFormat.h"
 
@@ -454,6 +456,8 @@ void TSBMLSchemeBuilder::AddEvent(TSBMLEvent& event, TSBMLEventAssignment& assig
     step.StateBeforeTime0 = event.InitialValue;
     step.UseValuesFromTriggerTime = event.UseValuesFromTriggerTime;
     step.Persistent = event.Persistent;
+    // The assignments of one SBML event execute together, also when not persistent.
+    step.EventOrigin = "SBML event " + std::to_string(reinterpret_cast<std::uintptr_t>(&event));
     step.Products.push_back(variable);
     Encode(step);
     if (MentionsTime(step.TriggerEquation) || MentionsTime(step.DelayEquation) ||

@@ -143,7 +143,7 @@ public:
     std::string MathematicalEquation;
     EquationKind Kind = EquationKind::Undefined;
     std::string EncodedEquation;
-    std::vector<TReactant*> SubstrateSlots; // slot i is "S" + ('A'+i)
+    std::vector<TReactant*> SubstrateSlots;   // slot i is "S" + ('A'+i)
     std::vector<TModifierSlot> ModifierSlots; // slot i is "M" + ('A'+i)
     std::vector<TSwitcherSlot> SwitcherSlots;
     std::string SwitchControl;
@@ -166,6 +166,8 @@ public:
     int Priority = 0;               // algebraic equation evaluation order
     bool BiochemicalSwitch = false;
     bool Stochasticity = false;
+    // Events made from one imported SBML event share this text; not stored in documents.
+    std::string EventOrigin;
 };
 
 // Creates the class a SymbolType text stands for, with the type's default fill colour.

@@ -116,6 +116,31 @@ TEST_F(TimeCourseTest, DelayedEventFiresLaterOnlyWhenPersistent) {
     }
 }
 
+TEST_F(TimeCourseTest, NonPersistentEventsOfOneOriginAllExecute) {
+    // Two assignments with the same trigger: siblings of one origin both act, while an
+    // event of another origin drops the later non-persistent one.
+    for (bool sameOrigin : {true, false}) {
+        RecordingInteraction messages;
+        TConfigurationDataset data(messages);
+        test::SchemeBuilder b(data.Scheme);
+        TReactant& x = b.Reactant("X", "0");
+        TReactant& y = b.Reactant("Y", "0");
+        for (TReactant* target : {&x, &y}) {
+            TMathematicalEquation& event = b.Equation(
+                "Set", "EV_" + target->SymbolName, EquationKind::Event, "1", {}, {}, {}, {target});
+            event.TriggerEquation = "time > 0.5";
+            event.Execute = "State Transition";
+            event.Persistent = false;
+            event.EventOrigin = sameOrigin ? "E1" : target->SymbolName;
+        }
+        b.Encode();
+        data.Numerical.UseRandSeed = true;
+        RunTimeCourse(data, {1.0, 10});
+        double sum = data.CalcData.GetCalcValue(0, 1, 10) + data.CalcData.GetCalcValue(0, 2, 10);
+        EXPECT_EQ(sum, sameOrigin ? 2.0 : 1.0) << sameOrigin;
+    }
+}
+
 TEST_F(TimeCourseTest, PerturbationReplacesTheNextOutputRow) {
     TReactant& signal = build.Signal("U", "Arbitrary Signal", {});
     signal.PerturbationPoints = {{"0", "1"}, {"2.5", "7"}};
