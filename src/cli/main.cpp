@@ -13,7 +13,7 @@ struct Command {
 
 const std::map<std::string, Command>& CommandTable() {
     static const std::map<std::string, Command> table = {
-        {"run", {kr::cli::RunCommand, "run FILE.krm [OPTIONS]   time course as CSV"}},
+        {"run", {kr::cli::RunCommand, "run FILE.krm|MODEL.xml [OPTIONS]   time course as CSV"}},
         {"equations",
          {kr::cli::EquationsCommand,
           "equations FILE.krm [--by-step|--expanded]  mass balance equations"}},
