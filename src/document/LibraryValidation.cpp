@@ -1,4 +1,5 @@
 #include "document/LibraryValidation.h"
+#include "document/Libraries.h"
 
 #include "expression/Interpreter.h"
 #include "model/ReactionScheme.h"
@@ -30,16 +31,6 @@ const char* NameLabel(EquationKind library) {
     }
 }
 
-const char* LibraryTitle(EquationKind library) {
-    switch (library) {
-    case EquationKind::AlgebraicEquation:
-        return "Algebraic Equation Library";
-    case EquationKind::Event:
-        return "Event Library";
-    default:
-        return "Reaction Step Library";
-    }
-}
 
 std::string NameClash(EquationKind library, const std::string& name, const std::string& clash) {
     const std::string label = NameLabel(library);
@@ -145,7 +136,7 @@ private:
             if (libraries_.InLibrary(other, name))
                 return Refuse(NameClash(library, name,
                                         "has already defined in the " +
-                                            std::string(LibraryTitle(other)) + "."),
+                                            std::string(LibraryLayerName(other)) + "."),
                               Field::Name);
         if (fields_.DefaultSymbolName.empty())
             return Refuse("\r\nDefault Symbol Name has not been input.\t\r\nPlease input "
