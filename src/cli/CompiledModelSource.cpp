@@ -1,6 +1,5 @@
 #include "analyses/CompilerModelSource.h"
 #include "cli/RunOptions.h"
-#include "platform/Folders.h"
 #include "settings/CompilerSearch.h"
 #include "settings/Options.h"
 
@@ -11,21 +10,6 @@
 namespace kr::cli {
 
 namespace {
-
-// The settings and work folder behind a compiled run; owns what the source refers to.
-class TCliCompiledSource : public TCompiledModelSource {
-public:
-    TCliCompiledSource(std::unique_ptr<TOptions> options, std::filesystem::path folder)
-        : options_(std::move(options)), source_(*options_, std::move(folder)) {}
-    std::unique_ptr<TModelFunctions> Load(TConfigurationDataset& dataset,
-                                          TModelFunctions& interpreter) override {
-        return source_.Load(dataset, interpreter);
-    }
-
-private:
-    std::unique_ptr<TOptions> options_;
-    TCompilerModelSource source_;
-};
 
 // Batch machines often have no documents folder; the libraries of the settings then
 // live in the user's data folder instead of ending the program.
@@ -41,33 +25,56 @@ void UseDataFolderForDocuments(Folders& folders) {
     folders.documents = base;
 }
 
+// The settings and work folder behind a compiled run; owns what the source refers to.
+class TCliCompiledSource : public TCompiledModelSource {
+public:
+    explicit TCliCompiledSource(TCliSettings settings)
+        : settings_(std::move(settings)), source_(*settings_.Options, settings_.Paths.temporary) {}
+    std::unique_ptr<TModelFunctions> Load(TConfigurationDataset& dataset,
+                                          TModelFunctions& interpreter) override {
+        return source_.Load(dataset, interpreter);
+    }
+
+private:
+    TCliSettings settings_;
+    TCompilerModelSource source_;
+};
+
 } // namespace
 
-std::unique_ptr<TCompiledModelSource> MakeCompiledModelSource(const TRunOptions& run,
-                                                              Interaction& ui) {
-    if (run.Compile == false) return nullptr;
+std::optional<TCliSettings> LoadCliSettings(Interaction& ui) {
     try {
-        Folders folders = Folders::FromEnvironment("/proc/self/exe");
-        folders.configuration = folders.configuration.parent_path() / "kinorax";
-        UseDataFolderForDocuments(folders);
-        TCompilerSearch search = TCompilerSearch::FromEnvironment();
-        auto options = std::make_unique<TOptions>(folders, ui, search);
-        if (run.Compile == true && !options->UseCompiler) {
-            // An explicit --compile uses the compiler found on PATH for this run.
-            if (auto compiler = FindCompiler(search)) {
-                options->UseCompiler = true;
-                options->BCCBinFile = compiler->executable.string();
-                options->BCCIncPath = compiler->includeFolder.string();
-                options->BCCLibPath = compiler->libraryFolder.string();
-            } else {
-                std::cerr << "kinorax-cli: no C compiler found; the model runs interpreted\n";
-            }
-        }
-        return std::make_unique<TCliCompiledSource>(std::move(options), folders.temporary);
+        TCliSettings settings;
+        settings.Paths = Folders::FromEnvironment("/proc/self/exe");
+        // The desktop program and the command line share one settings folder.
+        settings.Paths.configuration = settings.Paths.configuration.parent_path() / "kinorax";
+        UseDataFolderForDocuments(settings.Paths);
+        settings.Options =
+            std::make_unique<TOptions>(settings.Paths, ui, TCompilerSearch::FromEnvironment());
+        return settings;
     } catch (const std::exception& e) {
-        std::cerr << "kinorax-cli: " << e.what() << "; the model runs interpreted\n";
-        return nullptr;
+        std::cerr << "kinorax-cli: the settings cannot be used (" << e.what()
+                  << "); defaults apply\n";
+        return std::nullopt;
     }
+}
+
+std::unique_ptr<TCompiledModelSource>
+MakeCompiledModelSource(const TRunOptions& run, std::optional<TCliSettings> settings) {
+    if (run.Compile == false || !settings) return nullptr;
+    TOptions& options = *settings->Options;
+    if (run.Compile == true && !options.UseCompiler) {
+        // An explicit --compile uses the compiler found on PATH for this run.
+        if (auto compiler = FindCompiler(TCompilerSearch::FromEnvironment())) {
+            options.UseCompiler = true;
+            options.BCCBinFile = compiler->executable.string();
+            options.BCCIncPath = compiler->includeFolder.string();
+            options.BCCLibPath = compiler->libraryFolder.string();
+        } else {
+            std::cerr << "kinorax-cli: no C compiler found; the model runs interpreted\n";
+        }
+    }
+    return std::make_unique<TCliCompiledSource>(std::move(*settings));
 }
 
 } // namespace kr::cli

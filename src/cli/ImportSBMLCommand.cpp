@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleInteraction.h"
 #include "cli/ModelLoading.h"
+#include "cli/RunOptions.h"
 #include "document/Document.h"
 #include "exchange/SBMLImport.h"
 #include "expression/RandomGenerator.h"
@@ -30,7 +31,8 @@ std::optional<std::string> SBMLParametersOption(const std::string& text) {
 }
 
 int ImportSBMLCommand(const Arguments& args) {
-    std::string input, output, mode = "Incorporate";
+    std::string input, output;
+    std::optional<std::string> mode;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "-o" || a == "--sbml-parameters") {
@@ -55,8 +57,12 @@ int ImportSBMLCommand(const Arguments& args) {
     if (input.empty()) return Fail("no input file");
 
     TConsoleInteraction ui;
+    if (!mode) {
+        std::optional<TCliSettings> settings = LoadCliSettings(ui);
+        mode = settings ? settings->Options->SBMLParameters : std::string("Incorporate");
+    }
     TReactionScheme scheme;
-    if (!ImportSBMLScheme(scheme, input, mode, true)) return 2;
+    if (!ImportSBMLScheme(scheme, input, *mode, true)) return 2;
     TNumericalSettings numerical = DocumentDefaultNumericalSettings();
     if (output.empty() || output == "-") {
         std::cout << FormatDocument(scheme, numerical, ui);

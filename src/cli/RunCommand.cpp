@@ -3,18 +3,21 @@
 #include "cli/ModelLoading.h"
 #include "cli/ProgressBar.h"
 #include "cli/RunOptions.h"
+#include "platform/Errors.h"
+#include "platform/FileIO.h"
 #include "platform/NumberFormat.h"
 #include "results/CalculationCsv.h"
 
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace kr::cli {
 
 namespace {
 
 const char* RunUsage =
-    "usage: kinorax-cli run FILE.krm|FILE.xml [--end T] [--points N] [--method Gear|Runge-Kutta|Euler]\n"
+    "usage: kinorax-cli run FILE.krm|FILE.xml [--end T] [--points N] [--method "
+    "Gear|Runge-Kutta|Euler]\n"
     "                       [--max-step H] [--convergence E] [--seed N] [--compile|--interpret]\n"
     "                       [--exact-times] [--table-format] [--quiet] [-o FILE.csv]\n"
     "                       [--sbml-parameters incorporate|nonconstant|all]";
@@ -26,36 +29,37 @@ int RunCommand(const Arguments& args) {
     if (!options) return 2;
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
-    if (!LoadModel(dataset, options->Input, ui, options->SBMLParameters.value_or("Incorporate")))
-        return 2;
+    std::optional<TCliSettings> settings = LoadCliSettings(ui);
+    std::string mode = options->SBMLParameters.value_or(settings ? settings->Options->SBMLParameters
+                                                                 : std::string("Incorporate"));
+    if (!LoadModel(dataset, options->Input, ui, mode)) return 2;
     options->ApplyTo(dataset);
 
     TTimeCourseConditions conditions;
     conditions.EndTime = options->EndTime.value_or(dataset.CalcData.EndTime);
     conditions.PlotPoints = options->PlotPoints.value_or(dataset.CalcData.PlotPoints);
-    TCompiledModelSource* compiled = nullptr;
-    std::unique_ptr<TCompiledModelSource> compiledSource = MakeCompiledModelSource(*options, ui);
-    compiled = compiledSource.get();
+    std::unique_ptr<TCompiledModelSource> compiled =
+        MakeCompiledModelSource(*options, std::move(settings));
 
     TTimeCourseOutcome outcome;
     {
         TProgressBar bar(!options->Quiet);
-        outcome = RunTimeCourse(dataset, conditions, compiled, bar.Hook());
+        outcome = RunTimeCourse(dataset, conditions, compiled.get(), bar.Hook());
     }
     if (!outcome.Ran) return 2;
 
+    const CsvNumberForm form =
+        options->TableFormat ? CsvNumberForm::Table : CsvNumberForm::FullPrecision;
     if (options->Output.empty() || options->Output == "-") {
-        WriteCalculationCsv(dataset.CalcData, 0, std::cout,
-                            options->TableFormat ? CsvNumberForm::Table
-                                                 : CsvNumberForm::FullPrecision);
+        WriteCalculationCsv(dataset.CalcData, 0, std::cout, form);
     } else {
-        std::ofstream out(options->Output, std::ios::binary);
-        WriteCalculationCsv(dataset.CalcData, 0, out,
-                            options->TableFormat ? CsvNumberForm::Table
-                                                 : CsvNumberForm::FullPrecision);
-        out.close();
-        if (!out) {
-            std::cerr << "kinorax-cli: cannot write '" << options->Output << "'\n";
+        // Written whole and renamed into place, so a failed write keeps an older file.
+        std::ostringstream text;
+        WriteCalculationCsv(dataset.CalcData, 0, text, form);
+        try {
+            WriteFileAtomically(options->Output, text.str());
+        } catch (const Error& e) {
+            std::cerr << "kinorax-cli: " << e.what() << "\n";
             return 2;
         }
     }

@@ -1,5 +1,7 @@
 #include "cli/RunOptions.h"
 
+#include "cli/ModelLoading.h"
+
 #include "platform/NumberFormat.h"
 
 #include <iostream>
@@ -75,13 +77,8 @@ std::optional<TRunOptions> ParseRunOptions(const Arguments& args, const char* us
             std::string text;
             ok = value(text);
             if (ok) {
-                if (EqualsIgnoreCase(text, "incorporate"))
-                    options.SBMLParameters = "Incorporate";
-                else if (EqualsIgnoreCase(text, "nonconstant"))
-                    options.SBMLParameters = "NonConstantParameters";
-                else if (EqualsIgnoreCase(text, "all"))
-                    options.SBMLParameters = "AllParameters";
-                else
+                options.SBMLParameters = SBMLParametersOption(text);
+                if (!options.SBMLParameters)
                     ok = Fail("unknown SBML parameter mode '" + text +
                                   "' (incorporate, nonconstant or all)",
                               usage);

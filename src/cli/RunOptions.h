@@ -3,6 +3,8 @@
 #include "analyses/TimeCourse.h"
 #include "cli/Commands.h"
 #include "engine/ConfigurationDataset.h"
+#include "platform/Folders.h"
+#include "settings/Options.h"
 
 #include <memory>
 
@@ -31,9 +33,18 @@ struct TRunOptions {
     void ApplyTo(TConfigurationDataset& dataset) const;
 };
 
+// The user's settings and folders, as the desktop program would use them.
+struct TCliSettings {
+    kr::Folders Paths;
+    std::unique_ptr<TOptions> Options;
+};
+
+// Reads the settings; prints why and returns nothing when they cannot be used.
+std::optional<TCliSettings> LoadCliSettings(Interaction& ui);
+
 // The compiled-model source for a run, or null to interpret.
 std::unique_ptr<TCompiledModelSource> MakeCompiledModelSource(const TRunOptions& options,
-                                                              Interaction& ui);
+                                                              std::optional<TCliSettings> settings);
 
 // Parses the arguments; on a bad option prints one message and returns nothing.
 std::optional<TRunOptions> ParseRunOptions(const Arguments& args, const char* usage);
