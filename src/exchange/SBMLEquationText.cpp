@@ -2,6 +2,7 @@
 
 #include "exchange/MathML.h"
 #include "exchange/SBMLComponents.h"
+#include "model/ReactionScheme.h"
 #include "platform/NumberFormat.h"
 
 #include <algorithm>
@@ -29,20 +30,6 @@ int IndexOf(const std::vector<std::string>& list, std::string_view word) {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] == word) return static_cast<int>(i);
     return -1;
-}
-
-// Length of a number at `pos` whose word is `word`; "1e" followed by "-5" is one number.
-size_t NumberLength(const std::string& text, size_t pos, std::string_view word) {
-    if (ParseNumber(word)) return word.size();
-    if (word.size() < 2 || std::toupper(static_cast<unsigned char>(word.back())) != 'E' ||
-        !ParseNumber(word.substr(0, word.size() - 1)))
-        return 0;
-    size_t sign = pos + word.size();
-    if (sign >= text.size() || (text[sign] != '+' && text[sign] != '-')) return 0;
-    size_t end = sign + 1;
-    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-        ++end;
-    return end == sign + 1 ? 0 : end - pos;
 }
 
 // Index of the parenthesis that closes the one at `open`, or npos.
@@ -83,7 +70,7 @@ std::string SlotFormula(const std::string& formula, const TSBMLFormulaNames& nam
             out += "Time";
         } else if (IsKeptWord(word)) {
             out += word;
-        } else if (size_t n = NumberLength(formula, pos, word); n > 0) {
+        } else if (size_t n = EquationNumberLength(formula, pos, word); n > 0) {
             out += formula.substr(pos, n);
             pos += n;
             continue;

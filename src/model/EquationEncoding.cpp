@@ -47,9 +47,15 @@ std::string_view WordAt(std::string_view text, size_t pos, std::string_view deli
     return text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
 }
 
+[[noreturn]] void CannotParse() {
+    throw Error("Cannot parse");
+}
+
+} // namespace
+
 // Length of a number word at `pos`. A mantissa ending in "E" followed by a signed exponent
 // ("1E-3": the sign is a delimiter) is taken as one number together with the exponent.
-size_t NumberLength(std::string_view text, size_t pos, std::string_view word) {
+size_t EquationNumberLength(std::string_view text, size_t pos, std::string_view word) {
     if (ParseNumber(word)) return word.size();
     if (word.size() < 2 || std::toupper(static_cast<unsigned char>(word.back())) != 'E' ||
         !ParseNumber(word.substr(0, word.size() - 1)))
@@ -64,12 +70,6 @@ size_t NumberLength(std::string_view text, size_t pos, std::string_view word) {
         return 0;
     return end - pos;
 }
-
-[[noreturn]] void CannotParse() {
-    throw Error("Cannot parse");
-}
-
-} // namespace
 
 std::string EncodeEquation(const std::string& source, const std::vector<TKineticVariable>& locals) {
     std::string text = source;
@@ -97,7 +97,7 @@ std::string EncodeEquation(const std::string& source, const std::vector<TKinetic
             text[pos + 1] =
                 static_cast<char>(std::toupper(static_cast<unsigned char>(text[pos + 1])));
             pos += 2;
-        } else if (size_t n = NumberLength(text, pos, word); n > 0) {
+        } else if (size_t n = EquationNumberLength(text, pos, word); n > 0) {
             pos += n;
         }
         // Any other word is not consumed: the scan stays on it until the step limit.
@@ -157,7 +157,7 @@ std::string ConvertLegacyNames(const std::string& source,
         } else if (LocalIndex(word, locals) >= 0 ||
                    (word.size() == 2 && IsSlotOrGlobalLetter(word[0]) && IsLetter(word[1]))) {
             pos += word.size();
-        } else if (size_t n = NumberLength(text, pos, word); n > 0) {
+        } else if (size_t n = EquationNumberLength(text, pos, word); n > 0) {
             pos += n;
         }
         // Any other word is not consumed.

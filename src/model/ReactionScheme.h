@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kr {
@@ -57,7 +58,7 @@ public:
 
     // Derived lists over all layers, sorted by SymbolName (byte-wise exchange sort);
     // building a list refreshes each symbol's LayerName.
-    std::vector<TReactant*> ReactantSymbols() const;         // shortcuts included
+    std::vector<TReactant*> ReactantSymbols() const; // shortcuts included
     std::vector<TReactant*> NonShortcutReactants() const;
     std::vector<TReaction*> ReactionSymbols() const;
     std::vector<TShortcut*> ShortcutsNamed(const std::string& name) const;
@@ -101,6 +102,9 @@ std::string CurrentValue(const TReactant& reactant);
 
 // Encodes an equation for a symbol's local parameters; raises Error("Cannot parse").
 std::string EncodeEquation(const std::string& text, const std::vector<TKineticVariable>& locals);
+// Length of the number that starts with `word` at `pos` of an equation text, 0 when it is
+// none; a mantissa ending in "E" takes the signed exponent after it ("1E-3").
+size_t EquationNumberLength(std::string_view text, size_t pos, std::string_view word);
 // Encodes every equation text of the symbol (main, trigger, else, delay, priority).
 void EncodeEquations(TMathematicalEquation& equation);
 // Converts legacy numbered names (S1 -> SA, V1 -> first local); raises Error("Cannot parse").
