@@ -191,6 +191,13 @@ void TSBMLSchemeBuilder::AddReaction(TSBMLReaction& reaction) {
         AddEquationStep(reaction);
 }
 
+// A species set by an assignment rule is a boundary species: reactions do not change it, so
+// it is not connected as a product (its rule is the only symbol defining it).
+bool TSBMLSchemeBuilder::DefinedByAssignmentRule(const std::string& species) const {
+    const TSBMLSpecies* s = components_.FindSpecies(species);
+    return s && s->Rule && s->Rule->ElementName == "assignmentRule";
+}
+
 void TSBMLSchemeBuilder::AddMassAction(TSBMLReaction& r) {
     auto step = std::make_unique<TMassAction>("Mass Action");
     step->FillColour = MaroonColour;
@@ -206,7 +213,7 @@ void TSBMLSchemeBuilder::AddMassAction(TSBMLReaction& r) {
                                    product.Species + "] for the reaction [" + r.Name +
                                    "] is an incorrect value.",
                                SBMLErrors::IncorrectStoichiometry);
-        if (coefficient == 0.0) continue;
+        if (coefficient == 0.0 || DefinedByAssignmentRule(product.Species)) continue;
         step->Products.push_back(&Link(product.Species, coefficient));
         WarnPoolProduct(product.Species, r.Name);
     }
@@ -238,6 +245,7 @@ void TSBMLSchemeBuilder::AddEquationStep(TSBMLReaction& r) {
     ConnectModifiers(step, r.ModifierNames, "the reaction [" + r.Name);
     names.Modifiers = r.ModifierNames;
     for (const TSBMLReactionSpecies& product : r.Products) {
+        if (DefinedByAssignmentRule(product.Species)) continue;
         step.Products.push_back(&Link(product.Species, product.Stoichiometry));
         WarnPoolProduct(product.Species, r.Name);
     }

@@ -24,6 +24,7 @@ private:
     void AddParameters();
     void AddReaction(TSBMLReaction& reaction);
     void AddMassAction(TSBMLReaction& reaction);
+    bool DefinedByAssignmentRule(const std::string& species) const;
     void AddEquationStep(TSBMLReaction& reaction);
     bool MakeMichaelisMenten(TSBMLReaction& reaction, TMathematicalEquation& step,
                              const std::string& formula);

@@ -115,5 +115,24 @@ TEST_F(SBMLNumericsTest, ChainOfAssignmentRulesAtTheStart) {
     EXPECT_EQ(Value("z", 0), 7.0);
 }
 
+// A boundary species set by an assignment rule may still be named as a product of a
+// reaction; the reaction does not change it and the model derives.
+TEST_F(SBMLNumericsTest, BoundaryProductDefinedByAnAssignmentRule) {
+    Run(SBMLDocument(OneCompartment() +
+                     "<listOfSpecies><species id=\"S\" compartment=\"C\" initialAmount=\"1\"/>"
+                     "<species id=\"Z\" compartment=\"C\" initialAmount=\"0\" "
+                     "boundaryCondition=\"true\"/></listOfSpecies>"
+                     "<listOfParameters><parameter id=\"k\" value=\"1\"/></listOfParameters>"
+                     "<listOfRules><assignmentRule variable=\"Z\">" +
+                     MathOf(Apply("times", Cn("2") + Ci("S"))) +
+                     "</assignmentRule></listOfRules><listOfReactions>" +
+                     Reaction("R", "S", "Z", Apply("times", Ci("k") + Ci("S"))) +
+                     "</listOfReactions>"),
+        1.0, 4);
+    for (int row = 0; row <= 4; ++row)
+        EXPECT_NEAR(Value("Z", row), 2.0 * Value("S", row), 1e-9) << row;
+    EXPECT_NEAR(Value("S", 4), std::exp(-Time(4)), 1e-5);
+}
+
 } // namespace
 } // namespace kr
