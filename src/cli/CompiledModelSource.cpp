@@ -59,6 +59,12 @@ std::optional<TCliSettings> LoadCliSettings(Interaction& ui) {
     }
 }
 
+std::string SBMLParameterModeFor(const std::optional<std::string>& option,
+                                 const std::optional<TCliSettings>& settings) {
+    if (option) return *option;
+    return settings ? settings->Options->SBMLParameters : std::string("Incorporate");
+}
+
 std::unique_ptr<TCompiledModelSource>
 MakeCompiledModelSource(const TRunOptions& run, std::optional<TCliSettings> settings) {
     if (run.Compile == false || !settings) return nullptr;

@@ -57,10 +57,7 @@ int ImportSBMLCommand(const Arguments& args) {
     if (input.empty()) return Fail("no input file");
 
     TConsoleInteraction ui;
-    if (!mode) {
-        std::optional<TCliSettings> settings = LoadCliSettings(ui);
-        mode = settings ? settings->Options->SBMLParameters : std::string("Incorporate");
-    }
+    if (!mode) mode = SBMLParameterModeFor({}, LoadCliSettings(ui));
     TReactionScheme scheme;
     if (!ImportSBMLScheme(scheme, input, *mode, true)) return 2;
     TNumericalSettings numerical = DocumentDefaultNumericalSettings();

@@ -30,9 +30,9 @@ int RunCommand(const Arguments& args) {
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
     std::optional<TCliSettings> settings = LoadCliSettings(ui);
-    std::string mode = options->SBMLParameters.value_or(settings ? settings->Options->SBMLParameters
-                                                                 : std::string("Incorporate"));
-    if (!LoadModel(dataset, options->Input, ui, mode)) return 2;
+    if (!LoadModel(dataset, options->Input, ui,
+                   SBMLParameterModeFor(options->SBMLParameters, settings)))
+        return 2;
     options->ApplyTo(dataset);
 
     TTimeCourseConditions conditions;
@@ -86,8 +86,9 @@ int EquationsCommand(const Arguments& args) {
     if (!options) return 2;
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
-    if (!LoadModel(dataset, options->Input, ui, options->SBMLParameters.value_or("Incorporate")))
-        return 2;
+    std::string mode = options->SBMLParameters ? *options->SBMLParameters
+                                               : SBMLParameterModeFor({}, LoadCliSettings(ui));
+    if (!LoadModel(dataset, options->Input, ui, mode)) return 2;
     options->ApplyTo(dataset);
     dataset.NormalizeCompartments();
     if (!dataset.DeriveModel()) return 2;

@@ -42,6 +42,10 @@ struct TCliSettings {
 // Reads the settings; prints why and returns nothing when they cannot be used.
 std::optional<TCliSettings> LoadCliSettings(Interaction& ui);
 
+// The SBML parameter mode of an import: the option, else the settings' value.
+std::string SBMLParameterModeFor(const std::optional<std::string>& option,
+                                 const std::optional<TCliSettings>& settings);
+
 // The compiled-model source for a run, or null to interpret.
 std::unique_ptr<TCompiledModelSource> MakeCompiledModelSource(const TRunOptions& options,
                                                               std::optional<TCliSettings> settings);

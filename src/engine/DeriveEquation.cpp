@@ -264,24 +264,25 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
         record.EventIndex = static_cast<int>(Events.size());
         record.RateIndex = rate;
         record.Origin = eq.EventOrigin.empty() ? name : eq.EventOrigin;
-        std::string delayText = FormatGeneral(eq.DelayValue);
-        if (std::isnan(eq.DelayValue)) {
-            record.DelayValue = -1.0;
-            record.DelayTerm = Decode(eq.EncodedDelay, eq, counter_, stateOf).IP;
-            record.DelayText = eq.DelayEquation;
-            delayText = eq.DelayEquation;
-        } else {
-            record.DelayValue = eq.DelayValue;
-        }
-        std::string priorityText = FormatGeneral(eq.PriorityValue);
-        if (std::isnan(eq.PriorityValue)) {
-            record.PriorityValue = -1e30;
-            record.PriorityTerm = Decode(eq.EncodedPriority, eq, counter_, stateOf).IP;
-            record.PriorityText = eq.PriorityEquation;
-            priorityText = eq.PriorityEquation;
-        } else {
-            record.PriorityValue = eq.PriorityValue;
-        }
+        // A delay or priority that is not a plain number is an expression, marked by a
+        // negative delay and a priority below -1e20.
+        auto expression = [&](double value, double marker, const std::string& encoded,
+                              const std::string& typed, double& recordValue,
+                              std::string& recordTerm, std::string& recordText) {
+            if (!std::isnan(value)) {
+                recordValue = value;
+                return FormatGeneral(value);
+            }
+            recordValue = marker;
+            recordTerm = Decode(encoded, eq, counter_, stateOf).IP;
+            recordText = typed;
+            return typed;
+        };
+        std::string delayText = expression(eq.DelayValue, -1.0, eq.EncodedDelay, eq.DelayEquation,
+                                           record.DelayValue, record.DelayTerm, record.DelayText);
+        std::string priorityText =
+            expression(eq.PriorityValue, -1e30, eq.EncodedPriority, eq.PriorityEquation,
+                       record.PriorityValue, record.PriorityTerm, record.PriorityText);
         for (TReactant* product : eq.Products) {
             std::string line = "[" + name + "]: [" + product->SymbolName + "] =  if " +
                                WithoutOuterParentheses(triggerText.Display) + " then " +
