@@ -47,18 +47,22 @@ void PrepareIntegrator(TConfigurationDataset& dataset, TModelFunctions& function
     gear.Functions = &functions;
     gear.Conditions = &dataset.Conditions;
     gear.ParameterValues = model.ParameterValues;
-    gear.Method = dataset.Numerical.Method;
-    gear.H0 = 1e-6;
-    gear.HMIN = 1e-12;
-    gear.HMAX = dataset.Numerical.MaxStepSize;
-    gear.EPS = dataset.Numerical.Convergence;
+    TIntegratorSettings settings;
+    settings.Method = ParseIntegrationMethod(dataset.Numerical.Method);
+    settings.Stepping = dataset.Stepping;
+    settings.H0 = 1e-6;
+    settings.HMIN = 1e-12;
+    settings.HMAX = dataset.Numerical.MaxStepSize;
+    settings.EPS = dataset.Numerical.Convergence;
     gear.ExactOutputTimes = dataset.ExactOutputTimes;
     gear.UseRandSeed = dataset.Numerical.UseRandSeed;
     gear.RandSeed = dataset.Numerical.RandSeed;
     gear.EndTime = data.DataEndTime;
     gear.OutputPoints = data.PlotPoints;
     gear.OutputInterval = data.DataEndTime / data.PlotPoints;
-    if (gear.OutputInterval < gear.HMAX) gear.HMAX = gear.OutputInterval;
+    if (gear.OutputInterval < settings.HMAX) settings.HMAX = gear.OutputInterval;
+    settings.Check(gear.EndTime);
+    gear.Settings = settings;
     dataset.Conditions.Uniform = [&dataset] { return dataset.Evaluation.Random.NextUniform(); };
     dataset.Conditions.Normal = [&dataset] { return dataset.Evaluation.Random.NextGaussian(); };
 }
@@ -123,7 +127,12 @@ TTimeCourseOutcome RunTimeCourse(TConfigurationDataset& dataset,
     if (compiled) compiledFunctions = compiled->Load(dataset, *interpreter);
     TModelFunctions& functions = compiledFunctions ? *compiledFunctions : *interpreter;
 
-    PrepareIntegrator(dataset, functions);
+    try {
+        PrepareIntegrator(dataset, functions);
+    } catch (const Error& e) {
+        dataset.UI.error(std::string("\r\n") + e.what() + "\t");
+        return outcome;
+    }
     dataset.Conditions.Messages = &dataset.UI;
     dataset.Gear.Progress = std::move(progress);
     data.CalcMode = CalcModeKind::TimeCourse;

@@ -51,6 +51,7 @@ std::string CalculationOutcomeText(const TConfigurationDataset& dataset);
 void SeedRandomGenerator(TConfigurationDataset& dataset);
 
 // Sets up the integrator for the derived model and the calculation data's times.
+// Raises Error naming a method or step value that no run can use.
 void PrepareIntegrator(TConfigurationDataset& dataset, TModelFunctions& functions);
 
 // Fills row 0 of a run with the scheme's initial values; raises NumericError for

@@ -33,6 +33,7 @@ int RunCommand(const Arguments& args) {
     if (!LoadModel(dataset, options->Input, ui,
                    SBMLParameterModeFor(options->SBMLParameters, settings)))
         return 2;
+    if (settings && settings->Options) dataset.Stepping = ParseStepping(settings->Options->Stepping);
     options->ApplyTo(dataset);
 
     TTimeCourseConditions conditions;

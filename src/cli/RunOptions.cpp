@@ -67,6 +67,13 @@ std::optional<TRunOptions> ParseRunOptions(const Arguments& args, const char* us
             options.Compile = false;
         else if (a == "--exact-times")
             options.ExactTimes = true;
+        else if (a == "--stepping") {
+            std::string text;
+            ok = value(text);
+            if (ok && !EqualsIgnoreCase(text, "located") && !EqualsIgnoreCase(text, "literal"))
+                ok = Fail("unknown stepping '" + text + "' (located or literal)", usage);
+            if (ok) options.Stepping = text;
+        }
         else if (a == "--table-format")
             options.TableFormat = true;
         else if (a == "--quiet")
@@ -107,6 +114,7 @@ void TRunOptions::ApplyTo(TConfigurationDataset& dataset) const {
         dataset.Numerical.RandSeed = *Seed;
     }
     if (ExactTimes) dataset.ExactOutputTimes = true;
+    if (Stepping) dataset.Stepping = ParseStepping(*Stepping);
 }
 
 } // namespace kr::cli

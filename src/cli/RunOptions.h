@@ -24,6 +24,7 @@ struct TRunOptions {
     std::optional<int> Seed;
     std::optional<bool> Compile;
     bool ExactTimes = false;
+    std::optional<std::string> Stepping;
     bool TableFormat = false;
     bool Quiet = false;
     std::string Output; // "" or "-": standard output

@@ -1,11 +1,12 @@
 #include "engine/ChangeConditions.h"
 
-#include "engine/GearMethod.h"
+#include "engine/RunState.h"
 #include "platform/Errors.h"
 #include "platform/Interaction.h"
 #include "platform/NumberFormat.h"
 #include "results/CalculationData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -108,10 +109,10 @@ void TChangeConditions::Arrange() {
             if (r[i].Priority < r[j].Priority) std::swap(r[i], r[j]);
 }
 
-void TChangeConditions::UpdateSwitchFactors(TGearMethod& gear) {
-    std::vector<double>& k = gear.ParameterValues;
+void TChangeConditions::UpdateSwitchFactors(TRunState& run) {
+    std::vector<double>& k = run.ParameterValues;
     for (const TSwitchData& s : Switches) {
-        double x = gear.Y[0][s.Switcher];
+        double x = run.State[s.Switcher];
         if (s.Type == "On") {
             k[s.Factor] = x > k[s.High] ? 1.0 : 0.0;
         } else if (s.Type == "Off") {
@@ -132,102 +133,110 @@ void TChangeConditions::UpdateSwitchFactors(TGearMethod& gear) {
 
 // Writes a value into the state; at the start of a run also into the initial values
 // and the first output row, rescaling the species of a resized compartment.
-void TChangeConditions::Assign(TGearMethod& gear, int target, double value, bool atStart) {
+void TChangeConditions::Assign(TRunState& run, int target, double value, bool atStart) {
     value = Tiny(value);
-    std::vector<double>& y = gear.Y[0];
-    if (atStart && gear.HasCompartments && gear.CompartmentIndex[target] == -1 &&
-        gear.InitialValues[target] != 0.0 && value != y[target]) {
-        double ratio = value / gear.InitialValues[target];
-        for (int i = 1; i < gear.N; ++i)
-            if (gear.CompartmentIndex[i] == target && !gear.IsAmount[i]) {
+    std::vector<double>& y = run.State;
+    if (atStart && run.HasCompartments && run.CompartmentIndex[target] == -1 &&
+        run.InitialValues[target] != 0.0 && value != y[target]) {
+        double ratio = value / run.InitialValues[target];
+        for (int i = 1; i < run.N; ++i)
+            if (run.CompartmentIndex[i] == target && !run.IsAmount[i]) {
                 y[i] /= ratio;
-                gear.InitialValues[i] = y[i];
+                run.InitialValues[i] = y[i];
                 startData_->SetCalcValue(startRun_, i, y[i], 0);
             }
     }
     y[target] = value;
     if (atStart) {
-        gear.InitialValues[target] = value;
+        run.InitialValues[target] = value;
         startData_->SetCalcValue(startRun_, target, value, 0);
     }
 }
 
-void TChangeConditions::ApplyAlgebraicRulesTo(TGearMethod& gear, std::vector<double>& state) {
+void TChangeConditions::ApplyAlgebraicRulesTo(TRunState& run, std::vector<double>& state,
+                                              int passes) {
     if (AlgebraicRules.empty()) return;
-    ruleValues_.assign(AlgebraicRules.size(), 0.0);
     TEvaluationPlace place;
-    gear.Functions->AlgebraicRules(state, gear.ParameterValues, gear.RateValues, ruleValues_,
-                                   place);
-    for (size_t r = 0; r < AlgebraicRules.size(); ++r)
-        state[AlgebraicRules[r].Target] = Tiny(ruleValues_[r]);
+    for (int pass = 0; pass < passes; ++pass) {
+        ruleValues_.assign(AlgebraicRules.size(), 0.0);
+        run.Functions->AlgebraicRules(state, run.ParameterValues, run.RateValues, ruleValues_,
+                                      place);
+        for (size_t r = 0; r < AlgebraicRules.size(); ++r)
+            state[AlgebraicRules[r].Target] = Tiny(ruleValues_[r]);
+    }
 }
 
-void TChangeConditions::InitializeRun(TGearMethod& gear, TCalculationData& data, int run) {
+void TChangeConditions::InitializeRun(TRunState& run, TCalculationData& data, int runIndex) {
     startData_ = &data;
-    startRun_ = run;
+    startRun_ = runIndex;
     PendingEvents.clear();
     cursor_ = 0;
     changing_ = !PerturbationPoints.empty();
     // Rules one by one, each seeing the results before it, then once more in reverse.
-    if (!AlgebraicRules.empty()) {
-        std::vector<double> single;
-        auto evaluate = [&](size_t r) {
-            try {
-                ruleValues_.assign(AlgebraicRules.size(), 0.0);
-                TEvaluationPlace place;
-                gear.Functions->AlgebraicRules(gear.Y[0], gear.ParameterValues, gear.RateValues,
-                                               ruleValues_, place);
-                Assign(gear, AlgebraicRules[r].Target, ruleValues_[r], true);
-            } catch (const Error&) {
-                // A rule that cannot be evaluated at the start keeps its value.
-            }
-        };
-        for (size_t r = 0; r < AlgebraicRules.size(); ++r)
-            evaluate(r);
-        for (size_t r = AlgebraicRules.size(); r-- > 0;)
-            evaluate(r);
-    }
+    // A rule that cannot be evaluated yet keeps its value; the others still act.
+    auto evaluate = [&](size_t r) {
+        try {
+            TEvaluationPlace place;
+            double value = run.Functions->AlgebraicRule(static_cast<int>(r), run.State,
+                                                        run.ParameterValues, run.RateValues,
+                                                        place);
+            Assign(run, AlgebraicRules[r].Target, value, true);
+        } catch (const Error&) {
+        }
+    };
+    for (size_t r = 0; r < AlgebraicRules.size(); ++r)
+        evaluate(r);
+    for (size_t r = AlgebraicRules.size(); r-- > 0;)
+        evaluate(r);
     for (TEventData& e : Events)
         e.CurrentTrigger = e.StateBeforeTime0 ? 1 : 0;
-    if (!Events.empty()) ProcessEvents(gear, true);
+    if (!Events.empty()) ProcessEvents(run, true);
 }
 
-void TChangeConditions::ApplySignals(TGearMethod& gear) {
-    double t = gear.Y[0][0];
+void TChangeConditions::ApplySignals(TRunState& run) {
+    double t = run.State[0];
     for (const TSignalData& s : Signals) {
         double v = SignalValue(s, t, Uniform, Normal);
         if (s.Kind != SignalKind::UniformNoise && s.Kind != SignalKind::GaussianNoise) v = Tiny(v);
-        gear.Y[0][s.State] = v;
+        run.State[s.State] = v;
     }
 }
 
-void TChangeConditions::ApplyDuePerturbations(TGearMethod& gear, TCalculationData& data, int run) {
-    if (!changing_ || cursor_ >= PerturbationPoints.size()) return;
-    double t = gear.Y[0][0];
+bool TChangeConditions::ApplyDuePerturbations(TRunState& run) {
+    if (!changing_ || cursor_ >= PerturbationPoints.size()) return false;
+    double t = run.State[0];
     double due = PerturbationPoints[cursor_].Time;
-    if (!(due < t)) return;
+    if (!(due < t)) return false;
     while (cursor_ < PerturbationPoints.size() && PerturbationPoints[cursor_].Time <= due) {
         const TPerturbationRecord& p = PerturbationPoints[cursor_];
-        gear.Y[0][p.State] = Tiny(Number(p.ValueText));
+        run.State[p.State] = Tiny(Number(p.ValueText));
         ++cursor_;
     }
     if (cursor_ >= PerturbationPoints.size()) changing_ = false;
-    // The perturbed state replaces the next regular output row.
-    if (!gear.ExactOutputTimes) gear.RecordOutputAsIs(data, run);
+    return true;
 }
 
-void TChangeConditions::ApplyAlgebraicRules(TGearMethod& gear) {
-    ApplyAlgebraicRulesTo(gear, gear.Y[0]);
+bool TChangeConditions::ApplyPerturbationsAt(TRunState& run) {
+    double t = run.State[0];
+    bool applied = false;
+    while (cursor_ < PerturbationPoints.size() && PerturbationPoints[cursor_].Time <= t) {
+        const TPerturbationRecord& p = PerturbationPoints[cursor_];
+        run.State[p.State] = Tiny(Number(p.ValueText));
+        ++cursor_;
+        applied = true;
+    }
+    if (cursor_ >= PerturbationPoints.size()) changing_ = false;
+    return applied;
 }
 
 // Steps 1 and 2 of the event pass: triggers, assignments and else values.
-void TChangeConditions::EvaluateEvents(TGearMethod& gear, bool atStart) {
+void TChangeConditions::EvaluateEvents(TRunState& run, bool atStart) {
     size_t n = Events.size();
     triggers_.assign(n, 0.0);
     values_.assign(n, 0.0);
     elses_.assign(n, 0.0);
     try {
-        gear.Functions->Events(gear.Y[0], gear.ParameterValues, gear.RateValues, triggers_, values_,
+        run.Functions->Events(run.State, run.ParameterValues, run.RateValues, triggers_, values_,
                                elses_);
     } catch (const Error&) {
         if (!atStart) throw;
@@ -245,40 +254,40 @@ void TChangeConditions::EvaluateEvents(TGearMethod& gear, bool atStart) {
     }
 }
 
-double TChangeConditions::EffectivePriority(TGearMethod& gear, const TEventData& event,
+double TChangeConditions::EffectivePriority(TRunState& run, const TEventData& event,
                                             bool atStart) {
-    double t = gear.Y[0][0];
-    double tieBreak = Uniform() * gear.H0 / 10.0;
+    double t = run.State[0];
+    double tieBreak = Uniform() * InitialStep / 10.0;
     if (event.PriorityValue >= -1e20) return event.PriorityValue + tieBreak;
     using Which = TModelFunctions::EventExpression;
     if (atStart)
-        return gear.Functions->EventValue(event.EventIndex, Which::Priority, gear.Y[0],
-                                          gear.ParameterValues, gear.RateValues);
+        return run.Functions->EventValue(event.EventIndex, Which::Priority, run.State,
+                                          run.ParameterValues, run.RateValues);
     if (t < event.ExecutionTime) return event.PriorityValue + tieBreak;
     // A due event with an expression priority is ranked on the state its
     // assignments would produce.
-    std::vector<double> after = gear.Y[0];
+    std::vector<double> after = run.State;
     for (int target : event.Targets)
         after[target] = event.AssignmentValue;
-    return gear.Functions->EventValue(event.EventIndex, Which::Priority, after,
-                                      gear.ParameterValues, gear.RateValues);
+    return run.Functions->EventValue(event.EventIndex, Which::Priority, after,
+                                      run.ParameterValues, run.RateValues);
 }
 
-void TChangeConditions::ProcessEvents(TGearMethod& gear, bool atStart) {
+void TChangeConditions::ProcessEvents(TRunState& run, bool atStart) {
     using Which = TModelFunctions::EventExpression;
-    EvaluateEvents(gear, atStart);
-    double t = gear.Y[0][0];
+    EvaluateEvents(run, atStart);
+    double t = run.State[0];
     for (TEventData& event : Events) {
         bool schedule = event.Always() || (event.PreviousTrigger == 0 && event.CurrentTrigger == 1);
         if (!schedule) continue;
         if (event.DelayValue < 0.0)
-            event.DelayValue = gear.Functions->EventValue(event.EventIndex, Which::Delay, gear.Y[0],
-                                                          gear.ParameterValues, gear.RateValues);
+            event.DelayValue = run.Functions->EventValue(event.EventIndex, Which::Delay, run.State,
+                                                          run.ParameterValues, run.RateValues);
         event.ExecutionTime = t + event.DelayValue;
         PendingEvents.push_back(event);
     }
     for (TEventData& pending : PendingEvents)
-        pending.EffectivePriority = EffectivePriority(gear, pending, atStart);
+        pending.EffectivePriority = EffectivePriority(run, pending, atStart);
     auto& p = PendingEvents;
     for (size_t i = 0; i < p.size(); ++i)
         for (size_t j = i + 1; j < p.size(); ++j)
@@ -294,16 +303,16 @@ void TChangeConditions::ProcessEvents(TGearMethod& gear, bool atStart) {
             double value =
                 event.UseValuesFromTriggerTime
                     ? event.AssignmentValue
-                    : gear.Functions->EventValue(event.EventIndex, Which::Assignment, gear.Y[0],
-                                                 gear.ParameterValues, gear.RateValues);
+                    : run.Functions->EventValue(event.EventIndex, Which::Assignment, run.State,
+                                                 run.ParameterValues, run.RateValues);
             for (int target : event.Targets)
-                Assign(gear, target, value, atStart);
+                Assign(run, target, value, atStart);
         } else if (event.CurrentTrigger == 1) {
             for (int target : event.Targets)
-                Assign(gear, target, event.AssignmentValue, atStart);
+                Assign(run, target, event.AssignmentValue, atStart);
         } else if (event.HasElse()) {
             for (int target : event.Targets)
-                Assign(gear, target, event.ElseValue, atStart);
+                Assign(run, target, event.ElseValue, atStart);
         }
         // Later non-persistent copies of the same trigger from another origin are dropped.
         for (size_t j = PendingEvents.size(); j-- > i + 1;) {
@@ -316,11 +325,91 @@ void TChangeConditions::ProcessEvents(TGearMethod& gear, bool atStart) {
     std::erase_if(PendingEvents, [](const TEventData& e) { return !e.Persistent; });
 }
 
-void TChangeConditions::ApplyAfterStep(TGearMethod& gear, TCalculationData& data, int run) {
-    ApplySignals(gear);
-    ApplyDuePerturbations(gear, data, run);
-    ApplyAlgebraicRules(gear);
-    if (!Events.empty()) ProcessEvents(gear, false);
+bool TChangeConditions::ApplyAfterStep(TRunState& run) {
+    ApplySignals(run);
+    bool perturbed = ApplyDuePerturbations(run);
+    ApplyAlgebraicRulesTo(run, run.State);
+    if (!Events.empty()) ProcessEvents(run, false);
+    return perturbed;
+}
+
+void TChangeConditions::ApplySmoothSignalsTo(std::vector<double>& state) const {
+    double t = state[0];
+    for (const TSignalData& s : Signals)
+        if (Smooth(s)) state[s.State] = Tiny(SignalValue(s, t, Uniform, Normal));
+}
+
+bool TChangeConditions::HasNoise() const {
+    return std::any_of(Signals.begin(), Signals.end(),
+                       [](const TSignalData& s) { return !Smooth(s); });
+}
+
+bool TChangeConditions::ApplyNoise(TRunState& run) {
+    bool applied = false;
+    for (const TSignalData& s : Signals)
+        if (!Smooth(s)) {
+            run.State[s.State] = SignalValue(s, run.State[0], Uniform, Normal);
+            applied = true;
+        }
+    return applied;
+}
+
+bool TChangeConditions::HasAlwaysEvents() const {
+    return std::any_of(Events.begin(), Events.end(), [](const TEventData& e) { return e.Always(); });
+}
+
+double TChangeConditions::NextStopTime(double t) const {
+    double next = HUGE_VAL;
+    if (cursor_ < PerturbationPoints.size()) next = std::min(next, PerturbationPoints[cursor_].Time);
+    for (const TSignalData& s : Signals) {
+        if (s.Kind != SignalKind::Square) continue;
+        auto cycle = ParseNumber(s.Texts[1]);
+        if (!cycle || !(*cycle > 0.0)) continue;
+        // Edges lie at the multiples of half a cycle.
+        double half = *cycle / 2.0;
+        double edge = (std::floor(t / half) + 1.0) * half;
+        if (edge <= t) edge += half;
+        next = std::min(next, edge);
+    }
+    for (const TEventData& e : PendingEvents)
+        if (e.ExecutionTime > t) next = std::min(next, e.ExecutionTime);
+    return next;
+}
+
+bool TChangeConditions::EventDue(double t) const {
+    return std::any_of(PendingEvents.begin(), PendingEvents.end(),
+                       [t](const TEventData& e) { return t >= e.ExecutionTime; });
+}
+
+bool TChangeConditions::SwitchesChange(const TRunState& run,
+                                       const std::vector<double>& amounts) const {
+    const std::vector<double>& k = run.ParameterValues;
+    for (const TSwitchData& s : Switches) {
+        double x = amounts[s.Switcher];
+        double factor;
+        if (s.Type == "On")
+            factor = x > k[s.High] ? 1.0 : 0.0;
+        else if (s.Type == "Off")
+            factor = x >= k[s.High] ? 0.0 : 1.0;
+        else
+            factor = (k[s.Low] < x && x < k[s.High]) ? 1.0 : 0.0;
+        if (factor != k[s.Factor]) return true;
+    }
+    return false;
+}
+
+bool TChangeConditions::TriggersChange(TRunState& run, const std::vector<double>& concentrations) {
+    size_t n = Events.size();
+    if (n == 0) return false;
+    triggers_.assign(n, 0.0);
+    values_.assign(n, 0.0);
+    elses_.assign(n, 0.0);
+    run.Functions->Events(concentrations, run.ParameterValues, run.RateValues, triggers_, values_,
+                          elses_);
+    for (size_t e = 0; e < n; ++e)
+        if (!Events[e].Always() && TriggerState(triggers_[e]) != Events[e].CurrentTrigger)
+            return true;
+    return false;
 }
 
 } // namespace kr

@@ -9,7 +9,7 @@ namespace kr {
 
 class Interaction;
 class TCalculationData;
-class TGearMethod;
+struct TRunState;
 
 enum class SignalKind { Sine, Square, Ramp, UniformNoise, GaussianNoise };
 
@@ -88,6 +88,8 @@ public:
     std::function<double()> Normal;
     // Where the band-threshold message goes; none during parameter estimation.
     Interaction* Messages = nullptr;
+    // The integrator's initial step, the scale of the random tie-break of priorities.
+    double InitialStep = 1e-6;
 
     bool HasSwitches() const { return !Switches.empty(); }
     bool HasExternalChanges() const {
@@ -99,22 +101,48 @@ public:
     // Sorts the perturbation records by time and the rules by priority.
     void Arrange();
 
-    void UpdateSwitchFactors(TGearMethod& gear);
-    // Start of a run: rules twice, then the start-of-run event pass.
-    void InitializeRun(TGearMethod& gear, TCalculationData& data, int run);
-    // After a step, on the state as rate expressions see it.
-    void ApplyAfterStep(TGearMethod& gear, TCalculationData& data, int run);
-    // The algebraic rules evaluated on a state (as rate expressions see it).
-    void ApplyAlgebraicRulesTo(TGearMethod& gear, std::vector<double>& state);
+    void UpdateSwitchFactors(TRunState& run);
+    // Start of a run: rules one by one (forward, then backward), then the start-of-run
+    // event pass.
+    void InitializeRun(TRunState& run, TCalculationData& data, int run_index);
+    // After a step, on the state as rate expressions see it: signals, perturbations,
+    // rules and events. Returns true when perturbation points were applied.
+    bool ApplyAfterStep(TRunState& run);
+    // The algebraic rules evaluated on a state (as rate expressions see it), `passes`
+    // times, so that rules reading other rules' targets see their current values.
+    void ApplyAlgebraicRulesTo(TRunState& run, std::vector<double>& state, int passes = 1);
+
+    // Located stepping.
+    static bool Smooth(const TSignalData& signal) {
+        return signal.Kind == SignalKind::Sine || signal.Kind == SignalKind::Ramp ||
+               signal.Kind == SignalKind::Square;
+    }
+    // Sine, ramp and square signals at the state's time, written into the state.
+    void ApplySmoothSignalsTo(std::vector<double>& state) const;
+    // Noise signals, drawn anew after each step.
+    bool ApplyNoise(TRunState& run);
+    bool HasNoise() const;
+    bool HasAlwaysEvents() const;
+    // The earliest time after t at which something known in advance happens: a
+    // perturbation point, a square-wave edge, the execution of a delayed event.
+    double NextStopTime(double t) const;
+    // Applies the perturbation points due at the state's time (time <= t); true when any.
+    bool ApplyPerturbationsAt(TRunState& run);
+    // True when a switch factor or an edge-triggered event's trigger on this state
+    // (amounts for switches, concentrations for triggers) differs from the current one.
+    bool SwitchesChange(const TRunState& run, const std::vector<double>& amounts) const;
+    bool TriggersChange(TRunState& run, const std::vector<double>& concentrations);
+    // True when a pending event is due at time t.
+    bool EventDue(double t) const;
+    // The event pass on the run state (as rate expressions see it).
+    void ProcessEvents(TRunState& run, bool atStart);
 
 private:
-    void ApplySignals(TGearMethod& gear);
-    void ApplyDuePerturbations(TGearMethod& gear, TCalculationData& data, int run);
-    void ApplyAlgebraicRules(TGearMethod& gear);
-    void ProcessEvents(TGearMethod& gear, bool atStart);
-    void EvaluateEvents(TGearMethod& gear, bool atStart);
-    double EffectivePriority(TGearMethod& gear, const TEventData& event, bool atStart);
-    void Assign(TGearMethod& gear, int target, double value, bool atStart);
+    void ApplySignals(TRunState& run);
+    bool ApplyDuePerturbations(TRunState& run);
+    void EvaluateEvents(TRunState& run, bool atStart);
+    double EffectivePriority(TRunState& run, const TEventData& event, bool atStart);
+    void Assign(TRunState& run, int target, double value, bool atStart);
 
     size_t cursor_ = 0;
     bool changing_ = false;

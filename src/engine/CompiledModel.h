@@ -48,6 +48,10 @@ public:
     void AlgebraicRules(const std::vector<double>& state, std::vector<double>& params,
                         std::vector<double>& rates, std::vector<double>& values,
                         TEvaluationPlace& place) override;
+    double AlgebraicRule(int rule, const std::vector<double>& state, std::vector<double>& params,
+                         std::vector<double>& rates, TEvaluationPlace& place) override {
+        return interpreter_.AlgebraicRule(rule, state, params, rates, place);
+    }
     void Events(const std::vector<double>& state, std::vector<double>& params,
                 std::vector<double>& rates, std::vector<double>& triggers,
                 std::vector<double>& values, std::vector<double>& elses) override;

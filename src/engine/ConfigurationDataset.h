@@ -27,6 +27,7 @@ public:
     TReactionScheme Scheme;
     TNumericalSettings Numerical;
     bool ExactOutputTimes = false;
+    TSteppingKind Stepping = TSteppingKind::Located;
     // The clock of the mass-balance header ("hh:mm"); replaceable for tests.
     std::function<std::string()> ClockText;
 

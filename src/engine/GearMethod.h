@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/CroutSolver.h"
-#include "engine/ModelFunctions.h"
+#include "engine/IntegrationMethod.h"
+#include "engine/RunState.h"
 
-#include <array>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,39 +14,27 @@ namespace kr {
 class TCalculationData;
 class TChangeConditions;
 
-// Integrator status texts.
-inline constexpr const char* StatusRunning = "STILLCLR";
-inline constexpr const char* StatusNotConverged = "UNCONVEG";
-inline constexpr const char* StatusSteadyState = "UNCHANGE";
-
-// Integrates the derived model with the Gear method (variable-step, variable-order
-// BDF in Nordsieck form, orders 1 to 5), classical Runge-Kutta or explicit Euler,
-// and records the state at equally spaced output times.
-class TGearMethod {
+// The run driver: integrates the derived model with the chosen method from the
+// initial state, lets signals, switches, perturbations, rules and events act on the
+// run state, and records the state at equally spaced output times.
+class TGearMethod : public TRunState, private TRightHandSide {
 public:
+    TGearMethod();
+    TGearMethod(const TGearMethod&) = default;
+    TGearMethod& operator=(const TGearMethod&) = default;
+    ~TGearMethod() override;
+
     // Settings of the next run.
-    std::string Method = "Gear";
-    double H0 = 1e-6, HMIN = 1e-12, HMAX = 0.1, EPS = 0.1;
+    TIntegratorSettings Settings;
     double EndTime = 1.0;
     double OutputInterval = 0.01;
     int OutputPoints = 100;
+    // Literal stepping only: interpolate the outputs at their exact times (located
+    // stepping always does).
     bool ExactOutputTimes = false;
     bool UseRandSeed = false; // seeds of the compiled libraries
     int RandSeed = 0;
-
-    // The model: state count N (time, variables, check model), the per-variable
-    // compartment state number (> 0) and amount flag, and its functions.
-    int N = 0;
-    std::vector<int> CompartmentIndex;
-    std::vector<bool> IsAmount;
-    bool HasCompartments = false;
-    TModelFunctions* Functions = nullptr;
     TChangeConditions* Conditions = nullptr;
-
-    std::vector<double> InitialValues;
-    std::vector<double> ParameterValues;
-    std::vector<double> RateValues;
-    std::vector<double> StateValues; // the state as the rate expressions see it
 
     // Called after every step with the progress in percent; may raise AbortError.
     std::function<void(int)> Progress;
@@ -73,60 +61,77 @@ public:
     // Runs without an end until a status, the check model or an exception stops it
     // (the user's stop arrives as an AbortError from WaitForTick or Output).
     int RunInteractive(TCalculationData& data, int run);
-    // Writes the current state as one comma-separated line and advances the output time.
-    void RecordOutputToFile(std::ostream& out);
+    // Writes a state (as rate expressions see it) as one comma-separated line.
+    static void WriteOutputLine(std::ostream& out, const std::vector<double>& state);
 
     // The pieces of a run, public for the analyses and the tests.
     void InitializeRun(TCalculationData& data, int run);
     void EvaluateDerivatives(const std::vector<double>& y, std::vector<double>& f);
-    void GearStep();
-    void RungeKuttaStep();
-    void EulerStep();
     void RestartIntegrator();
-    void RecordOutput(TCalculationData& data, int run);
-    // Records a state that already holds concentrations.
-    void RecordOutputAsIs(TCalculationData& data, int run);
-    double Time() const { return Y[0][0]; }
-    std::vector<double>& State() { return Y[0]; }
-
-    // Nordsieck array: row j holds h^j/j! times the j-th derivative.
-    std::array<std::vector<double>, 7> Y;
-    double H = 0.0;
-    int NQ = 1;
     double NextOutputTime = 0.0;
     int OutputColumn = 1;
 
 private:
-    void Step();
-    void ComputeJacobian();
-    void UpdatePattern();
-    bool ResetToOrder1();
-    void SetOrder();
-    void Rescale();
-    void Predict();
-    bool Correct();
-    void Solve(std::vector<double>& r);
-    bool Review();
-    void Accept();
-    void RestoreFromSaved();
-    void ToConcentrations(std::vector<double>& y) const;
+    enum class RunKind { ToEnd, Interactive };
+    int Run(TCalculationData& data, int run, RunKind kind);
+    // Both return 0 when the run reached its end, 1 when a check stopped it.
+    int LiteralLoop(TCalculationData& data, int run, RunKind kind);
+    int LocatedLoop(TCalculationData& data, int run, RunKind kind);
+    bool Finished(RunKind kind) const;
+    void Report();
+    bool AfterStepChecks(double started);
+
+    // Right-hand side for the methods.
+    void Evaluate(const std::vector<double>& y, std::vector<double>& f) override {
+        EvaluateDerivatives(y, f);
+    }
+    bool Random() const override;
+
+    // Located stepping.
+    void PrepareLocated();
+    void DerivedConcentrations(const std::vector<double>& y, std::vector<double>& conc);
+    void SyncDerived(std::vector<double>& y);
+    void ApplySignalsBeforeStop(std::vector<double>& conc);
+    double NextStop(RunKind kind) const;
+    bool DiscontinuityAt(const std::vector<double>& y);
+    double LocateDiscontinuity(double t0, double t1);
+    template <typename Change> void WithConcentrations(Change change);
+    void Emit(TCalculationData& data, int run, RunKind kind, const std::vector<double>& conc);
+    void RecordInterpolated(TCalculationData& data, int run, RunKind kind, double limit,
+                            bool inclusive);
+    void RecordCurrent(TCalculationData& data, int run, RunKind kind);
+
+    // Literal stepping.
+    void RecordOutput(TCalculationData& data, int run, bool convert);
     void StoreRow(TCalculationData& data, int run, int column, const std::vector<double>& y,
-                  bool convert = true) const;
-    void ApplyExternalChanges(TCalculationData& data, int run);
-    void RecordExactOutputs(TCalculationData& data, int run, const std::vector<double>& before);
+                  bool convert) const;
+    void ApplyExternalChanges(TCalculationData& data, int run, RunKind kind);
+    void RecordExactOutputs(TCalculationData& data, int run, RunKind kind);
     void LeaveSteadyState();
     bool CheckModelHolds();
     void ConvertInitialConcentrations();
 
-    std::array<std::vector<double>, 9> saved_;
-    std::vector<double> F_, YMAX_, BND_, EDN_, E_, EUP_, J_, delta_, f0_, f1_;
-    std::vector<std::vector<int>> pattern_; // non-zero columns of each Jacobian row
-    TCroutSolver solver_;
-    std::array<double, 7> A_{};
-    int L_ = 2, IDOUB_ = 2, IWEVAL_ = 1, failures_ = 1;
-    double ENQ1_ = 0, ENQ2_ = 0, ENQ3_ = 0, HOLD_ = 0;
-    bool start_ = true;
-    double hScaled_ = 0.0; // step size the Nordsieck rows are currently scaled to
+    // The method of the current run; it refers to this driver, so a copy starts without.
+    struct MethodSlot {
+        std::unique_ptr<TIntegrationMethod> method;
+        MethodSlot() = default;
+        MethodSlot(const MethodSlot&) {}
+        MethodSlot& operator=(const MethodSlot&) {
+            method.reset();
+            return *this;
+        }
+        TIntegrationMethod* operator->() const { return method.get(); }
+        explicit operator bool() const { return method != nullptr; }
+    } method_;
+    double started_ = 0.0; // steady clock at the start of the run, in milliseconds
+    double firstOutputTime_ = 0.0;
+    std::vector<int> excluded_;  // state indices the run sets itself (rule targets, signals)
+    std::vector<int> smoothSignals_; // signals evaluated inside the right-hand side
+    int rulePasses_ = 1;
+    bool rulesSetCompartments_ = false;
+    bool stepping_ = false; // a step toward the known change at edge_ is being taken
+    double edge_ = 0.0;
+    std::vector<double> conc_, probe_, outputState_;
 };
 
 } // namespace kr

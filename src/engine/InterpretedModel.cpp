@@ -111,6 +111,16 @@ void TInterpretedModel::AlgebraicRules(const std::vector<double>& state,
     place.Rule = -1;
 }
 
+double TInterpretedModel::AlgebraicRule(int rule, const std::vector<double>& state,
+                                        std::vector<double>& params, std::vector<double>& rates,
+                                        TEvaluationPlace& place) {
+    Borrow borrow(context_, state, params, rates);
+    place.Rule = rule;
+    double value = Value(rules_.at(static_cast<size_t>(rule)));
+    place.Rule = -1;
+    return value;
+}
+
 void TInterpretedModel::Events(const std::vector<double>& state, std::vector<double>& params,
                                std::vector<double>& rates, std::vector<double>& triggers,
                                std::vector<double>& values, std::vector<double>& elses) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace kr {
@@ -33,6 +34,15 @@ public:
     virtual void Events(const std::vector<double>& state, std::vector<double>& params,
                         std::vector<double>& rates, std::vector<double>& triggers,
                         std::vector<double>& values, std::vector<double>& elses) = 0;
+
+    // One rule on its own, so that a rule that fails leaves the others their values.
+    virtual double AlgebraicRule(int rule, const std::vector<double>& state,
+                                 std::vector<double>& params, std::vector<double>& rates,
+                                 TEvaluationPlace& place) {
+        std::vector<double> values;
+        AlgebraicRules(state, params, rates, values, place);
+        return values.at(static_cast<size_t>(rule));
+    }
 
     enum class EventExpression { Assignment, Delay, Priority };
     // One expression of one event, evaluated on its own (delays and priorities given

@@ -162,6 +162,8 @@ void TOptions::ReadRemainingSections() {
     Numerical.Convergence =
         std::clamp(ini_.ReadReal("Gear", "Convergence", 0.1), kToleranceMin, kToleranceMax);
     ExactOutputTimes = ini_.ReadBool("Gear", "ExactOutputTimes", false);
+    Stepping = ini_.ReadString("Gear", "Stepping", "located");
+    if (!EqualsIgnoreCase(Stepping, "literal")) Stepping = "located";
     WriteGear();
 
     Numerical.UseRandSeed = ini_.ReadBool("Rand", "UseRandSeed", false);
@@ -200,6 +202,7 @@ void TOptions::WriteGear() {
     ini_.WriteReal("Gear", "MaxStepSize", Numerical.MaxStepSize);
     ini_.WriteReal("Gear", "Convergence", Numerical.Convergence);
     ini_.WriteBool("Gear", "ExactOutputTimes", ExactOutputTimes);
+    ini_.WriteString("Gear", "Stepping", Stepping);
 }
 
 void TOptions::WriteRand() {

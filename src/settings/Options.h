@@ -61,6 +61,9 @@ public:
     TNumericalSettings Numerical;
     // Record outputs at exactly the output times instead of the first step past them.
     bool ExactOutputTimes = false;
+    // "located" or "literal": how runs treat discontinuities (kept with the settings,
+    // not with documents).
+    std::string Stepping = "located";
 
     // SBML import: "Incorporate", "NonConstantParameters" or "AllParameters"
     std::string SBMLParameters = "Incorporate";

@@ -22,9 +22,9 @@ class AnalyticTest : public testing::TestWithParam<MethodCase> {
 protected:
     TGearMethod Gear() const {
         TGearMethod gear;
-        gear.Method = GetParam().method;
-        gear.HMAX = GetParam().maxStep;
-        gear.EPS = GetParam().convergence;
+        gear.Settings.Method = ParseIntegrationMethod(GetParam().method);
+        gear.Settings.HMAX = GetParam().maxStep;
+        gear.Settings.EPS = GetParam().convergence;
         return gear;
     }
 };
@@ -116,8 +116,8 @@ TEST(GearMethodTest, RobertsonStiffProblem) {
     });
     TCalculationData data;
     TGearMethod gear;
-    gear.HMAX = 1.0;
-    gear.EPS = 1e-6;
+    gear.Settings.HMAX = 1.0;
+    gear.Settings.EPS = 1e-6;
     gear.ExactOutputTimes = true;
     ASSERT_EQ(Integrate(gear, model, {1.0, 0.0, 0.0}, 40.0, 40, data), 0) << gear.Status;
     int last = data.RowCount - 1;
@@ -133,8 +133,9 @@ TEST(GearMethodTest, FixedStepMethodsStepByMaximalStep) {
     for (const char* method : {"Runge-Kutta", "Euler"}) {
         TCalculationData data;
         TGearMethod gear;
-        gear.Method = method;
-        gear.HMAX = 0.1;
+        gear.Settings.Method = ParseIntegrationMethod(method);
+        gear.Settings.Stepping = TSteppingKind::Literal;
+        gear.Settings.HMAX = 0.1;
         ASSERT_EQ(Integrate(gear, model, {0.0}, 1.0, 4, data), 0);
         // Outputs every 0.25 with steps of 0.1: each row is the first step past its time.
         EXPECT_NEAR(data.GetCalcValue(0, 0, 1), 0.3, 1e-12) << method;

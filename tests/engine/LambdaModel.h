@@ -61,7 +61,7 @@ inline int Integrate(TGearMethod& gear, LambdaModel& model, const std::vector<do
     gear.EndTime = end;
     gear.OutputPoints = points;
     gear.OutputInterval = end / points;
-    gear.HMAX = std::min(gear.HMAX, gear.OutputInterval);
+    gear.Settings.HMAX = std::min(gear.Settings.HMAX, gear.OutputInterval);
     return gear.RunIntegration(data, 0);
 }
 

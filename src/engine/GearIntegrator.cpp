@@ -1,0 +1,434 @@
+#include "engine/GearIntegrator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kr {
+
+namespace {
+
+// Corrector coefficients A(1), A(3..6) and error constants c1..c3 per order
+// (negated BDF coefficients; A(2) is -1 at every order).
+struct OrderCoefficients {
+    double a1, a3, a4, a5, a6, c1, c2, c3;
+};
+
+constexpr std::array<OrderCoefficients, 5> Coefficients = {{
+    {-1.0, 0, 0, 0, 0, 1.0, 2.0, 3.0},
+    {-2.0 / 3.0, -1.0 / 3.0, 0, 0, 0, 1.0, 4.5, 6.0},
+    {-6.0 / 11.0, -6.0 / 11.0, -1.0 / 11.0, 0, 0, 0.5, 7.333, 9.167},
+    {-12.0 / 25.0, -0.7, -0.2, -0.02, 0, 0.1667, 10.42, 12.5},
+    {-60.0 / 137.0, -225.0 / 274.0, -85.0 / 274.0, -15.0 / 274.0, -1.0 / 274.0, 0.04133, 13.7,
+     15.98},
+}};
+
+// The square root of the double precision: the smallest useful relative increment
+// of a finite difference.
+constexpr double JacobianIncrementFloor = 1.49e-8;
+
+} // namespace
+
+TGearIntegrator::TGearIntegrator(const TIntegratorSettings& settings, TRightHandSide& rhs, int n)
+    : settings_(settings), rhs_(rhs), N(n), EPS(settings.EPS), HMIN(settings.HMIN) {
+    for (auto& row : Y)
+        row.assign(N, 0.0);
+    for (auto& row : saved_)
+        row.assign(N, 0.0);
+    for (auto* v : {&F_, &YMAX_, &BND_, &EDN_, &E_, &EUP_, &delta_, &f0_, &f1_})
+        v->assign(N, 0.0);
+    J_.assign(static_cast<size_t>(N) * N, 0.0);
+    pattern_.assign(N, {});
+    excluded_.assign(N, false);
+    ResetWeights();
+}
+
+void TGearIntegrator::SetErrorScale(std::vector<double> floor, std::vector<double> increment,
+                                    std::vector<bool> excluded) {
+    floor_ = std::move(floor);
+    increment_ = std::move(increment);
+    excluded_ = std::move(excluded);
+    excluded_.resize(N, false);
+    scaled_ = !floor_.empty();
+    ResetWeights();
+}
+
+// Excluded components get an infinite weight: their errors never count.
+void TGearIntegrator::ResetWeights() {
+    for (int i = 0; i < N; ++i) {
+        if (excluded_[i])
+            YMAX_[i] = HUGE_VAL;
+        else if (scaled_)
+            YMAX_[i] = std::max(floor_[i], std::fabs(Y[0][i]));
+        else
+            YMAX_[i] = 1.0;
+    }
+}
+
+void TGearIntegrator::Restart(const std::vector<double>& state) {
+    Y[0] = state;
+    for (int j = 1; j < 7; ++j)
+        std::fill(Y[j].begin(), Y[j].end(), 0.0);
+    for (auto& row : saved_)
+        std::fill(row.begin(), row.end(), 0.0);
+    std::fill(J_.begin(), J_.end(), 0.0);
+    for (auto& row : pattern_)
+        row.clear();
+    ResetWeights();
+    NQ = 1;
+    L_ = 2;
+    start_ = true;
+}
+
+// The finite-difference Jacobian, column by column; columns of excluded components
+// stay zero because the right-hand side overwrites those values itself.
+void TGearIntegrator::ComputeJacobian() {
+    std::vector<double>& y = Y[0];
+    bool reuseBase = !rhs_.Random();
+    if (reuseBase) Evaluate(y, f0_);
+    for (int j = 0; j < N; ++j) {
+        if (excluded_[j]) {
+            for (int i = 0; i < N; ++i)
+                J_[static_cast<size_t>(i) * N + j] = 0.0;
+            continue;
+        }
+        if (!reuseBase) Evaluate(y, f0_);
+        double saved = y[j];
+        double delta;
+        if (scaled_ && increment_[j] > 0.0) {
+            delta = JacobianIncrementFloor * std::max(std::fabs(y[j]), increment_[j]);
+            if (y[j] < 0.0) delta = -delta;
+        } else {
+            // Large increments keep the differences of conserved sums exact (the check
+            // model's enzyme total must hold to 1e-10).
+            delta = EPS * std::max(EPS, y[j]);
+            // With a tight convergence criterion the increment of a small component would
+            // drown in rounding; keep it above the square root of the machine precision.
+            double floor = JacobianIncrementFloor * YMAX_[j];
+            if (std::fabs(delta) < floor) delta = std::copysign(floor, delta);
+        }
+        y[j] += delta;
+        if (scaled_) delta = y[j] - saved; // the increment actually representable
+        Evaluate(y, f1_);
+        y[j] = saved;
+        for (int i = 0; i < N; ++i)
+            J_[static_cast<size_t>(i) * N + j] = (f1_[i] - f0_[i]) / delta;
+    }
+    UpdatePattern();
+}
+
+// Columns of the non-zero Jacobian entries of each row.
+void TGearIntegrator::UpdatePattern() {
+    for (int i = 0; i < N; ++i) {
+        pattern_[i].clear();
+        const double* row = &J_[static_cast<size_t>(i) * N];
+        for (int j = 0; j < N; ++j)
+            if (row[j] != 0.0) pattern_[i].push_back(j);
+    }
+}
+
+// Back to order 1, with a first step estimated from the Jacobian and Y row 1 so that
+// the local error of the first step stays within the tolerance.
+bool TGearIntegrator::ResetToOrder1() {
+    IWEVAL_ = 2;
+    NQ = 1;
+    L_ = 2;
+    A_[1] = -1.0;
+    IDOUB_ = 2;
+    ENQ2_ = 0.5;
+    ENQ3_ = 0.25;
+    ENQ1_ = 1.0 / 6.0;
+    for (int i = 0; i < N; ++i) {
+        BND_[i] = EPS / 6.0;
+        EDN_[i] = EPS * EPS;
+        E_[i] = 4.0 * EPS * EPS;
+        EUP_[i] = 9.0 * EPS * EPS;
+    }
+    // Y row 1 may already be scaled to a reduced step; the estimate is made for HOLD.
+    double toHold = HOLD_ / hScaled_;
+    double m = 1e19;
+    for (int i = 0; i < N; ++i) {
+        if (excluded_[i]) continue;
+        double s = 0.0;
+        const double* row = &J_[static_cast<size_t>(i) * N];
+        for (int j : pattern_[i])
+            s += Y[1][j] * toHold * row[j];
+        s = std::fabs(s);
+        if (s >= 1e-21) m = std::min(m, EPS * YMAX_[i] / s);
+    }
+    double r = std::sqrt(1.9 * m / HOLD_);
+    if (r * HOLD_ < HMIN) {
+        Status = StatusNotConverged;
+        return false;
+    }
+    if (r * HOLD_ > hLimit_) r = hLimit_ / HOLD_;
+    H = HOLD_ * r;
+    double scale = H / hScaled_;
+    for (int i = 0; i < N; ++i)
+        Y[1][i] *= scale;
+    hScaled_ = H;
+    if (start_) {
+        Evaluate(Y[0], F_);
+        for (int i = 0; i < N; ++i)
+            Y[1][i] = H * F_[i];
+    }
+    return true;
+}
+
+// Coefficients and error bounds of order NQ; the corrector bound keeps its order-1 value.
+void TGearIntegrator::SetOrder() {
+    const OrderCoefficients& c = Coefficients[NQ - 1];
+    A_[1] = c.a1;
+    A_[2] = -1.0;
+    A_[3] = c.a3;
+    A_[4] = c.a4;
+    A_[5] = c.a5;
+    A_[6] = c.a6;
+    IDOUB_ = NQ + 1;
+    ENQ2_ = 0.5 / NQ;
+    ENQ3_ = 0.5 / (NQ + 1);
+    ENQ1_ = 0.5 / (NQ + 2);
+    L_ = NQ + 1;
+    for (int i = 0; i < N; ++i) {
+        EDN_[i] = (c.c1 * EPS) * (c.c1 * EPS);
+        E_[i] = (c.c2 * EPS) * (c.c2 * EPS);
+        EUP_[i] = (c.c3 * EPS) * (c.c3 * EPS);
+    }
+}
+
+// Scales the Nordsieck rows to a new step size: row j by (H / old step)^j.
+void TGearIntegrator::Rescale() {
+    double r = H / hScaled_;
+    double factor = 1.0;
+    for (int j = 1; j < L_; ++j) {
+        factor *= r;
+        for (int i = 0; i < N; ++i)
+            Y[j][i] *= factor;
+    }
+    hScaled_ = H;
+}
+
+void TGearIntegrator::RestoreFromSaved() {
+    for (int j = 0; j < L_; ++j)
+        Y[j] = saved_[j];
+    hScaled_ = HOLD_;
+}
+
+// Prediction by the Pascal triangle (each row adds the row above it, from the
+// highest down); clears the error accumulator.
+void TGearIntegrator::Predict() {
+    for (int j = 1; j <= L_ - 1; ++j)
+        for (int i = j; i <= L_ - 1; ++i) {
+            int m = L_ - 1 - i + j;
+            std::vector<double>& lower = Y[m - 1];
+            const std::vector<double>& upper = Y[m];
+            for (int k = 0; k < N; ++k)
+                lower[k] += upper[k];
+        }
+    std::fill(saved_[6].begin(), saved_[6].end(), 0.0);
+}
+
+// Solves P x = r with P = I + A(1) H J, refactorised when the step, the order or the
+// Jacobian changed.
+void TGearIntegrator::Solve(std::vector<double>& r) {
+    if (IWEVAL_ == 1) ComputeJacobian();
+    if (IWEVAL_ != 0) {
+        solver_.FactoriseShifted(J_, pattern_, A_[1] * H, N);
+        IWEVAL_ = 0;
+    }
+    solver_.Solve(r);
+}
+
+// At most three Newton iterations of the corrector; converged when every change is
+// within its bound.
+bool TGearIntegrator::Correct() {
+    std::vector<double>& err = saved_[6];
+    for (int iteration = 0; iteration < 3; ++iteration) {
+        Evaluate(Y[0], F_);
+        for (int i = 0; i < N; ++i)
+            delta_[i] = Y[1][i] - H * F_[i];
+        Solve(delta_);
+        bool converged = true;
+        for (int i = 0; i < N; ++i) {
+            Y[0][i] += A_[1] * delta_[i];
+            Y[1][i] -= delta_[i];
+            err[i] += delta_[i];
+            if (std::fabs(delta_[i]) > BND_[i] * YMAX_[i]) converged = false;
+        }
+        if (converged) return true;
+    }
+    return false;
+}
+
+// Completes the higher Nordsieck rows of an accepted step and remembers its error.
+void TGearIntegrator::Accept() {
+    const std::vector<double>& err = saved_[6];
+    for (int j = 2; j <= L_ - 1; ++j)
+        for (int i = 0; i < N; ++i)
+            Y[j][i] += A_[j + 1] * err[i];
+    saved_[8] = err;
+    for (int i = 0; i < N; ++i)
+        YMAX_[i] = std::max(YMAX_[i], scaled_ ? std::fabs(Y[0][i]) : Y[0][i]);
+    start_ = false;
+}
+
+// The review: chooses the order (one lower, the same, one higher) whose error estimate
+// allows the largest step. Returns true when the step is accepted or the run reached
+// a steady state, false when the step must be recomputed with the new step and order.
+bool TGearIntegrator::Review() {
+    const std::vector<double>& err = saved_[6];
+    const std::vector<double>& errOld = saved_[8];
+    // Time advances by H every step; the steady-state measure looks at the variables only.
+    double d = 0.0;
+    for (int i = 1; i < N; ++i)
+        if (!excluded_[i]) d += std::fabs(saved_[1][i]);
+    d /= H;
+    if (d <= 1e-12) {
+        Status = StatusSteadyState;
+        return true;
+    }
+    double q = std::pow(H / HOLD_, L_);
+    auto largest = [&](auto term) {
+        double result = 0.0;
+        for (int i = 0; i < N; ++i)
+            result = std::max(result, term(i));
+        return result;
+    };
+    double pr2 = 1.2 * largest([&](int i) {
+                     double e = err[i] / YMAX_[i];
+                     return std::pow(e * e / E_[i], ENQ3_);
+                 });
+    double pr1 = NQ == 1 ? 1e20 : 1.3 * largest([&](int i) {
+                                      double e = Y[L_ - 1][i] / YMAX_[i];
+                                      return std::pow(e * e / EDN_[i], ENQ2_);
+                                  });
+    double pr3 = NQ == 5 ? 1e20 : 1.4 * largest([&](int i) {
+                                      double e = (err[i] - q * errOld[i]) / YMAX_[i];
+                                      return std::pow(e * e / EUP_[i], ENQ1_);
+                                  });
+    enum { Lower, Same, Higher } choice = Lower;
+    double pr = pr1;
+    if (pr2 <= pr) {
+        choice = Same;
+        pr = pr2;
+    }
+    if (pr3 <= pr) {
+        choice = Higher;
+        pr = pr3;
+    }
+    if (pr < 1e-7) pr = 1.0;
+    double r = 1.0 / pr;
+    if (r <= 1.1) {
+        IDOUB_ = 10;
+        Accept();
+        return true;
+    }
+    if (H * r > hLimit_) r = hLimit_ / H;
+    H *= r;
+    IWEVAL_ = 2;
+    RestoreFromSaved();
+    if (choice == Lower) {
+        NQ -= 1;
+        SetOrder();
+    } else if (choice == Same) {
+        IDOUB_ = L_;
+    } else {
+        NQ = L_;
+        L_ += 1;
+        for (int i = 0; i < N; ++i)
+            saved_[L_ - 1][i] = err[i] * A_[NQ] / NQ;
+        Y[L_ - 1] = saved_[L_ - 1];
+        SetOrder();
+    }
+    Rescale();
+    return false;
+}
+
+// One accepted step. A failed corrector first retries with a new Jacobian, then with
+// a quarter of the step, and at the minimum step at order 1 gives up ("UNCONVEG").
+// Between reviews steps are accepted without an error test; a review may recompute
+// the step with another step size and order.
+void TGearIntegrator::Step(std::vector<double>& state, double maxStep) {
+    Status = StatusRunning;
+    hLimit_ = std::min(settings_.HMAX, maxStep);
+    failures_ = 1;
+    A_[2] = -1.0;
+    bool save = true;
+    if (start_) {
+        Y[0] = state;
+        IWEVAL_ = 1;
+        H = std::min(settings_.H0, hLimit_);
+        HOLD_ = H;
+        hScaled_ = H;
+        Evaluate(Y[0], F_);
+        for (int i = 0; i < N; ++i)
+            Y[1][i] = H * F_[i];
+        ComputeJacobian();
+        if (!ResetToOrder1()) return;
+    } else if (H > hLimit_) {
+        // A stop time ahead: shorten the step so that it ends there.
+        H = hLimit_;
+        Rescale();
+        IWEVAL_ = 2;
+    }
+    HOLD_ = H;
+    for (;;) {
+        if (save) {
+            for (int j = 0; j < L_; ++j)
+                saved_[j] = Y[j];
+            HOLD_ = hScaled_;
+        }
+        save = false;
+        Predict();
+        if (!Correct()) {
+            failures_ += 1;
+            RestoreFromSaved();
+            if (failures_ == 2) {
+                IWEVAL_ = 1;
+                if (start_) {
+                    IWEVAL_ = 0;
+                    start_ = false;
+                }
+                continue;
+            }
+            IWEVAL_ = 2;
+            double reduced = H * 0.25;
+            if (reduced > HMIN) {
+                H = reduced;
+                Rescale();
+                if (failures_ <= 3 || NQ == 1) continue;
+                ComputeJacobian();
+            } else if (NQ == 1) {
+                Status = StatusNotConverged;
+                return;
+            }
+            if (!ResetToOrder1()) return;
+            save = start_;
+            continue;
+        }
+        if (failures_ >= 3) IDOUB_ = L_ + 1;
+        IDOUB_ -= 1;
+        IWEVAL_ = 0;
+        if (IDOUB_ >= 0) {
+            Accept();
+            break;
+        }
+        if (Review()) break;
+    }
+    state = Y[0];
+}
+
+// The Nordsieck rows hold h^j/j! y^(j) at the end of the step: the polynomial in
+// s = (t - t1) / h interpolates the solution over the step.
+void TGearIntegrator::Interpolate(double t, std::vector<double>& y) const {
+    double s = (t - Y[0][0]) / hScaled_;
+    y.resize(N);
+    for (int i = 0; i < N; ++i) {
+        double value = 0.0;
+        for (int j = L_ - 1; j >= 0; --j)
+            value = value * s + Y[j][i];
+        y[i] = value;
+    }
+    y[0] = t;
+}
+
+} // namespace kr

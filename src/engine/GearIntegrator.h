@@ -1,0 +1,73 @@
+#pragma once
+
+#include "engine/CroutSolver.h"
+#include "engine/IntegrationMethod.h"
+
+#include <array>
+#include <vector>
+
+namespace kr {
+
+// The Gear method: variable-step, variable-order (1 to 5) backward differentiation
+// in Nordsieck form with a Newton corrector and a finite-difference Jacobian.
+class TGearIntegrator : public TIntegrationMethod {
+public:
+    TGearIntegrator(const TIntegratorSettings& settings, TRightHandSide& rhs, int n);
+
+    // Error weights. Without a floor (literal stepping) the weights restart at 1 and
+    // follow the largest signed value; with one, each weight is the larger of the
+    // floor and the largest magnitude seen. Excluded components (values the run sets
+    // itself, such as rule targets) take no part in the error control.
+    // `increment` is the smallest magnitude a Jacobian increment is taken relative to
+    // (0: the increment of literal stepping).
+    void SetErrorScale(std::vector<double> floor, std::vector<double> increment,
+                       std::vector<bool> excluded);
+
+    void Restart(const std::vector<double>& state) override;
+    void Step(std::vector<double>& state, double maxStep) override;
+    void Interpolate(double t, std::vector<double>& y) const override;
+    double StepSize() const override { return H; }
+
+    int Order() const { return NQ; }
+
+private:
+    void Evaluate(const std::vector<double>& y, std::vector<double>& f) { rhs_.Evaluate(y, f); }
+    void ComputeJacobian();
+    void UpdatePattern();
+    bool ResetToOrder1();
+    void SetOrder();
+    void Rescale();
+    void Predict();
+    bool Correct();
+    void Solve(std::vector<double>& r);
+    bool Review();
+    void Accept();
+    void RestoreFromSaved();
+    void ResetWeights();
+    double Weight(int i) const { return YMAX_[i]; }
+
+    TIntegratorSettings settings_;
+    TRightHandSide& rhs_;
+    const int N;
+    double EPS, HMIN;
+    double hLimit_ = 0.0; // largest step allowed in the current call
+
+    // Nordsieck array: row j holds h^j/j! times the j-th derivative.
+    std::array<std::vector<double>, 7> Y;
+    double H = 0.0;
+    int NQ = 1;
+    std::array<std::vector<double>, 9> saved_;
+    std::vector<double> F_, YMAX_, BND_, EDN_, E_, EUP_, J_, delta_, f0_, f1_;
+    std::vector<double> floor_, increment_;
+    std::vector<bool> excluded_;
+    bool scaled_ = false;
+    std::vector<std::vector<int>> pattern_; // non-zero columns of each Jacobian row
+    TCroutSolver solver_;
+    std::array<double, 7> A_{};
+    int L_ = 2, IDOUB_ = 2, IWEVAL_ = 1, failures_ = 1;
+    double ENQ1_ = 0, ENQ2_ = 0, ENQ3_ = 0, HOLD_ = 0;
+    bool start_ = true;
+    double hScaled_ = 0.0; // step size the Nordsieck rows are currently scaled to
+};
+
+} // namespace kr

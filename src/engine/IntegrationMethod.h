@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kr {
+
+// Integrator status texts.
+inline constexpr const char* StatusRunning = "STILLCLR";
+inline constexpr const char* StatusNotConverged = "UNCONVEG";
+inline constexpr const char* StatusSteadyState = "UNCHANGE";
+
+enum class TIntegrationMethodKind { Gear, RungeKutta, Euler };
+
+// How a run treats signals, switches, perturbations, rules and events.
+//  Located: rules and smooth signals are part of every right-hand-side evaluation,
+//  discontinuities are found within the step and the method restarts only there,
+//  outputs are interpolated at their exact times.
+//  Literal: every change is applied after each step, followed by a restart; outputs
+//  hold the end of the step that reached them (reproduces results stored earlier).
+enum class TSteppingKind { Located, Literal };
+
+// "Gear", "Runge-Kutta", "Euler" (any letter case); raises Error naming the text otherwise.
+TIntegrationMethodKind ParseIntegrationMethod(const std::string& text);
+const char* IntegrationMethodName(TIntegrationMethodKind method);
+// "located", "literal" (any letter case); raises Error otherwise.
+TSteppingKind ParseStepping(const std::string& text);
+const char* SteppingName(TSteppingKind stepping);
+
+// The step and tolerance settings of one run, checked once when they are made.
+struct TIntegratorSettings {
+    TIntegrationMethodKind Method = TIntegrationMethodKind::Gear;
+    TSteppingKind Stepping = TSteppingKind::Located;
+    double H0 = 1e-6, HMIN = 1e-12, HMAX = 0.1, EPS = 0.1;
+
+    // Raises Error with a message naming the value that no run can use: a maximal step
+    // that is not a positive number or that would take more than 1e10 steps to reach
+    // `endTime`, a convergence criterion outside (0, 1].
+    void Check(double endTime) const;
+};
+
+// The right-hand side the methods integrate: f(y) for a state y (time at index 0).
+class TRightHandSide {
+public:
+    virtual ~TRightHandSide() = default;
+    virtual void Evaluate(const std::vector<double>& y, std::vector<double>& f) = 0;
+    // True when evaluations draw random numbers (two calls on one state then differ).
+    virtual bool Random() const = 0;
+};
+
+// One integration method: advances a state by one step and interpolates within the
+// last step. The run loop owns the state; after a change from outside the method,
+// `Restart` makes the next step start afresh from the given state.
+class TIntegrationMethod {
+public:
+    virtual ~TIntegrationMethod() = default;
+
+    // The next step starts from `state` as if at the beginning of a run.
+    virtual void Restart(const std::vector<double>& state) = 0;
+    // Advances `state` by one step of at most `maxStep` (> 0); sets Status.
+    virtual void Step(std::vector<double>& state, double maxStep) = 0;
+    // The solution at time t within the last step (t between its start and end).
+    virtual void Interpolate(double t, std::vector<double>& y) const = 0;
+    // The step size the method holds now.
+    virtual double StepSize() const = 0;
+
+    std::string Status = StatusRunning;
+};
+
+std::unique_ptr<TIntegrationMethod> MakeIntegrationMethod(const TIntegratorSettings& settings,
+                                                          TRightHandSide& rhs, int n);
+
+} // namespace kr

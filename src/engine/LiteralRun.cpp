@@ -1,0 +1,99 @@
+// The run loop as results stored by earlier versions were computed: every change
+// from outside the integrator is applied after each step and followed by a restart,
+// and the outputs hold the end of the step that reached them.
+#include "engine/ChangeConditions.h"
+#include "engine/GearMethod.h"
+#include "results/CalculationData.h"
+
+#include <cmath>
+
+namespace kr {
+
+void TGearMethod::StoreRow(TCalculationData& data, int run, int column,
+                           const std::vector<double>& y, bool convert) const {
+    std::vector<double> values = y;
+    if (convert) ToConcentrations(values);
+    for (int c = 0; c < N; ++c)
+        data.SetCalcValue(run, c, values[c], column);
+}
+
+void TGearMethod::RecordOutput(TCalculationData& data, int run, bool convert) {
+    if (OutputColumn < data.RowCount) StoreRow(data, run, OutputColumn, State, convert);
+    OutputColumn += 1;
+    NextOutputTime += OutputInterval;
+}
+
+// Signals, perturbations, rules and events act on concentrations; the integrator
+// goes on with amounts in the compartment sizes it had before the changes.
+void TGearMethod::ApplyExternalChanges(TCalculationData& data, int run, RunKind kind) {
+    std::vector<double> copy;
+    if (HasCompartments) {
+        copy = State;
+        ToConcentrations(State);
+    }
+    bool perturbed = Conditions->ApplyAfterStep(*this);
+    // The perturbed state replaces the next regular output row.
+    if (perturbed && !ExactOutputTimes) {
+        if (kind == RunKind::Interactive)
+            Emit(data, run, kind, State);
+        else
+            RecordOutput(data, run, false);
+    }
+    if (HasCompartments)
+        for (int i = 1; i < N; ++i) {
+            int c = CompartmentIndex[i];
+            if (c > 0 && !IsAmount[i] && copy[c] != 1.0) State[i] *= copy[c];
+        }
+    RestartIntegrator();
+}
+
+// Records every output time passed by the last step at that exact time, interpolated
+// within the step.
+void TGearMethod::RecordExactOutputs(TCalculationData& data, int run, RunKind kind) {
+    const double t1 = State[0];
+    std::vector<double> y(N);
+    while (OutputColumn <= OutputPoints && NextOutputTime <= t1 * (1.0 + 1e-13)) {
+        double target = OutputColumn * OutputInterval + data.GetCalcValue(run, 0, 0);
+        method_->Interpolate(target, y);
+        ToConcentrations(y);
+        if (Conditions) Conditions->ApplyAlgebraicRulesTo(*this, y);
+        Emit(data, run, kind, y);
+    }
+}
+
+// A run that reached a steady state goes on: the state stays, time advances to the
+// next output time (at most one maximal step at a time) so that signals, rules and
+// events still act and every output row is written.
+void TGearMethod::LeaveSteadyState() {
+    double t = State[0];
+    double next = t + Settings.HMAX;
+    if (NextOutputTime > t && NextOutputTime < next) next = NextOutputTime;
+    State[0] = next;
+    Status = StatusRunning;
+    RestartIntegrator();
+}
+
+int TGearMethod::LiteralLoop(TCalculationData& data, int run, RunKind kind) {
+    const bool external = Conditions && Conditions->HasExternalChanges();
+    method_->Restart(State);
+    while (!Finished(kind)) {
+        if (Conditions && Conditions->HasSwitches()) Conditions->UpdateSwitchFactors(*this);
+        method_->Step(State, HUGE_VAL);
+        Status = method_->Status;
+        if (!AfterStepChecks(started_)) return 1;
+        if (Status == StatusSteadyState) LeaveSteadyState();
+        if (ExactOutputTimes && kind == RunKind::ToEnd) RecordExactOutputs(data, run, kind);
+        if (external) ApplyExternalChanges(data, run, kind);
+        // The interactive run restarts after every step.
+        if (kind == RunKind::Interactive) RestartIntegrator();
+        if ((!ExactOutputTimes || kind == RunKind::Interactive) && State[0] >= NextOutputTime) {
+            std::vector<double> conc = State;
+            ToConcentrations(conc);
+            Emit(data, run, kind, conc);
+        }
+        if (kind == RunKind::ToEnd) Report();
+    }
+    return 0;
+}
+
+} // namespace kr

@@ -1,0 +1,328 @@
+// The run loop that finds discontinuities where they happen. Rules and smooth signals
+// (sine, ramp, square) are part of every evaluation of the right-hand side, so rates
+// always read current values. Switch thresholds and event triggers are watched after
+// each step and, when one changed within the step, its time is found by bisection on
+// the method's interpolating polynomial; the state is taken there, the change applied
+// and the method restarted. Times known in advance (perturbation points, square-wave
+// edges, delayed events) are hit exactly as stop times. Outputs are interpolated at
+// their exact times.
+#include "engine/ChangeConditions.h"
+#include "engine/GearIntegrator.h"
+#include "engine/GearMethod.h"
+#include "results/CalculationData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+namespace kr {
+
+namespace {
+
+// Relative distance below which two times are the same time.
+constexpr double TimeTolerance = 1e-12;
+// Cascades of events that trigger each other at one time end after this many passes.
+constexpr int MaxEventPasses = 1000;
+// Values that start at 0 are weighed against this part of the model's largest initial
+// value until they have grown.
+constexpr double ErrorWeightFloor = 1e-9;
+// Finite-difference increments are at least this part of that value, so that rounding
+// in the right-hand sides does not swamp the difference.
+constexpr double JacobianScaleFloor = 1e-3;
+
+bool SameTime(double a, double b) {
+    return std::isfinite(b) && std::fabs(a - b) <= TimeTolerance * std::max(1.0, std::fabs(b));
+}
+
+// The state indices an IP term reads (X[n]).
+std::vector<int> StatesRead(const std::string& term) {
+    static const std::regex reference(R"(X\[(\d+)\])");
+    std::vector<int> states;
+    for (auto it = std::sregex_iterator(term.begin(), term.end(), reference);
+         it != std::sregex_iterator(); ++it)
+        states.push_back(std::stoi((*it)[1].str()));
+    return states;
+}
+
+} // namespace
+
+// Which values the run sets itself, how many passes make chains of rules exact, and
+// the error weights that follow the scale of the model.
+void TGearMethod::PrepareLocated() {
+    excluded_.clear();
+    smoothSignals_.clear();
+    rulePasses_ = 1;
+    rulesSetCompartments_ = false;
+    if (Conditions) {
+        const auto& rules = Conditions->AlgebraicRules;
+        std::vector<int> ruleOf(N, -1);
+        for (size_t r = 0; r < rules.size(); ++r) {
+            excluded_.push_back(rules[r].Target);
+            ruleOf[rules[r].Target] = static_cast<int>(r);
+            if (HasCompartments && CompartmentIndex[rules[r].Target] == -1)
+                rulesSetCompartments_ = true;
+        }
+        // Level of each rule: one more than the deepest rule whose target it reads.
+        std::vector<std::vector<int>> reads(rules.size());
+        for (size_t r = 0; r < rules.size(); ++r)
+            for (int s : StatesRead(rules[r].IPTerm))
+                if (s >= 0 && s < N && ruleOf[s] >= 0) reads[r].push_back(ruleOf[s]);
+        std::vector<int> level(rules.size(), 0);
+        for (size_t round = 0; round < rules.size(); ++round) {
+            bool changed = false;
+            for (size_t r = 0; r < rules.size(); ++r)
+                for (int other : reads[r])
+                    if (level[other] + 1 > level[r] && level[other] + 1 <= int(rules.size())) {
+                        level[r] = level[other] + 1;
+                        changed = true;
+                    }
+            if (!changed) break;
+        }
+        for (int l : level)
+            rulePasses_ = std::max(rulePasses_, l + 1);
+        for (const TSignalData& s : Conditions->Signals)
+            if (TChangeConditions::Smooth(s)) {
+                excluded_.push_back(s.State);
+                smoothSignals_.push_back(s.State);
+            }
+        std::sort(excluded_.begin(), excluded_.end());
+        excluded_.erase(std::unique(excluded_.begin(), excluded_.end()), excluded_.end());
+    }
+    if (auto* gear = dynamic_cast<TGearIntegrator*>(method_.method.get())) {
+        // Each weight is the largest magnitude the value has had; values that start at 0
+        // are weighed against a small part of the model's largest initial value.
+        double scale = 0.0;
+        for (int i = 1; i < N - 5; ++i)
+            scale = std::max(scale, std::fabs(State[i]));
+        if (scale == 0.0) scale = 1.0;
+        std::vector<double> floor(N), increment(N);
+        std::vector<bool> excluded(N, false);
+        for (int i : excluded_)
+            excluded[i] = true;
+        const double weightFloor = ErrorWeightFloor;
+        for (int i = 0; i < N; ++i) {
+            // Time and the check model keep the unit scale they were built for.
+            bool own = i == 0 || i >= N - 5;
+            floor[i] = own ? std::max(1.0, std::fabs(State[i]))
+                           : std::max(std::fabs(State[i]), weightFloor * scale);
+            increment[i] = own ? 0.0 : std::max(floor[i], JacobianScaleFloor * scale);
+        }
+        gear->SetErrorScale(std::move(floor), std::move(increment), std::move(excluded));
+    }
+}
+
+// The state as rate expressions see it, with the values of signals and rules at the
+// state's time.
+void TGearMethod::DerivedConcentrations(const std::vector<double>& y, std::vector<double>& conc) {
+    conc = y;
+    ToConcentrations(conc);
+    if (!Conditions) return;
+    if (!smoothSignals_.empty()) ApplySignalsBeforeStop(conc);
+    Conditions->ApplyAlgebraicRulesTo(*this, conc, rulePasses_);
+    if (rulesSetCompartments_) {
+        // Species concentrations follow the compartment sizes the rules give.
+        probe_ = y;
+        for (const auto& rule : Conditions->AlgebraicRules)
+            if (CompartmentIndex[rule.Target] == -1) probe_[rule.Target] = conc[rule.Target];
+        conc = probe_;
+        ToConcentrations(conc);
+        if (!smoothSignals_.empty()) ApplySignalsBeforeStop(conc);
+        Conditions->ApplyAlgebraicRulesTo(*this, conc, rulePasses_);
+    }
+}
+
+// Within a step that ends at a known change, signals keep their value from before the
+// change up to the end of the step (a square wave's edge belongs to the next step).
+void TGearMethod::ApplySignalsBeforeStop(std::vector<double>& conc) {
+    double t = conc[0];
+    if (stepping_ && t >= edge_ - TimeTolerance * std::max(1.0, std::fabs(edge_)))
+        conc[0] = edge_ - 4.0 * TimeTolerance * std::max(1.0, std::fabs(edge_));
+    Conditions->ApplySmoothSignalsTo(conc);
+    conc[0] = t;
+}
+
+// Writes the values the run sets itself into a state of amounts: compartment sizes
+// first, so that species set by rules are stored in the new sizes.
+void TGearMethod::SyncDerived(std::vector<double>& y) {
+    if (excluded_.empty()) return;
+    std::vector<double> conc;
+    DerivedConcentrations(y, conc);
+    for (int i : excluded_)
+        if (!HasCompartments || CompartmentIndex[i] == -1) y[i] = conc[i];
+    if (HasCompartments)
+        for (int i : excluded_)
+            if (CompartmentIndex[i] != -1) y[i] = conc[i] * AmountFactor(y, i);
+}
+
+// Applies a change that works on concentrations; species keep their amounts in the
+// compartment sizes they had before the change.
+template <typename Change> void TGearMethod::WithConcentrations(Change change) {
+    std::vector<double> copy;
+    if (HasCompartments) {
+        copy = State;
+        ToConcentrations(State);
+    }
+    change();
+    if (HasCompartments)
+        for (int i = 1; i < N; ++i) {
+            int c = CompartmentIndex[i];
+            if (c > 0 && !IsAmount[i] && copy[c] != 1.0) State[i] *= copy[c];
+        }
+}
+
+bool TGearMethod::DiscontinuityAt(const std::vector<double>& y) {
+    if (Conditions->HasSwitches() && Conditions->SwitchesChange(*this, y)) return true;
+    if (Conditions->Events.empty()) return false;
+    std::vector<double> conc;
+    DerivedConcentrations(y, conc);
+    return Conditions->TriggersChange(*this, conc);
+}
+
+// The earliest time in (t0, t1] at which a switch or trigger differs from its value at
+// t0, by bisection on the interpolating polynomial.
+double TGearMethod::LocateDiscontinuity(double t0, double t1) {
+    double lo = t0, hi = t1;
+    std::vector<double> y;
+    for (int i = 0; i < 200 && !SameTime(lo, hi); ++i) {
+        double mid = 0.5 * (lo + hi);
+        if (mid <= lo || mid >= hi) break;
+        method_->Interpolate(mid, y);
+        SyncDerived(y);
+        if (DiscontinuityAt(y))
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return hi;
+}
+
+// The next time the run must stop at: a known change, the last output time and, for
+// the fixed-step methods, every output time.
+double TGearMethod::NextStop(RunKind kind) const {
+    double t = State[0];
+    double stop = Conditions ? Conditions->NextStopTime(t) : HUGE_VAL;
+    if (kind == RunKind::ToEnd)
+        stop = std::min(stop, firstOutputTime_ + (OutputPoints - 1) * OutputInterval);
+    if (Settings.Method != TIntegrationMethodKind::Gear) stop = std::min(stop, NextOutputTime);
+    return stop;
+}
+
+// Outputs whose times lie before `limit` (or at it when inclusive), interpolated.
+void TGearMethod::RecordInterpolated(TCalculationData& data, int run, RunKind kind, double limit,
+                                     bool inclusive) {
+    while (!Finished(kind)) {
+        double target = firstOutputTime_ + (OutputColumn - 1) * OutputInterval;
+        bool due = SameTime(target, limit) ? inclusive : target < limit;
+        if (!due) break;
+        method_->Interpolate(target, probe_);
+        DerivedConcentrations(probe_, outputState_);
+        outputState_[0] = target;
+        Emit(data, run, kind, outputState_);
+    }
+}
+
+// Outputs at the current time, from the state itself (after a change at that time).
+void TGearMethod::RecordCurrent(TCalculationData& data, int run, RunKind kind) {
+    while (!Finished(kind)) {
+        double target = firstOutputTime_ + (OutputColumn - 1) * OutputInterval;
+        if (!(SameTime(target, State[0]) || target < State[0])) break;
+        DerivedConcentrations(State, outputState_);
+        outputState_[0] = target;
+        Emit(data, run, kind, outputState_);
+    }
+}
+
+int TGearMethod::LocatedLoop(TCalculationData& data, int run, RunKind kind) {
+    PrepareLocated();
+    SyncDerived(State);
+    method_->Restart(State);
+    const bool watch = Conditions && (Conditions->HasSwitches() || !Conditions->Events.empty());
+    const bool noise = Conditions && Conditions->HasNoise();
+    const bool always = Conditions && Conditions->HasAlwaysEvents();
+    if (Conditions && Conditions->HasSwitches()) Conditions->UpdateSwitchFactors(*this);
+    auto processEvents = [&] {
+        if (!Conditions) return;
+        if (!Conditions->Events.empty()) {
+            WithConcentrations([&] { Conditions->ProcessEvents(*this, false); });
+            // Events whose triggers the assignments just changed act at the same time.
+            std::vector<double> conc;
+            for (int pass = 0; pass < MaxEventPasses; ++pass) {
+                SyncDerived(State);
+                DerivedConcentrations(State, conc);
+                if (!Conditions->TriggersChange(*this, conc)) break;
+                WithConcentrations([&] { Conditions->ProcessEvents(*this, false); });
+            }
+        }
+        if (Conditions->HasSwitches()) Conditions->UpdateSwitchFactors(*this);
+    };
+    // Everything due at the current time: perturbation points, delayed events, and
+    // events whose triggers changed.
+    auto applyDue = [&](bool triggersChanged) {
+        if (!Conditions) return;
+        bool perturbed = false;
+        WithConcentrations([&] { perturbed = Conditions->ApplyPerturbationsAt(*this); });
+        if (perturbed) SyncDerived(State);
+        if (triggersChanged || perturbed || Conditions->EventDue(State[0])) processEvents();
+        else if (Conditions->HasSwitches()) Conditions->UpdateSwitchFactors(*this);
+    };
+
+    while (!Finished(kind)) {
+        const double t0 = State[0];
+        const double known = Conditions ? Conditions->NextStopTime(t0) : HUGE_VAL;
+        const double stop = NextStop(kind);
+        double room = stop - t0;
+        if (!(room > 0.0)) room = Settings.HMAX;
+        stepping_ = known < HUGE_VAL;
+        edge_ = known;
+        method_->Step(State, room);
+        stepping_ = false;
+        Status = method_->Status;
+        if (SameTime(State[0], stop)) State[0] = stop;
+        if (!AfterStepChecks(started_)) return 1;
+        if (Status == StatusSteadyState) {
+            // Nothing changes any more: time moves on with the state as it is.
+            Status = StatusRunning;
+            State[0] = std::min(stop, std::max(NextOutputTime, State[0]));
+            SyncDerived(State);
+            RecordCurrent(data, run, kind);
+            method_->Restart(State);
+        }
+        const double t1 = State[0];
+        SyncDerived(State);
+
+        if (watch && t1 > t0 && DiscontinuityAt(State)) {
+            double root = LocateDiscontinuity(t0, t1);
+            RecordInterpolated(data, run, kind, root, false);
+            method_->Interpolate(root, State);
+            if (SameTime(root, t1)) State[0] = t1;
+            SyncDerived(State);
+            applyDue(true);
+            SyncDerived(State);
+            RecordCurrent(data, run, kind);
+            method_->Restart(State);
+        } else {
+            const bool atKnown = SameTime(t1, known);
+            RecordInterpolated(data, run, kind, t1, !atKnown);
+            bool restart = atKnown;
+            if (atKnown) applyDue(false);
+            if (noise) {
+                WithConcentrations([&] { Conditions->ApplyNoise(*this); });
+                restart = true;
+            }
+            if (always && !atKnown) {
+                std::vector<double> before = State;
+                processEvents();
+                if (State != before) restart = true;
+            }
+            if (restart) {
+                SyncDerived(State);
+                RecordCurrent(data, run, kind);
+                method_->Restart(State);
+            }
+        }
+        if (kind == RunKind::ToEnd) Report();
+    }
+    return 0;
+}
+
+} // namespace kr
