@@ -145,6 +145,7 @@ TEST_F(TimeCourseTest, PerturbationReplacesTheNextOutputRow) {
     TReactant& signal = build.Signal("U", "Arbitrary Signal", {});
     signal.PerturbationPoints = {{"0", "1"}, {"2.5", "7"}};
     dataset.Numerical.MaxStepSize = 0.1;
+    dataset.Stepping = TSteppingKind::Literal;
     Run(5.0, 5);
     EXPECT_EQ(Value("U", 0), 1.0);
     EXPECT_EQ(Value("U", 2), 1.0);

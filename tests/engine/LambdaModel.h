@@ -4,6 +4,8 @@
 #include "results/CalculationData.h"
 
 #include <functional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace kr::test {
@@ -28,12 +30,37 @@ public:
         f[p] = k * y[ep] - k * y[p] * y[e] + k * y[es];
         f[s] = -k * y[e] * y[s] + k * y[ep] + 1.0 * y[es];
     }
-    void AlgebraicRules(const std::vector<double>&, std::vector<double>&, std::vector<double>&,
-                        std::vector<double>&, TEvaluationPlace&) override {}
-    void Events(const std::vector<double>&, std::vector<double>&, std::vector<double>&,
-                std::vector<double>&, std::vector<double>&, std::vector<double>&) override {}
-    double EventValue(int, EventExpression, const std::vector<double>&, std::vector<double>&,
-                      std::vector<double>&) override {
+    // Optional algebraic rules (one function per rule, in rule order) and events: each
+    // event function returns {trigger, assignment} for a state.
+    using Rule = std::function<double(const std::vector<double>& y)>;
+    using Event = std::function<std::pair<double, double>(const std::vector<double>& y)>;
+    std::vector<Rule> Rules;
+    std::vector<Event> EventFunctions;
+
+    void AlgebraicRules(const std::vector<double>& y, std::vector<double>&, std::vector<double>&,
+                        std::vector<double>& values, TEvaluationPlace&) override {
+        values.resize(Rules.size());
+        for (size_t r = 0; r < Rules.size(); ++r)
+            values[r] = Rules[r](y);
+    }
+    double AlgebraicRule(int rule, const std::vector<double>& y, std::vector<double>&,
+                         std::vector<double>&, TEvaluationPlace&) override {
+        return Rules.at(static_cast<size_t>(rule))(y);
+    }
+    void Events(const std::vector<double>& y, std::vector<double>&, std::vector<double>&,
+                std::vector<double>& triggers, std::vector<double>& values,
+                std::vector<double>& elses) override {
+        size_t n = EventFunctions.size();
+        triggers.assign(n, 0.0);
+        values.assign(n, 0.0);
+        elses.assign(n, 0.0);
+        for (size_t e = 0; e < n; ++e)
+            std::tie(triggers[e], values[e]) = EventFunctions[e](y);
+    }
+    double EventValue(int event, EventExpression which, const std::vector<double>& y,
+                      std::vector<double>&, std::vector<double>&) override {
+        if (which == EventExpression::Assignment)
+            return EventFunctions.at(static_cast<size_t>(event))(y).second;
         return 0.0;
     }
     bool UsesRandomNumbers() const override { return false; }

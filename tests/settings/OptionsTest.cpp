@@ -64,7 +64,7 @@ TEST_F(OptionsTest, FirstStartWithoutCompilerInformsOnceAndStoresDefaults) {
         "\n[Tab]\nWidth=150\n"
         "\n[AutoSave]\nInterval=5\n"
         "\n[Gear]\nMethod=Gear\nMaxStepSize=0.1\nConvergence=0.1\n"
-        "ExactOutputTimes=0\n"
+        "ExactOutputTimes=0\nStepping=located\n"
         "\n[Rand]\nUseRandSeed=0\nRandSeed=0\n"
         "\n[SBML]\nParameters=Incorporate\n";
     EXPECT_EQ(ReadText(SettingsFile()), expected);
