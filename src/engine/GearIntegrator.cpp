@@ -156,6 +156,9 @@ bool TGearIntegrator::ResetToOrder1() {
         if (s >= 1e-21) m = std::min(m, EPS * YMAX_[i] / s);
     }
     double r = std::sqrt(1.9 * m / HOLD_);
+    // With weights that follow the model's scale a first step below the minimum only
+    // means tiny values at a tight tolerance: start at the minimum and let it grow.
+    if (scaled_ && r * HOLD_ < HMIN) r = HMIN / HOLD_ * 1.0000001;
     if (r * HOLD_ < HMIN) {
         Status = StatusNotConverged;
         return false;

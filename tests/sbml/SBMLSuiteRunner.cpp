@@ -178,14 +178,6 @@ ModelFacts ReadModelFacts(const fs::path& path) {
     return facts;
 }
 
-// Events and functions whose value jumps.
-bool HasDiscontinuities(const fs::path& path) {
-    const std::string text = Slurp(path);
-    for (const char* tag : {"<event", "<piecewise", "<ceiling", "<floor", "<factorial", "<rem"})
-        if (text.find(tag) != std::string::npos) return true;
-    return false;
-}
-
 enum class Outcome { Passed, Mismatch, Refused, Crashed, Hung };
 
 struct CaseResult {
@@ -275,11 +267,6 @@ CaseResult RunCase(const fs::path& folder, const std::string& cli, const fs::pat
         return result;
     }
     const double interval = settings->duration / settings->steps;
-    // Events and discontinuities act at the end of the step that passes them (there is
-    // no root finding), so models with them run with much shorter steps.
-    const double maxStep = HasDiscontinuities(model)
-                               ? std::min(interval / 1000, settings->duration / 1e5)
-                               : interval / 100;
     const fs::path csv = work / (stem + ".csv"), err = work / (stem + ".err");
     fs::remove(csv);
     std::vector<std::string> arguments = {cli,
@@ -291,13 +278,10 @@ CaseResult RunCase(const fs::path& folder, const std::string& cli, const fs::pat
                                           Format(settings->duration),
                                           "--points",
                                           std::to_string(settings->steps),
-                                          "--exact-times",
                                           "--method",
                                           "Gear",
                                           "--convergence",
                                           "1e-8",
-                                          "--max-step",
-                                          Format(maxStep),
                                           "--seed",
                                           "1",
                                           "--interpret",
