@@ -395,13 +395,7 @@ void TDerivation::Run() {
     for (const char* name : CheckModelNames)
         model_.VariableNames.push_back(name);
 
-    // Step 4: the graph preferences follow a changed variable list.
-    std::vector<std::string> names(model_.VariableNames.begin() + 1,
-                                   model_.VariableNames.begin() + 1 + model_.ReactantCount);
-    dataset_.CalcData.VariablesChanged = names != dataset_.GraphVariableNames;
-    if (dataset_.CalcData.VariablesChanged) dataset_.GraphVariableNames = names;
-
-    // Step 5: the parameter vector.
+    // The parameter vector.
     const int base = (26 / 10) * 10 + 10;
     int count = base;
     for (TReaction* reaction : model_.Reactions) {
