@@ -36,10 +36,6 @@ public:
     TChangeConditions Conditions;
     TGearMethod Gear;
     TCalculationData CalcData;
-    // Variable names the graph preferences were last made for.
-    std::vector<std::string> GraphVariableNames;
-    // The Mass Balance Equations view shows the by-step texts.
-    bool ByStepView = true;
 
     // Derives the mathematical model from the scheme. Shows the first error through
     // the interaction and returns false when the scheme cannot be derived.

@@ -89,7 +89,7 @@ std::string TDerivation::Translate(const std::string& ip, const TSymbol& symbol)
     }
 }
 
-// Step 1: state variables and rates, sorted by name.
+// Numbers the state variables and the rates, each sorted by name.
 void TDerivation::Number() {
     TReactionScheme& scheme = dataset_.Scheme;
     model_.Clear();
@@ -101,7 +101,7 @@ void TDerivation::Number() {
         state_[model_.Variables[i]] = static_cast<int>(i) + 1;
 }
 
-// Step 2: every shortcut finds its target by name.
+// Every shortcut finds its target by name.
 void TDerivation::ResolveShortcuts() {
     for (TReactant* reactant : dataset_.Scheme.ReactantSymbols()) {
         if (reactant->symbolClass() != SymbolClass::Shortcut) continue;
@@ -120,7 +120,7 @@ void TDerivation::ResolveShortcuts() {
     }
 }
 
-// Step 6: k[1..26] are the global parameters.
+// k[1..26] are the global parameters.
 void TDerivation::SetGlobalParameters() {
     TReactionScheme& scheme = dataset_.Scheme;
     for (int i = 0; i < 26; ++i) {
@@ -142,7 +142,7 @@ void TDerivation::SetGlobalParameters() {
     }
 }
 
-// Step 7: the header and "0.0" right-hand sides.
+// The header and a "0.0" right-hand side for every variable.
 void TDerivation::WriteInitialTexts() {
     std::string clock = dataset_.ClockText ? dataset_.ClockText() : ClockNow();
     std::string header =
@@ -158,7 +158,7 @@ void TDerivation::WriteInitialTexts() {
     }
 }
 
-// Steps 8 and 9: compartment numbers, amount flags and the d([C]*[A])/dt lines.
+// Compartment numbers, amount flags and the d([C]*[A])/dt lines.
 void TDerivation::SetCompartments() {
     int n = model_.ReactantCount;
     model_.CompartmentIndex.assign(n + 6, 0);
@@ -266,7 +266,7 @@ void TDerivation::AppendRate(const std::string& ip, const std::string& c,
 }
 
 void TDerivation::DeriveMassAction(TMassAction& step, int rate) {
-    // Step 1: a species may enter a step in one role only once.
+    // A species may enter a step in one role only once.
     auto checkRole = [&](const std::vector<TReactant*>& list, const char* role) {
         for (const TReactant* a : list) {
             if (a->symbolClass() != SymbolClass::Shortcut) continue;
@@ -288,7 +288,7 @@ void TDerivation::DeriveMassAction(TMassAction& step, int rate) {
     checkRole(step.Substrates, "substrate");
     checkRole(step.Products, "product");
 
-    // Steps 2 and 3: the rate constant.
+    // The rate constant.
     int slot = ++counter_;
     std::string display = step.SymbolName;
     std::string ip = "k[" + std::to_string(slot) + "]";
@@ -310,7 +310,7 @@ void TDerivation::DeriveMassAction(TMassAction& step, int rate) {
              TScannableParameter::Kind::Parameter, slot});
     }
 
-    // Step 4: substrates in name order, each raised to its coefficient.
+    // Substrates in name order, each raised to its coefficient.
     auto& s = step.Substrates;
     for (size_t i = 0; i < s.size(); ++i)
         for (size_t j = i + 1; j < s.size(); ++j)
@@ -323,11 +323,11 @@ void TDerivation::DeriveMassAction(TMassAction& step, int rate) {
         ip += " * X[" + std::to_string(StateOf(*substrate)) + "]" + power;
     }
 
-    // Step 5.
+    // The rate in parentheses, as IP term and C text.
     ip = "(" + ip + ")";
     AppendRate(ip, Translate(ip, step), "1", "1", "0", "0");
 
-    // Steps 6 and 7.
+    // Products gain the rate, substrates lose it.
     for (TReactant* product : step.Products)
         AddTerm(*product, '+', display, step.SymbolName, rate);
     for (TReactant* substrate : step.Substrates) {
@@ -339,7 +339,7 @@ void TDerivation::DeriveMassAction(TMassAction& step, int rate) {
     }
 }
 
-// Step 11: the check model E + S <-> EP -> E + P, E + P -> ES -> E + P, ES -> E + S.
+// The check model E + S <-> EP -> E + P, E + P -> ES -> E + P, ES -> E + S.
 void TDerivation::AppendCheckModel() {
     int n = model_.ReactantCount;
     int e = n + 1, es = n + 2, ep = n + 3, p = n + 4, s = n + 5;
@@ -381,7 +381,7 @@ void TDerivation::Run() {
     Number();
     ResolveShortcuts();
 
-    // Step 3: names and scannable initial values.
+    // Names and scannable initial values.
     model_.VariableNames.push_back("Time");
     for (TReactant* variable : model_.Variables) {
         model_.VariableNames.push_back(variable->SymbolName);
@@ -395,13 +395,7 @@ void TDerivation::Run() {
     for (const char* name : CheckModelNames)
         model_.VariableNames.push_back(name);
 
-    // Step 4: the graph preferences follow a changed variable list.
-    std::vector<std::string> names(model_.VariableNames.begin() + 1,
-                                   model_.VariableNames.begin() + 1 + model_.ReactantCount);
-    dataset_.CalcData.VariablesChanged = names != dataset_.GraphVariableNames;
-    if (dataset_.CalcData.VariablesChanged) dataset_.GraphVariableNames = names;
-
-    // Step 5: the parameter vector.
+    // The parameter vector.
     const int base = (26 / 10) * 10 + 10;
     int count = base;
     for (TReaction* reaction : model_.Reactions) {
@@ -417,7 +411,7 @@ void TDerivation::Run() {
     WriteInitialTexts();
     SetCompartments();
 
-    // Step 10: one rate per reaction-family symbol.
+    // One rate per reaction-family symbol.
     for (size_t j = 0; j < model_.Reactions.size(); ++j) {
         TReaction& reaction = *model_.Reactions[j];
         if (model_.HasCompartments && IsStandardStep(reaction.SymbolType))

@@ -10,80 +10,83 @@ namespace kr {
 
 namespace {
 
-const char* OperatorElement(TOperator op) {
-    switch (op) {
-    case TOperator::Add:
+// The MathML element of every operation; a new row of the operation table needs one here.
+const char* OperationElement(TOpCode code) {
+    switch (code) {
+    case TOpCode::Add:
         return "<plus/>";
-    case TOperator::Subtract:
-    case TOperator::Negate:
+    case TOpCode::Subtract:
+    case TOpCode::Negate:
         return "<minus/>";
-    case TOperator::Multiply:
+    case TOpCode::Multiply:
         return "<times/>";
-    case TOperator::Divide:
+    case TOpCode::Divide:
         return "<divide/>";
-    case TOperator::Power:
+    case TOpCode::Power:
         return "<power/>";
-    case TOperator::Modulo:
+    case TOpCode::Modulo:
         return "<rem/>";
-    case TOperator::Equal:
+    case TOpCode::Equal:
         return "<eq/>";
-    case TOperator::NotEqual:
+    case TOpCode::NotEqual:
         return "<neq/>";
-    case TOperator::Less:
+    case TOpCode::Less:
         return "<lt/>";
-    case TOperator::Greater:
+    case TOpCode::Greater:
         return "<gt/>";
-    case TOperator::LessEqual:
+    case TOpCode::LessEqual:
         return "<leq/>";
-    case TOperator::GreaterEqual:
+    case TOpCode::GreaterEqual:
         return "<geq/>";
-    case TOperator::And:
+    case TOpCode::And:
         return "<and/>";
-    case TOperator::Or:
+    case TOpCode::Or:
         return "<or/>";
-    case TOperator::Xor:
+    case TOpCode::Xor:
         return "<xor/>";
-    case TOperator::Not:
+    case TOpCode::Not:
         return "<not/>";
-    case TOperator::Plus:
+    case TOpCode::Plus:
         return ""; // an application without operator element
-    }
-    return "";
-}
-
-const char* FunctionElement(TFunction function) {
-    switch (function) {
-    case TFunction::Abs:
+    case TOpCode::Abs:
         return "<abs/>";
-    case TFunction::Sqrt:
+    case TOpCode::Sqrt:
         return "<root/>";
-    case TFunction::Fact:
+    case TOpCode::Fact:
         return "<factorial/>";
-    case TFunction::Exp:
+    case TOpCode::Exp:
         return "<exp/>";
-    case TFunction::Log:
+    case TOpCode::Log:
         return "<ln/>";
-    case TFunction::Log10:
+    case TOpCode::Log10:
         return "<log/>";
-    case TFunction::Ceil:
+    case TOpCode::Ceil:
         // MathML knows no "ceil"; "ceiling" is what readers (ours included) accept.
         return "<ceiling/>";
-    case TFunction::Floor:
+    case TOpCode::Floor:
         return "<floor/>";
-    case TFunction::Round:
+    case TOpCode::Round:
         return "<round/>";
-    case TFunction::Sin:
+    case TOpCode::Sin:
         return "<sin/>";
-    case TFunction::Cos:
+    case TOpCode::Cos:
         return "<cos/>";
-    case TFunction::Tan:
+    case TOpCode::Tan:
         return "<tan/>";
-    case TFunction::Asin:
+    case TOpCode::Asin:
         return "<arcsin/>";
-    case TFunction::Acos:
+    case TOpCode::Acos:
         return "<arccos/>";
-    case TFunction::Atan:
+    case TOpCode::Atan:
         return "<arctan/>";
+    case TOpCode::PushConstant:
+    case TOpCode::PushState:
+    case TOpCode::PushParameter:
+    case TOpCode::PushRate:
+    case TOpCode::PushUniform:
+    case TOpCode::PushGaussian:
+    case TOpCode::PushCheckValue:
+        break; // operands, not operations
     }
     return "";
 }
@@ -121,19 +124,19 @@ public:
                 break;
             case TNodeKind::Unary:
                 out_ += "<apply>";
-                out_ += OperatorElement(node.Operator);
+                out_ += OperationElement(node.Operation);
                 steps.push_back({step.Node, true});
                 steps.push_back({operand, false});
                 break;
             case TNodeKind::Function:
                 out_ += "<apply>";
-                out_ += FunctionElement(node.Function);
+                out_ += OperationElement(node.Operation);
                 steps.push_back({step.Node, true});
                 steps.push_back({operand, false});
                 break;
             case TNodeKind::Binary:
                 out_ += "<apply>";
-                out_ += OperatorElement(node.Operator);
+                out_ += OperationElement(node.Operation);
                 steps.push_back({step.Node, true});
                 steps.push_back({operand, false});
                 steps.push_back({node.Left, false});

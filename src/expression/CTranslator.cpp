@@ -8,91 +8,21 @@ namespace kr {
 
 namespace {
 
-const char* FunctionName(TFunction function) {
-    switch (function) {
-    case TFunction::Abs:
-        return "fabs(";
-    case TFunction::Sqrt:
-        return "sqrt(";
-    case TFunction::Fact:
-        return "fact(";
-    case TFunction::Exp:
-        return "exp(";
-    case TFunction::Log:
-        return "log(";
-    case TFunction::Log10:
-        return "log10(";
-    case TFunction::Ceil:
-        return "ceil(";
-    case TFunction::Floor:
-        return "floor(";
-    case TFunction::Round:
-        return "round(";
-    case TFunction::Sin:
-        return "sin(";
-    case TFunction::Cos:
-        return "cos(";
-    case TFunction::Tan:
-        return "tan(";
-    case TFunction::Asin:
-        return "asin(";
-    case TFunction::Acos:
-        return "acos(";
-    case TFunction::Atan:
-        return "atan(";
-    }
-    return "(";
-}
-
-// The three pieces written around a node's operands: before the first,
-// between the two (binary only) and after the last.
+// The C text of an operation cut at its operands: before the first, between the
+// two (binary only) and after the last.
 struct TPieces {
-    const char* Before;
-    const char* Between;
-    const char* After;
+    std::string_view Before;
+    std::string_view Between;
+    std::string_view After;
 };
 
-TPieces BinaryPieces(TOperator op) {
-    switch (op) {
-    case TOperator::Add:
-        return {"", "+", ""};
-    case TOperator::Subtract:
-        return {"", "-", ""};
-    case TOperator::Multiply:
-        return {"", "*", ""};
-    case TOperator::Divide:
-        return {"", "/", ""};
-    case TOperator::Power:
-        return {"pow(", ",", ")"};
-    case TOperator::Modulo:
-        return {"fmod(", ",", ")"};
-    case TOperator::Equal:
-        return {"", "==", ""};
-    case TOperator::NotEqual:
-        return {"", "!=", ""};
-    case TOperator::Less:
-        return {"", "<", ""};
-    case TOperator::Greater:
-        return {"", ">", ""};
-    case TOperator::LessEqual:
-        return {"", "<=", ""};
-    case TOperator::GreaterEqual:
-        return {"", ">=", ""};
-    case TOperator::And:
-        return {"", "&&", ""};
-    case TOperator::Or:
-        return {"", "||", ""};
-    // C's "^" is bitwise and rejects double operands; compare the truth values.
-    case TOperator::Xor:
-        return {"((", ")!=0)!=((", ")!=0)"};
-    default:
-        return {"", "", ""};
-    }
-}
-
-bool IsArithmetic(TOperator op) {
-    return op == TOperator::Add || op == TOperator::Subtract || op == TOperator::Multiply ||
-           op == TOperator::Divide;
+TPieces CPieces(TOpCode code) {
+    const std::string_view text = OperationInfo(code).CText;
+    const size_t first = text.find('%');
+    const size_t last = text.rfind('%');
+    TPieces pieces{text.substr(0, first), {}, text.substr(last + 1)};
+    if (last != first) pieces.Between = text.substr(first + 1, last - first - 1);
+    return pieces;
 }
 
 // C type of every node: true where C computes in int (short integer literals,
@@ -108,20 +38,24 @@ std::vector<bool> IntegerTyped(const TSyntaxTree& tree, std::string_view text) {
                     std::string_view::npos &&
                 node.TextLength <= 9;
             break;
-        case TNodeKind::Unary:
-            integer[i] = node.Operator == TOperator::Not || integer[i - 1];
-            break;
         case TNodeKind::Parentheses:
             integer[i] = integer[i - 1];
             break;
+        case TNodeKind::Unary:
         case TNodeKind::Function:
-            integer[i] = node.Function == TFunction::Fact;
-            break;
         case TNodeKind::Binary:
-            // int op int would be computed in int (1/2 == 0): those get a cast below
-            // and are double; the other operators give int 0 or 1, or call pow/fmod.
-            integer[i] = !IsArithmetic(node.Operator) && node.Operator != TOperator::Power &&
-                         node.Operator != TOperator::Modulo;
+            // A promoted int op int gets a cast below and is double.
+            switch (OperationInfo(node.Operation).CType) {
+            case TCType::Int:
+                integer[i] = true;
+                break;
+            case TCType::Operand:
+                integer[i] = integer[i - 1];
+                break;
+            case TCType::Double:
+            case TCType::Promoted:
+                break;
+            }
             break;
         default:
             break;
@@ -195,31 +129,28 @@ std::string TCWriter::Write() {
         const std::uint32_t index = frame.Node;
         const TSyntaxNode& node = tree_.Nodes[index];
         switch (node.Kind) {
-        case TNodeKind::Unary:
-        case TNodeKind::Function:
         case TNodeKind::Parentheses:
             if (frame.Stage == 0) {
                 frame.Stage = 2;
-                if (node.Kind == TNodeKind::Unary)
-                    Put(node.Operator == TOperator::Negate ? "-"
-                        : node.Operator == TOperator::Not  ? "!"
-                                                           : "+");
-                else
-                    Put(node.Kind == TNodeKind::Function ? FunctionName(node.Function) : "(");
+                Put("(");
                 stack.push_back({index - 1, 0});
             } else {
-                if (node.Kind != TNodeKind::Unary) Put(")");
+                Put(")");
                 stack.pop_back();
             }
             break;
+        case TNodeKind::Unary:
+        case TNodeKind::Function:
         case TNodeKind::Binary: {
-            const TPieces pieces = BinaryPieces(node.Operator);
+            const TPieces pieces = CPieces(node.Operation);
+            const bool binary = node.Kind == TNodeKind::Binary;
             if (frame.Stage == 0) {
-                frame.Stage = 1;
+                frame.Stage = binary ? 1 : 2;
                 Put(pieces.Before);
-                if (IsArithmetic(node.Operator) && integer_[node.Left] && integer_[index - 1])
+                if (binary && OperationInfo(node.Operation).CType == TCType::Promoted &&
+                    integer_[node.Left] && integer_[index - 1])
                     Put("(double)");
-                stack.push_back({node.Left, 0});
+                stack.push_back({binary ? node.Left : index - 1, 0});
             } else if (frame.Stage == 1) {
                 frame.Stage = 2;
                 Put(pieces.Between);

@@ -7,50 +7,6 @@ namespace kr {
 
 namespace {
 
-TOpCode BinaryCode(TOperator op) {
-    switch (op) {
-    case TOperator::Add:
-        return TOpCode::Add;
-    case TOperator::Subtract:
-        return TOpCode::Subtract;
-    case TOperator::Multiply:
-        return TOpCode::Multiply;
-    case TOperator::Divide:
-        return TOpCode::Divide;
-    case TOperator::Power:
-        return TOpCode::Power;
-    case TOperator::Modulo:
-        return TOpCode::Modulo;
-    case TOperator::Equal:
-        return TOpCode::Equal;
-    case TOperator::NotEqual:
-        return TOpCode::NotEqual;
-    case TOperator::Less:
-        return TOpCode::Less;
-    case TOperator::Greater:
-        return TOpCode::Greater;
-    case TOperator::LessEqual:
-        return TOpCode::LessEqual;
-    case TOperator::GreaterEqual:
-        return TOpCode::GreaterEqual;
-    case TOperator::And:
-        return TOpCode::And;
-    case TOperator::Or:
-        return TOpCode::Or;
-    case TOperator::Xor:
-        return TOpCode::Xor;
-    default:
-        return TOpCode::Add;
-    }
-}
-
-static_assert(static_cast<int>(TOpCode::Atan) - static_cast<int>(TOpCode::Abs) ==
-              static_cast<int>(TFunction::Atan) - static_cast<int>(TFunction::Abs));
-
-TOpCode FunctionCode(TFunction function) {
-    return static_cast<TOpCode>(static_cast<int>(TOpCode::Abs) + static_cast<int>(function));
-}
-
 constexpr double Pi = 3.141592653589793;
 
 } // namespace
@@ -95,22 +51,20 @@ TCompiledTerm TCompiledTerm::FromTree(const TSyntaxTree& tree) {
         case TNodeKind::Parentheses:
             break;
         case TNodeKind::Unary:
-            if (node.Operator == TOperator::Negate) {
+            if (node.Operation == TOpCode::Plus) break; // the identity
+            if (node.Operation == TOpCode::Negate &&
+                term.code_.back().Code == TOpCode::PushConstant) {
                 // Negating a literal cannot fault, so it is folded.
-                TInstruction& last = term.code_.back();
-                if (last.Code == TOpCode::PushConstant)
-                    last.Value = -last.Value;
-                else
-                    term.code_.push_back({TOpCode::Negate, 0, 0.0});
-            } else if (node.Operator == TOperator::Not) {
-                term.code_.push_back({TOpCode::Not, 0, 0.0});
+                term.code_.back().Value = -term.code_.back().Value;
+                break;
             }
+            term.code_.push_back({node.Operation, 0, 0.0});
             break;
         case TNodeKind::Function:
-            term.code_.push_back({FunctionCode(node.Function), 0, 0.0});
+            term.code_.push_back({node.Operation, 0, 0.0});
             break;
         case TNodeKind::Binary:
-            term.code_.push_back({BinaryCode(node.Operator), 0, 0.0});
+            term.code_.push_back({node.Operation, 0, 0.0});
             --depth;
             break;
         }

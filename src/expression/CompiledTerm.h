@@ -8,53 +8,10 @@
 
 namespace kr {
 
-// Instructions of a compiled term: a postfix program for a value stack.
-// Operands are pushed in the order of the text, so random draws keep their
-// left-to-right order.
-enum class TOpCode : std::uint8_t {
-    PushConstant,   // Value
-    PushState,      // StateValues[Index]
-    PushParameter,  // ParameterValues[Index]
-    PushRate,       // RateValues[Index]
-    PushUniform,    // RANDU
-    PushGaussian,   // RANDG
-    PushCheckValue, // 1 + a uniform draw (names and two-letter references)
-    // Binary operators: pop b, then a, push a op b.
-    Add,
-    Subtract,
-    Multiply,
-    Divide,
-    Power,
-    Modulo,
-    Equal,
-    NotEqual,
-    Less,
-    Greater,
-    LessEqual,
-    GreaterEqual,
-    And,
-    Or,
-    Xor,
-    // Unary operators and functions replace the top of the stack.
-    Negate,
-    Not,
-    Abs,
-    Sqrt,
-    Fact,
-    Exp,
-    Log,
-    Log10,
-    Ceil,
-    Floor,
-    Round,
-    Sin,
-    Cos,
-    Tan,
-    Asin,
-    Acos,
-    Atan,
-};
-
+// Instructions of a compiled term: a postfix program for a value stack, with the
+// opcodes of Operations.h. Operands are pushed in the order of the text, so random
+// draws keep their left-to-right order; binary operations pop b, then a, and push
+// a op b; prefix operations and functions replace the top of the stack.
 struct TInstruction {
     TOpCode Code;
     std::uint32_t Index; // reference index

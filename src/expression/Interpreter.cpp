@@ -2,6 +2,7 @@
 
 #include "expression/DecimalRounding.h"
 #include "expression/NumericOperations.h"
+#include "expression/Operations.h"
 
 #include <unordered_set>
 
@@ -12,47 +13,6 @@ namespace {
 inline double Load(const std::vector<double>& values, std::uint32_t index) {
     if (index >= values.size()) RaiseNumericFault(NumericFault::RangeError);
     return values[index];
-}
-
-inline double Truth(bool value) {
-    return value ? 1.0 : 0.0;
-}
-
-double ApplyFunction(TOpCode code, double a) {
-    switch (code) {
-    case TOpCode::Abs:
-        return std::fabs(a);
-    case TOpCode::Sqrt:
-        return SquareRoot(a);
-    case TOpCode::Fact:
-        return Factorial(a);
-    case TOpCode::Exp:
-        return CheckedResult(std::exp(a));
-    case TOpCode::Log:
-        return NaturalLog(a);
-    case TOpCode::Log10:
-        return DecimalLog(a);
-    case TOpCode::Ceil:
-        return Ceiling(a);
-    case TOpCode::Floor:
-        return Floor(a);
-    case TOpCode::Round:
-        return RoundHalfAway(a);
-    case TOpCode::Sin:
-        return CheckedResult(std::sin(a));
-    case TOpCode::Cos:
-        return CheckedResult(std::cos(a));
-    case TOpCode::Tan:
-        return CheckedResult(std::tan(a));
-    case TOpCode::Asin:
-        return ArcSine(a);
-    case TOpCode::Acos:
-        return ArcCosine(a);
-    case TOpCode::Atan:
-        return std::atan2(a, 1.0);
-    default:
-        return a;
-    }
 }
 
 class TUsageCollector : public TTokenObserver {
@@ -112,75 +72,36 @@ double Evaluate(const TCompiledTerm& term, TEvaluationContext& context) {
         case TOpCode::PushCheckValue:
             *top++ = 1.0 + context.Random.NextUniform();
             break;
+        // The frequent operations inline; every other one through its row.
         case TOpCode::Negate:
-            top[-1] = -top[-1];
-            break;
-        case TOpCode::Not:
-            top[-1] = Truth(top[-1] == 0);
+            top[-1] = Negated(top[-1]);
             break;
         case TOpCode::Add:
             --top;
-            top[-1] = CheckedResult(top[-1] + top[0]);
+            top[-1] = Sum(top[-1], top[0]);
             break;
         case TOpCode::Subtract:
             --top;
-            top[-1] = CheckedResult(top[-1] - top[0]);
+            top[-1] = Difference(top[-1], top[0]);
             break;
         case TOpCode::Multiply:
             --top;
-            top[-1] = CheckedResult(top[-1] * top[0]);
+            top[-1] = Product(top[-1], top[0]);
             break;
         case TOpCode::Divide:
             --top;
             top[-1] = CheckedDivide(top[-1], top[0]);
             break;
-        case TOpCode::Power:
-            --top;
-            top[-1] = Power(top[-1], top[0]);
+        default: {
+            const TEvaluator& evaluate = OperationInfo(in.Code).Evaluate;
+            if (evaluate.Binary) {
+                --top;
+                top[-1] = evaluate.Binary(top[-1], top[0]);
+            } else {
+                top[-1] = evaluate.Unary(top[-1]);
+            }
             break;
-        case TOpCode::Modulo:
-            --top;
-            top[-1] = Modulo(top[-1], top[0]);
-            break;
-        case TOpCode::Equal:
-            --top;
-            top[-1] = Truth(top[-1] == top[0]);
-            break;
-        case TOpCode::NotEqual:
-            --top;
-            top[-1] = Truth(top[-1] != top[0]);
-            break;
-        case TOpCode::Less:
-            --top;
-            top[-1] = Truth(top[-1] < top[0]);
-            break;
-        case TOpCode::Greater:
-            --top;
-            top[-1] = Truth(top[-1] > top[0]);
-            break;
-        case TOpCode::LessEqual:
-            --top;
-            top[-1] = Truth(top[-1] <= top[0]);
-            break;
-        case TOpCode::GreaterEqual:
-            --top;
-            top[-1] = Truth(top[-1] >= top[0]);
-            break;
-        case TOpCode::And:
-            --top;
-            top[-1] = Truth(top[-1] != 0 && top[0] != 0);
-            break;
-        case TOpCode::Or:
-            --top;
-            top[-1] = Truth(top[-1] != 0 || top[0] != 0);
-            break;
-        case TOpCode::Xor:
-            --top;
-            top[-1] = Truth((top[-1] != 0) != (top[0] != 0));
-            break;
-        default:
-            top[-1] = ApplyFunction(in.Code, top[-1]);
-            break;
+        }
         }
     }
     // The value goes out as text and is read back: a value with no number text,

@@ -1,5 +1,6 @@
 #include "expression/Lexer.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -10,10 +11,10 @@ namespace kr {
 
 namespace {
 
-bool IsDigit(char c) {
+constexpr bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
-bool IsLetter(char c) {
+constexpr bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 bool IsNameChar(char c) {
@@ -26,35 +27,45 @@ char Upper(char c) {
 struct TKeyword {
     std::string_view Text;
     TTokenKind Kind;
-    TFunction Function;
+    TOpCode Operation; // of TTokenKind::Operation
 };
 
-constexpr TKeyword Keywords[] = {
-    {"MOD", TTokenKind::Mod, TFunction::Abs},
-    {"AND", TTokenKind::And, TFunction::Abs},
-    {"OR", TTokenKind::Or, TFunction::Abs},
-    {"NOT", TTokenKind::Not, TFunction::Abs},
-    {"XOR", TTokenKind::Xor, TFunction::Abs},
-    {"ABS", TTokenKind::Function, TFunction::Abs},
-    {"SQRT", TTokenKind::Function, TFunction::Sqrt},
-    {"FACT", TTokenKind::Function, TFunction::Fact},
-    {"EXP", TTokenKind::Function, TFunction::Exp},
-    {"LOG", TTokenKind::Function, TFunction::Log},
-    {"LOG10", TTokenKind::Function, TFunction::Log10},
-    {"CEIL", TTokenKind::Function, TFunction::Ceil},
-    {"FLOOR", TTokenKind::Function, TFunction::Floor},
-    {"ROUND", TTokenKind::Function, TFunction::Round},
-    {"SIN", TTokenKind::Function, TFunction::Sin},
-    {"COS", TTokenKind::Function, TFunction::Cos},
-    {"TAN", TTokenKind::Function, TFunction::Tan},
-    {"ASIN", TTokenKind::Function, TFunction::Asin},
-    {"ACOS", TTokenKind::Function, TFunction::Acos},
-    {"ATAN", TTokenKind::Function, TFunction::Atan},
-    {"RANDU", TTokenKind::Uniform, TFunction::Abs},
-    {"RANDG", TTokenKind::Gaussian, TFunction::Abs},
-    {"PI", TTokenKind::Pi, TFunction::Abs},
-    {"TIME", TTokenKind::Time, TFunction::Abs},
+// Words that are operands rather than operations.
+constexpr TKeyword OperandKeywords[] = {
+    {"RANDU", TTokenKind::Uniform, TOpCode::PushUniform},
+    {"RANDG", TTokenKind::Gaussian, TOpCode::PushGaussian},
+    {"PI", TTokenKind::Pi, TOpCode::PushConstant},
+    {"TIME", TTokenKind::Time, TOpCode::PushConstant},
 };
+
+constexpr std::size_t CountSpellings(bool words) {
+    std::size_t count = 0;
+    for (const TOperationInfo& info : Operations)
+        ForEachSpelling(info, [&](std::string_view spelling) {
+            if (IsLetter(spelling[0]) == words) ++count;
+        });
+    return count;
+}
+
+// The spellings of the operation table, split once into words (the keywords, with the
+// operand words after them) and symbols.
+template <bool Words> constexpr auto CollectSpellings() {
+    constexpr std::size_t extra = Words ? std::size(OperandKeywords) : 0;
+    std::array<TKeyword, CountSpellings(Words) + extra> list{};
+    std::size_t n = 0;
+    for (const TOperationInfo& info : Operations)
+        ForEachSpelling(info, [&](std::string_view spelling) {
+            if (IsLetter(spelling[0]) == Words)
+                list[n++] = {spelling, TTokenKind::Operation, info.Code};
+        });
+    if constexpr (Words)
+        for (const TKeyword& keyword : OperandKeywords)
+            list[n++] = keyword;
+    return list;
+}
+
+constexpr auto Keywords = CollectSpellings<true>();
+constexpr auto Symbols = CollectSpellings<false>();
 
 bool MatchesIgnoreCase(std::string_view text, std::string_view keyword) {
     if (text.size() < keyword.size()) return false;
@@ -106,33 +117,26 @@ TToken TExpressionLexer::Next() {
         return single(TTokenKind::LineEnd, next == '\n' ? 2 : 1);
     case '\n':
         return single(TTokenKind::LineEnd, next == '\r' ? 2 : 1);
-    case '+':
-        return single(TTokenKind::Plus);
-    case '-':
-        return single(TTokenKind::Minus);
-    case '*':
-        return next == '*' ? single(TTokenKind::Power, 2) : single(TTokenKind::Times);
-    case '^':
-        return single(TTokenKind::Power);
-    case '/':
-        return single(TTokenKind::Divide);
     case '(':
         return single(TTokenKind::LeftParen);
     case ')':
         return single(TTokenKind::RightParen);
-    case '=':
-        return single(TTokenKind::Equal);
-    case '<':
-        if (next == '>') return single(TTokenKind::NotEqual, 2);
-        return next == '=' ? single(TTokenKind::LessEqual, 2) : single(TTokenKind::Less);
-    case '>':
-        return next == '=' ? single(TTokenKind::GreaterEqual, 2) : single(TTokenKind::Greater);
     default:
         break;
     }
     if (IsDigit(c)) return ScanNumber(pos_);
     if (IsLetter(c)) return ScanWord(pos_);
-    return single(TTokenKind::Error);
+    // The longest operator symbol of the table; of rows spelt alike the first
+    // (the binary one) stands for all.
+    const std::string_view rest = text_.substr(pos_);
+    std::uint32_t length = 0;
+    for (const TKeyword& symbol : Symbols) {
+        if (symbol.Text[0] == c && symbol.Text.size() > length && rest.starts_with(symbol.Text)) {
+            length = static_cast<std::uint32_t>(symbol.Text.size());
+            token.Operation = symbol.Operation;
+        }
+    }
+    return length > 0 ? single(TTokenKind::Operation, length) : single(TTokenKind::Error);
 }
 
 TToken TExpressionLexer::ScanNumber(std::uint32_t begin) {
@@ -215,14 +219,18 @@ TToken TExpressionLexer::ScanWord(std::uint32_t begin) {
     std::string_view rest = text_.substr(begin);
     if (mode_ == TLexerMode::IPTermOnly) {
         // Only keywords: the longest keyword that starts here, else the letter alone.
-        const TKeyword* best = nullptr;
-        for (const TKeyword& keyword : Keywords)
-            if (keyword.Kind != TTokenKind::Time && MatchesIgnoreCase(rest, keyword.Text) &&
-                (!best || keyword.Text.size() > best->Text.size()))
-                best = &keyword;
-        token.Kind = best ? best->Kind : TTokenKind::Error;
-        token.Function = best ? best->Function : TFunction::Abs;
-        token.Length = best ? static_cast<std::uint32_t>(best->Text.size()) : 1;
+        token.Kind = TTokenKind::Error;
+        token.Length = 1;
+        size_t best = 0;
+        for (const TKeyword& keyword : Keywords) {
+            if (keyword.Kind != TTokenKind::Time && keyword.Text.size() > best &&
+                MatchesIgnoreCase(rest, keyword.Text)) {
+                best = keyword.Text.size();
+                token.Kind = keyword.Kind;
+                token.Operation = keyword.Operation;
+                token.Length = static_cast<std::uint32_t>(best);
+            }
+        }
         pos_ = begin + token.Length;
         return token;
     }
@@ -237,7 +245,7 @@ TToken TExpressionLexer::ScanWord(std::uint32_t begin) {
     for (const TKeyword& keyword : Keywords) {
         if (keyword.Text.size() == length && MatchesIgnoreCase(rest, keyword.Text)) {
             token.Kind = keyword.Kind;
-            token.Function = keyword.Function;
+            token.Operation = keyword.Operation;
             return token;
         }
     }

@@ -1,50 +1,19 @@
 #pragma once
 
+#include "expression/Operations.h"
+
 #include <cstdint>
 #include <string_view>
 
 namespace kr {
 
-enum class TFunction : std::uint8_t {
-    Abs,
-    Sqrt,
-    Fact,
-    Exp,
-    Log,
-    Log10,
-    Ceil,
-    Floor,
-    Round,
-    Sin,
-    Cos,
-    Tan,
-    Asin,
-    Acos,
-    Atan,
-};
-
 enum class TTokenKind : std::uint8_t {
-    End,     // end of the text
-    LineEnd, // CR, LF, CR LF or LF CR: ends one expression
-    Plus,
-    Minus,
-    Times,
-    Divide,
-    Power,
+    End,       // end of the text
+    LineEnd,   // CR, LF, CR LF or LF CR: ends one expression
+    Operation, // an operator or function of the operation table; the parser picks the
+               // binary or prefix form and demands "(" after a function name
     LeftParen,
     RightParen,
-    Equal,
-    NotEqual,
-    Less,
-    Greater,
-    LessEqual,
-    GreaterEqual,
-    Mod,
-    And,
-    Or,
-    Not,
-    Xor,
-    Function, // a function name; the parser demands "(" next
     Number,
     Uniform,
     Gaussian,
@@ -64,9 +33,9 @@ struct TToken {
     TTokenKind Kind = TTokenKind::End;
     std::uint32_t Begin = 0; // position of the token text
     std::uint32_t Length = 0;
-    double Value = 0.0;      // Number
-    std::uint32_t Index = 0; // references: the index; two-letter references: letter 0..25
-    TFunction Function = TFunction::Abs;
+    double Value = 0.0;               // Number
+    std::uint32_t Index = 0;          // references: the index; two-letter references: letter 0..25
+    TOpCode Operation = TOpCode::Add; // Operation: the first row with this spelling
 };
 
 // Which quantities the scanner knows. IP terms that go to C carry only indexed

@@ -24,6 +24,76 @@ inline double CheckedDivide(double a, double b) {
     return CheckedResult(a / b);
 }
 
+inline double Truth(bool value) {
+    return value ? 1.0 : 0.0;
+}
+
+// The evaluations of the operation table (Operations.h). + - * / are computed in
+// double; comparisons and logic give 1 or 0.
+inline double Sum(double a, double b) {
+    return CheckedResult(a + b);
+}
+inline double Difference(double a, double b) {
+    return CheckedResult(a - b);
+}
+inline double Product(double a, double b) {
+    return CheckedResult(a * b);
+}
+inline double IsEqual(double a, double b) {
+    return Truth(a == b);
+}
+inline double IsNotEqual(double a, double b) {
+    return Truth(a != b);
+}
+inline double IsLess(double a, double b) {
+    return Truth(a < b);
+}
+inline double IsGreater(double a, double b) {
+    return Truth(a > b);
+}
+inline double IsLessEqual(double a, double b) {
+    return Truth(a <= b);
+}
+inline double IsGreaterEqual(double a, double b) {
+    return Truth(a >= b);
+}
+inline double LogicalAnd(double a, double b) {
+    return Truth(a != 0 && b != 0);
+}
+inline double LogicalOr(double a, double b) {
+    return Truth(a != 0 || b != 0);
+}
+inline double LogicalXor(double a, double b) {
+    return Truth((a != 0) != (b != 0));
+}
+inline double Identity(double a) {
+    return a;
+}
+inline double Negated(double a) {
+    return -a;
+}
+inline double LogicalNot(double a) {
+    return Truth(a == 0);
+}
+inline double AbsoluteValue(double a) {
+    return std::fabs(a);
+}
+inline double Exponential(double a) {
+    return CheckedResult(std::exp(a));
+}
+inline double Sine(double a) {
+    return CheckedResult(std::sin(a));
+}
+inline double Cosine(double a) {
+    return CheckedResult(std::cos(a));
+}
+inline double Tangent(double a) {
+    return CheckedResult(std::tan(a));
+}
+inline double ArcTangent(double a) {
+    return std::atan2(a, 1.0);
+}
+
 // a ^ b: 1 for b = 0, 0 for a = 0 and b > 0, square-and-multiply for integral
 // exponents up to 2^31 - 1 in magnitude, exp(b ln a) otherwise.
 double Power(double a, double b);

@@ -8,77 +8,11 @@ namespace kr {
 
 namespace {
 
-enum class TAssociativity : std::uint8_t { Left, Right, None };
-
-struct TBinaryInfo {
-    TOperator Operator;
-    int Precedence;
-    TAssociativity Associativity;
-};
-
-// Precedence, lowest first; prefix + and - sit at 8 and NOT at 10.
-constexpr int UnaryPrecedence = 8;
-constexpr int NotPrecedence = 10;
-
-bool BinaryInfo(TTokenKind kind, TBinaryInfo& info) {
-    using A = TAssociativity;
-    switch (kind) {
-    case TTokenKind::Or:
-        info = {TOperator::Or, 1, A::Left};
-        return true;
-    case TTokenKind::And:
-        info = {TOperator::And, 2, A::Left};
-        return true;
-    case TTokenKind::Xor:
-        info = {TOperator::Xor, 3, A::Left};
-        return true;
-    case TTokenKind::Equal:
-        info = {TOperator::Equal, 4, A::None};
-        return true;
-    case TTokenKind::NotEqual:
-        info = {TOperator::NotEqual, 4, A::None};
-        return true;
-    case TTokenKind::Less:
-        info = {TOperator::Less, 5, A::None};
-        return true;
-    case TTokenKind::Greater:
-        info = {TOperator::Greater, 5, A::None};
-        return true;
-    case TTokenKind::LessEqual:
-        info = {TOperator::LessEqual, 5, A::None};
-        return true;
-    case TTokenKind::GreaterEqual:
-        info = {TOperator::GreaterEqual, 5, A::None};
-        return true;
-    case TTokenKind::Plus:
-        info = {TOperator::Add, 6, A::Left};
-        return true;
-    case TTokenKind::Minus:
-        info = {TOperator::Subtract, 6, A::Left};
-        return true;
-    case TTokenKind::Times:
-        info = {TOperator::Multiply, 7, A::Left};
-        return true;
-    case TTokenKind::Divide:
-        info = {TOperator::Divide, 7, A::Left};
-        return true;
-    case TTokenKind::Mod:
-        info = {TOperator::Modulo, 7, A::Left};
-        return true;
-    case TTokenKind::Power:
-        info = {TOperator::Power, 9, A::Right};
-        return true;
-    default:
-        return false;
-    }
-}
-
 enum class TEntryKind : std::uint8_t { Prefix, Binary, Parenthesis, Function };
 
 struct TStackEntry {
     TEntryKind Kind;
-    TOperator Operator;
-    TFunction Function;
+    TOpCode Operation;
     int Precedence;
     std::uint32_t Left; // Binary: root of the left operand
 };
@@ -102,7 +36,7 @@ public:
 private:
     void PushLeaf(const TToken& token);
     void Reduce(const TStackEntry& entry);
-    void ReduceFor(const TBinaryInfo& lookahead);
+    void ReduceFor(const TOperationInfo& lookahead);
     void ReduceToMarker(bool closing);
     std::uint32_t LastNode() const { return static_cast<std::uint32_t>(tree_.Nodes.size() - 1); }
 
@@ -118,38 +52,30 @@ TSyntaxTree TParser::Parse() {
     bool expectOperand = true;
     for (;;) {
         TToken token = lexer_.Next();
+        TOpCode operation = TOpCode::Add;
         if (expectOperand) {
-            switch (token.Kind) {
-            case TTokenKind::Plus:
-            case TTokenKind::Minus:
-                stack_.push_back(
-                    {TEntryKind::Prefix,
-                     token.Kind == TTokenKind::Plus ? TOperator::Plus : TOperator::Negate,
-                     TFunction::Abs, UnaryPrecedence, 0});
-                break;
-            case TTokenKind::Not:
-                stack_.push_back(
-                    {TEntryKind::Prefix, TOperator::Not, TFunction::Abs, NotPrecedence, 0});
-                break;
-            case TTokenKind::LeftParen:
-                stack_.push_back({TEntryKind::Parenthesis, TOperator::Add, TFunction::Abs, 0, 0});
-                break;
-            case TTokenKind::Function:
+            if (token.Kind == TTokenKind::LeftParen) {
+                stack_.push_back({TEntryKind::Parenthesis, TOpCode::Add, 0, 0});
+            } else if (token.Kind == TTokenKind::Operation &&
+                       OperationInfo(token.Operation).Mode == TOperationMode::Function) {
                 if (lexer_.Next().Kind != TTokenKind::LeftParen) SyntaxError();
-                stack_.push_back({TEntryKind::Function, TOperator::Add, token.Function, 0, 0});
-                break;
-            default:
+                stack_.push_back({TEntryKind::Function, token.Operation, 0, 0});
+            } else if (token.Kind == TTokenKind::Operation) {
+                if (!FindOperationSpeltAs(token.Operation, TOperationMode::Prefix, operation))
+                    SyntaxError();
+                stack_.push_back(
+                    {TEntryKind::Prefix, operation, OperationInfo(operation).Precedence, 0});
+            } else {
                 PushLeaf(token);
                 expectOperand = false;
-                break;
             }
             continue;
         }
-        TBinaryInfo info;
-        if (BinaryInfo(token.Kind, info)) {
+        if (token.Kind == TTokenKind::Operation &&
+            FindOperationSpeltAs(token.Operation, TOperationMode::Binary, operation)) {
+            const TOperationInfo& info = OperationInfo(operation);
             ReduceFor(info);
-            stack_.push_back(
-                {TEntryKind::Binary, info.Operator, TFunction::Abs, info.Precedence, LastNode()});
+            stack_.push_back({TEntryKind::Binary, operation, info.Precedence, LastNode()});
             expectOperand = true;
         } else if (token.Kind == TTokenKind::RightParen) {
             ReduceToMarker(true);
@@ -210,8 +136,7 @@ void TParser::PushLeaf(const TToken& token) {
 
 void TParser::Reduce(const TStackEntry& entry) {
     TSyntaxNode node;
-    node.Operator = entry.Operator;
-    node.Function = entry.Function;
+    node.Operation = entry.Operation;
     switch (entry.Kind) {
     case TEntryKind::Prefix:
         node.Kind = TNodeKind::Unary;
@@ -230,7 +155,7 @@ void TParser::Reduce(const TStackEntry& entry) {
     tree_.Nodes.push_back(node);
 }
 
-void TParser::ReduceFor(const TBinaryInfo& lookahead) {
+void TParser::ReduceFor(const TOperationInfo& lookahead) {
     while (!stack_.empty()) {
         const TStackEntry& top = stack_.back();
         if (top.Kind != TEntryKind::Prefix && top.Kind != TEntryKind::Binary) return;

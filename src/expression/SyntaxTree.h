@@ -8,27 +8,6 @@
 
 namespace kr {
 
-enum class TOperator : std::uint8_t {
-    Add,
-    Subtract,
-    Multiply,
-    Divide,
-    Power,
-    Modulo,
-    Equal,
-    NotEqual,
-    Less,
-    Greater,
-    LessEqual,
-    GreaterEqual,
-    And,
-    Or,
-    Xor,
-    Plus,
-    Negate,
-    Not, // prefix operators
-};
-
 enum class TNodeKind : std::uint8_t {
     Number, // Value
     Pi,
@@ -39,16 +18,15 @@ enum class TNodeKind : std::uint8_t {
     StateRef,     // X[Index]
     ParameterRef, // k[Index]
     RateRef,      // t[Index]
-    Unary,        // Operator applied to the node before it
-    Binary,       // Left operand at Left, right operand is the node before it
-    Function,     // Function applied to the node before it
+    Unary,        // prefix Operation applied to the node before it
+    Binary,       // Operation; left operand at Left, right operand is the node before it
+    Function,     // function Operation applied to the node before it
     Parentheses,  // ( node before it )
 };
 
 struct TSyntaxNode {
     TNodeKind Kind = TNodeKind::Number;
-    TOperator Operator = TOperator::Add;
-    TFunction Function = TFunction::Abs;
+    TOpCode Operation = TOpCode::Add; // a row of the operation table
     std::uint32_t Index = 0;
     std::uint32_t Left = 0;
     std::uint32_t TextBegin = 0; // token text of leaves

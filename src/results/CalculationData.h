@@ -36,6 +36,8 @@ public:
     std::uint32_t CalcTime = 0;
     CalcStatusKind CalcStatus = CalcStatusKind::NoResult;
     int CalcErrorCode = NoCalcError;
+    // Set by the front end after a derivation whose variable names differ from those
+    // its result views were made for (TResultViewState::FollowVariables).
     bool VariablesChanged = false;
 
     // Back to the state of a new scheme.
