@@ -46,6 +46,7 @@ void PrepareIntegrator(TConfigurationDataset& dataset, TModelFunctions& function
     gear.HasCompartments = model.HasCompartments;
     gear.Functions = &functions;
     gear.Conditions = &dataset.Conditions;
+    gear.Model = &dataset.Model;
     gear.ParameterValues = model.ParameterValues;
     TIntegratorSettings settings;
     settings.Method = ParseIntegrationMethod(dataset.Numerical.Method);

@@ -79,9 +79,59 @@ void TGearIntegrator::Restart(const std::vector<double>& state) {
     start_ = true;
 }
 
+void TGearIntegrator::SetStructure(const std::vector<std::vector<int>>& rowsOfColumn) {
+    rowsOfColumn_.clear();
+    groups_.clear();
+    if (static_cast<int>(rowsOfColumn.size()) != N) return;
+    rowsOfColumn_ = rowsOfColumn;
+    // Greedy colouring: a column joins the first group none of whose rows it reaches.
+    std::vector<std::vector<char>> taken;
+    for (int j = 0; j < N; ++j) {
+        if (excluded_[j]) continue;
+        size_t g = 0;
+        for (; g < groups_.size(); ++g) {
+            bool clash = false;
+            for (int i : rowsOfColumn_[j])
+                if (taken[g][i]) {
+                    clash = true;
+                    break;
+                }
+            if (!clash) break;
+        }
+        if (g == groups_.size()) {
+            groups_.emplace_back();
+            taken.emplace_back(N, 0);
+        }
+        groups_[g].push_back(j);
+        for (int i : rowsOfColumn_[j])
+            taken[g][i] = 1;
+    }
+}
+
+// The increment of component j for a finite difference.
+double TGearIntegrator::Increment(int j) const {
+    const double y = Y[0][j];
+    if (scaled_ && increment_[j] > 0.0) {
+        double delta = JacobianIncrementFloor * std::max(std::fabs(y), increment_[j]);
+        return y < 0.0 ? -delta : delta;
+    }
+    // Large increments keep the differences of conserved sums exact (the check model's
+    // enzyme total must hold to 1e-10).
+    double delta = EPS * std::max(EPS, y);
+    // With a tight convergence criterion the increment of a small component would drown
+    // in rounding; keep it above the square root of the machine precision.
+    double floor = JacobianIncrementFloor * YMAX_[j];
+    if (std::fabs(delta) < floor) delta = std::copysign(floor, delta);
+    return delta;
+}
+
 // The finite-difference Jacobian, column by column; columns of excluded components
 // stay zero because the right-hand side overwrites those values itself.
 void TGearIntegrator::ComputeJacobian() {
+    if (!groups_.empty()) {
+        ComputeGroupedJacobian();
+        return;
+    }
     std::vector<double>& y = Y[0];
     bool reuseBase = !rhs_.Random();
     if (reuseBase) Evaluate(y, f0_);
@@ -93,25 +143,42 @@ void TGearIntegrator::ComputeJacobian() {
         }
         if (!reuseBase) Evaluate(y, f0_);
         double saved = y[j];
-        double delta;
-        if (scaled_ && increment_[j] > 0.0) {
-            delta = JacobianIncrementFloor * std::max(std::fabs(y[j]), increment_[j]);
-            if (y[j] < 0.0) delta = -delta;
-        } else {
-            // Large increments keep the differences of conserved sums exact (the check
-            // model's enzyme total must hold to 1e-10).
-            delta = EPS * std::max(EPS, y[j]);
-            // With a tight convergence criterion the increment of a small component would
-            // drown in rounding; keep it above the square root of the machine precision.
-            double floor = JacobianIncrementFloor * YMAX_[j];
-            if (std::fabs(delta) < floor) delta = std::copysign(floor, delta);
-        }
+        double delta = Increment(j);
         y[j] += delta;
         if (scaled_) delta = y[j] - saved; // the increment actually representable
         Evaluate(y, f1_);
         y[j] = saved;
         for (int i = 0; i < N; ++i)
             J_[static_cast<size_t>(i) * N + j] = (f1_[i] - f0_[i]) / delta;
+    }
+    UpdatePattern();
+}
+
+// The same differences, one evaluation per group of columns that reach disjoint rows:
+// each row then sees the increment of exactly one column of the group.
+void TGearIntegrator::ComputeGroupedJacobian() {
+    std::vector<double>& y = Y[0];
+    std::fill(J_.begin(), J_.end(), 0.0);
+    bool reuseBase = !rhs_.Random();
+    if (reuseBase) Evaluate(y, f0_);
+    std::vector<double> saved, delta;
+    for (const std::vector<int>& group : groups_) {
+        if (!reuseBase) Evaluate(y, f0_);
+        saved.clear();
+        delta.clear();
+        for (int j : group) {
+            saved.push_back(y[j]);
+            double d = Increment(j);
+            y[j] += d;
+            delta.push_back(scaled_ ? y[j] - saved.back() : d);
+        }
+        Evaluate(y, f1_);
+        for (size_t k = 0; k < group.size(); ++k) {
+            int j = group[k];
+            y[j] = saved[k];
+            for (int i : rowsOfColumn_[j])
+                J_[static_cast<size_t>(i) * N + j] = (f1_[i] - f0_[i]) / delta[k];
+        }
     }
     UpdatePattern();
 }

@@ -23,6 +23,11 @@ public:
     void SetErrorScale(std::vector<double> floor, std::vector<double> increment,
                        std::vector<bool> excluded);
 
+    // Which rows each column of the Jacobian can reach (its structure). Columns that
+    // reach disjoint rows are then differenced together in one evaluation. Empty: every
+    // column on its own.
+    void SetStructure(const std::vector<std::vector<int>>& rowsOfColumn);
+
     void Restart(const std::vector<double>& state) override;
     void Step(std::vector<double>& state, double maxStep) override;
     void Interpolate(double t, std::vector<double>& y) const override;
@@ -33,6 +38,8 @@ public:
 private:
     void Evaluate(const std::vector<double>& y, std::vector<double>& f) { rhs_.Evaluate(y, f); }
     void ComputeJacobian();
+    void ComputeGroupedJacobian();
+    double Increment(int j) const;
     void UpdatePattern();
     bool ResetToOrder1();
     void SetOrder();
@@ -62,6 +69,7 @@ private:
     std::vector<bool> excluded_;
     bool scaled_ = false;
     std::vector<std::vector<int>> pattern_; // non-zero columns of each Jacobian row
+    std::vector<std::vector<int>> rowsOfColumn_, groups_; // structure and column groups
     TCroutSolver solver_;
     std::array<double, 7> A_{};
     int L_ = 2, IDOUB_ = 2, IWEVAL_ = 1, failures_ = 1;

@@ -13,6 +13,7 @@ namespace kr {
 
 class TCalculationData;
 class TChangeConditions;
+struct TMathematicalModel;
 
 // The run driver: integrates the derived model with the chosen method from the
 // initial state, lets signals, switches, perturbations, rules and events act on the
@@ -35,6 +36,8 @@ public:
     bool UseRandSeed = false; // seeds of the compiled libraries
     int RandSeed = 0;
     TChangeConditions* Conditions = nullptr;
+    // The derived terms, when known: their references give the Jacobian's structure.
+    const TMathematicalModel* Model = nullptr;
 
     // Called after every step with the progress in percent; may raise AbortError.
     std::function<void(int)> Progress;
@@ -89,6 +92,7 @@ private:
 
     // Located stepping.
     void PrepareLocated();
+    std::vector<std::vector<int>> JacobianStructure() const;
     void DerivedConcentrations(const std::vector<double>& y, std::vector<double>& conc);
     void SyncDerived(std::vector<double>& y);
     void ApplySignalsBeforeStop(std::vector<double>& conc);

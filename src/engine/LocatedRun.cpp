@@ -9,11 +9,13 @@
 #include "engine/ChangeConditions.h"
 #include "engine/GearIntegrator.h"
 #include "engine/GearMethod.h"
+#include "engine/MathematicalModel.h"
 #include "results/CalculationData.h"
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
+#include <cctype>
+#include <functional>
 
 namespace kr {
 
@@ -34,14 +36,30 @@ bool SameTime(double a, double b) {
     return std::isfinite(b) && std::fabs(a - b) <= TimeTolerance * std::max(1.0, std::fabs(b));
 }
 
-// The state indices an IP term reads (X[n]).
+// The indices a term reads as `letter`[n] (X for states, t for rates).
+std::vector<int> IndicesRead(const std::string& term, char letter) {
+    std::vector<int> indices;
+    for (size_t p = term.find(letter); p != std::string::npos; p = term.find(letter, p + 1)) {
+        if (p + 2 >= term.size() || term[p + 1] != '[') continue;
+        if (p > 0 && (std::isalnum(static_cast<unsigned char>(term[p - 1])) || term[p - 1] == '_'))
+            continue;
+        int value = 0;
+        size_t q = p + 2;
+        while (q < term.size() && std::isdigit(static_cast<unsigned char>(term[q])))
+            value = value * 10 + (term[q++] - '0');
+        if (q > p + 2 && q < term.size() && term[q] == ']') indices.push_back(value);
+    }
+    return indices;
+}
+
 std::vector<int> StatesRead(const std::string& term) {
-    static const std::regex reference(R"(X\[(\d+)\])");
-    std::vector<int> states;
-    for (auto it = std::sregex_iterator(term.begin(), term.end(), reference);
-         it != std::sregex_iterator(); ++it)
-        states.push_back(std::stoi((*it)[1].str()));
-    return states;
+    return IndicesRead(term, 'X');
+}
+
+void Merge(std::vector<int>& into, const std::vector<int>& from) {
+    into.insert(into.end(), from.begin(), from.end());
+    std::sort(into.begin(), into.end());
+    into.erase(std::unique(into.begin(), into.end()), into.end());
 }
 
 } // namespace
@@ -108,7 +126,72 @@ void TGearMethod::PrepareLocated() {
             increment[i] = own ? 0.0 : std::max(floor[i], JacobianScaleFloor * scale);
         }
         gear->SetErrorScale(std::move(floor), std::move(increment), std::move(excluded));
+        gear->SetStructure(JacobianStructure());
     }
+}
+
+// For each column of the Jacobian, the rows it can reach: a right-hand side depends on
+// the states and rates its term reads, a rate on the states of its terms, a state on
+// its amount and its compartment's size, a rule target on what its rule reads and a
+// smooth signal on time. Empty when the terms are not known.
+std::vector<std::vector<int>> TGearMethod::JacobianStructure() const {
+    if (!Model || rulesSetCompartments_ || static_cast<int>(Model->RightHandSides.size()) != N)
+        return {};
+    const size_t rates = Model->RateTerms.size();
+    if (Model->TriggerTerms.size() != rates || Model->ElseTerms.size() != rates) return {};
+    std::vector<int> ruleOf(N, -1), signal(N, 0);
+    if (Conditions) {
+        for (size_t r = 0; r < Conditions->AlgebraicRules.size(); ++r)
+            ruleOf[Conditions->AlgebraicRules[r].Target] = static_cast<int>(r);
+        for (int s : smoothSignals_)
+            signal[s] = 1;
+    }
+    // Columns each state value depends on, resolving rules (a cycle counts as reading
+    // everything its members read so far).
+    std::vector<std::vector<int>> stateDeps(N);
+    std::vector<char> state(N, 0); // 0 unknown, 1 in progress, 2 done
+    std::function<const std::vector<int>&(int)> depsOf = [&](int n) -> const std::vector<int>& {
+        if (state[n] != 0) return stateDeps[n];
+        state[n] = 1;
+        std::vector<int> deps;
+        if (signal[n]) {
+            deps = {0};
+        } else if (ruleOf[n] >= 0) {
+            for (int x : StatesRead(Conditions->AlgebraicRules[ruleOf[n]].IPTerm))
+                if (x >= 0 && x < N) Merge(deps, x == n ? std::vector<int>{n} : depsOf(x));
+        } else {
+            deps = {n};
+            if (HasCompartments && CompartmentIndex[n] > 0 && !IsAmount[n])
+                Merge(deps, {CompartmentIndex[n]});
+        }
+        stateDeps[n] = std::move(deps);
+        state[n] = 2;
+        return stateDeps[n];
+    };
+    std::vector<std::vector<int>> rateDeps(rates);
+    for (size_t j = 0; j < rates; ++j) {
+        std::string terms = Model->RateTerms[j];
+        if (Model->TriggerTerms[j] != "1")
+            terms += " " + Model->TriggerTerms[j] + " " + Model->ElseTerms[j];
+        for (int x : StatesRead(terms))
+            if (x >= 0 && x < N) Merge(rateDeps[j], depsOf(x));
+        if (!IndicesRead(terms, 't').empty()) return {}; // rates reading rates: no structure
+    }
+    std::vector<std::vector<int>> rowsOfColumn(N);
+    for (int i = 1; i < N; ++i) {
+        if (ruleOf[i] >= 0 || signal[i]) continue; // the run sets these rows to 0
+        std::vector<int> deps;
+        const std::string& rhs = Model->RightHandSides[i];
+        for (int x : StatesRead(rhs))
+            if (x >= 0 && x < N) Merge(deps, depsOf(x));
+        for (int t : IndicesRead(rhs, 't')) {
+            if (t < 0 || static_cast<size_t>(t) >= rates) return {};
+            Merge(deps, rateDeps[t]);
+        }
+        for (int j : deps)
+            rowsOfColumn[j].push_back(i);
+    }
+    return rowsOfColumn;
 }
 
 // The state as rate expressions see it, with the values of signals and rules at the
