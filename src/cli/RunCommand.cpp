@@ -20,7 +20,8 @@ const char* RunUsage =
     "usage: kinorax-cli run FILE.krm|FILE.xml [--end T] [--points N] [--method "
     "Gear|Runge-Kutta|Euler]\n"
     "                       [--max-step H] [--convergence E] [--seed N] [--compile|--interpret]\n"
-    "                       [--exact-times] [--table-format] [--quiet] [-o FILE.csv|FILE.xlsx|FILE.xls]\n"
+    "                       [--exact-times] [--table-format] [--quiet] [-o "
+    "FILE.csv|FILE.xlsx|FILE.xls]\n"
     "                       [--sbml-parameters incorporate|nonconstant|all]";
 
 } // namespace

@@ -68,7 +68,8 @@ void TBiffStream::String(const std::string& utf8, size_t maxChars) {
 
 void TBiffStream::Characters(const std::u16string& text) {
     bool wide = false;
-    for (char16_t c : text) wide = wide || c > 0xFF;
+    for (char16_t c : text)
+        wide = wide || c > 0xFF;
     U8(wide ? 1 : 0);
     for (char16_t c : text) {
         if (wide)
@@ -83,8 +84,15 @@ std::u16string Utf16(const std::string& utf8) {
     size_t i = 0;
     while (i < utf8.size()) {
         auto b = static_cast<unsigned char>(utf8[i]);
-        int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        int extra = b < 0x80             ? 0
+                    : (b & 0xE0) == 0xC0 ? 1
+                    : (b & 0xF0) == 0xE0 ? 2
+                    : (b & 0xF8) == 0xF0 ? 3
+                                         : -1;
+        char32_t c = extra == 0   ? b
+                     : extra == 1 ? (b & 0x1F)
+                     : extra == 2 ? (b & 0x0F)
+                                  : (b & 0x07);
         bool ok = extra >= 0 && i + static_cast<size_t>(extra) < utf8.size();
         for (int k = 1; ok && k <= extra; ++k) {
             auto next = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
@@ -118,7 +126,9 @@ std::uint16_t PaletteIndex(std::uint32_t rgb) {
         0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
         0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
         0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
-    auto channel = [](std::uint32_t c, int shift) { return static_cast<long>((c >> shift) & 0xFF); };
+    auto channel = [](std::uint32_t c, int shift) {
+        return static_cast<long>((c >> shift) & 0xFF);
+    };
     size_t best = 0;
     long bestDistance = -1;
     for (size_t i = 0; i < palette.size(); ++i) {

@@ -4,11 +4,15 @@
 
 namespace kr {
 
-std::vector<std::string> TimeCourseCaptions() { return {"Sheet1"}; }
+std::vector<std::string> TimeCourseCaptions() {
+    return {"Sheet1"};
+}
 
-std::vector<std::string> ScanCaptions(const std::string& targetName, const std::vector<double>& scanValues) {
+std::vector<std::string> ScanCaptions(const std::string& targetName,
+                                      const std::vector<double>& scanValues) {
     std::vector<std::string> captions;
-    for (double v : scanValues) captions.push_back(targetName + " = " + FormatGeneral(v));
+    for (double v : scanValues)
+        captions.push_back(targetName + " = " + FormatGeneral(v));
     return captions;
 }
 
@@ -19,18 +23,21 @@ int ShownRowCount(const TCalculationData& data, int run) {
     return data.RowCount;
 }
 
-TCalculationTable BuildCalculationTable(const TCalculationData& data, int run, const std::string& caption) {
+TCalculationTable BuildCalculationTable(const TCalculationData& data, int run,
+                                        const std::string& caption) {
     TCalculationTable table;
     table.Caption = caption;
     for (int c = 0; c < data.ColumnCount; ++c)
-        table.Header.push_back(c < static_cast<int>(data.ColumnNames.size()) ? data.ColumnNames[c] : "");
+        table.Header.push_back(c < static_cast<int>(data.ColumnNames.size()) ? data.ColumnNames[c]
+                                                                             : "");
     int rows = ShownRowCount(data, run);
     table.Rows.resize(static_cast<size_t>(rows));
     for (int row = 0; row < rows; ++row) {
         std::vector<std::string>& cells = table.Rows[static_cast<size_t>(row)];
         cells.reserve(static_cast<size_t>(data.ColumnCount));
         cells.push_back(TableTimeText(data.GetCalcValue(run, 0, row)));
-        for (int c = 1; c < data.ColumnCount; ++c) cells.push_back(TableValueText(data.GetCalcValue(run, c, row)));
+        for (int c = 1; c < data.ColumnCount; ++c)
+            cells.push_back(TableValueText(data.GetCalcValue(run, c, row)));
     }
     return table;
 }
@@ -39,8 +46,9 @@ std::vector<TCalculationTable> BuildCalculationTables(const TCalculationData& da
                                                       const std::vector<std::string>& captions) {
     std::vector<TCalculationTable> tables;
     for (int run = 0; run < data.RunCount; ++run) {
-        std::string caption = run < static_cast<int>(captions.size()) ? captions[static_cast<size_t>(run)]
-                                                                       : "Sheet" + std::to_string(run + 1);
+        std::string caption = run < static_cast<int>(captions.size())
+                                  ? captions[static_cast<size_t>(run)]
+                                  : "Sheet" + std::to_string(run + 1);
         tables.push_back(BuildCalculationTable(data, run, caption));
     }
     return tables;
@@ -54,7 +62,8 @@ void WriteCsvField(const std::string& text, std::ostream& out) {
         return;
     }
     out << '"';
-    for (char c : text) out << (c == '"' ? "\"\"" : std::string(1, c));
+    for (char c : text)
+        out << (c == '"' ? "\"\"" : std::string(1, c));
     out << '"';
 }
 
@@ -70,7 +79,8 @@ void WriteCsvLine(const std::vector<std::string>& fields, std::ostream& out) {
 
 void WriteTableCsv(const TCalculationTable& table, std::ostream& out) {
     WriteCsvLine(table.Header, out);
-    for (const auto& row : table.Rows) WriteCsvLine(row, out);
+    for (const auto& row : table.Rows)
+        WriteCsvLine(row, out);
 }
 
 void WriteCalculationWorkbook(const TCalculationData& data, const std::filesystem::path& path) {

@@ -21,13 +21,15 @@ struct TCalculationTable {
 
 // Tab captions of the three variants. The estimation variant uses the experiment sheet names.
 std::vector<std::string> TimeCourseCaptions();
-std::vector<std::string> ScanCaptions(const std::string& targetName, const std::vector<double>& scanValues);
+std::vector<std::string> ScanCaptions(const std::string& targetName,
+                                      const std::vector<double>& scanValues);
 
 // Output rows of a run that are shown: those before the first row in which any shown
 // column (time and the variables, not the check model) holds MissingValue.
 int ShownRowCount(const TCalculationData& data, int run);
 
-TCalculationTable BuildCalculationTable(const TCalculationData& data, int run, const std::string& caption);
+TCalculationTable BuildCalculationTable(const TCalculationData& data, int run,
+                                        const std::string& caption);
 // One table per run; run k gets captions[k] (or "Sheet" + (k + 1) when there is none).
 std::vector<TCalculationTable> BuildCalculationTables(const TCalculationData& data,
                                                       const std::vector<std::string>& captions);

@@ -6,7 +6,8 @@ namespace kr {
 namespace {
 
 // A displayed text as the number it shows; texts that are no number stay texts.
-void PutShown(TWorkbookWriter& book, int row, int column, const std::string& text, const TCellStyle& style) {
+void PutShown(TWorkbookWriter& book, int row, int column, const std::string& text,
+              const TCellStyle& style) {
     if (auto number = ParseNumber(text))
         book.PutDouble(row, column, *number, style);
     else
@@ -60,12 +61,14 @@ void WriteOptimizationResults(TWorkbookWriter& book, const TOptimizationResults&
 
 } // namespace
 
-void SaveCalculationWorkbook(const std::filesystem::path& path, const std::vector<TCalculationTable>& tables,
+void SaveCalculationWorkbook(const std::filesystem::path& path,
+                             const std::vector<TCalculationTable>& tables,
                              const TOptimizationResults* results) {
     try {
         auto book = CreateWorkbook(path);
         book->PutDefFont(WorkbookFontName, WorkbookFontPoints);
-        for (const TCalculationTable& table : tables) WriteTable(*book, table);
+        for (const TCalculationTable& table : tables)
+            WriteTable(*book, table);
         if (results) WriteOptimizationResults(*book, *results);
         book->PutActiveSheet(0);
         book->CloseBook();

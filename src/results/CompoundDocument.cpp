@@ -32,7 +32,9 @@ void Put32(std::string& out, size_t at, std::uint32_t v) {
         out[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-size_t SectorsFor(size_t bytes, size_t sectorSize) { return (bytes + sectorSize - 1) / sectorSize; }
+size_t SectorsFor(size_t bytes, size_t sectorSize) {
+    return (bytes + sectorSize - 1) / sectorSize;
+}
 
 // Appends a chain of `count` consecutive entries starting at `first` to an allocation table.
 std::uint32_t AppendChain(std::vector<std::uint32_t>& table, size_t count) {
@@ -55,7 +57,8 @@ struct TDirectoryEntry {
 bool EntryLess(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return a.size() < b.size();
     auto upper = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        for (char& c : s)
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
         return s;
     };
     return upper(a) < upper(b);
@@ -66,7 +69,8 @@ void WriteEntry(std::string& out, size_t at, const TDirectoryEntry& e) {
     Put32(out, at + 72, NoStream);
     Put32(out, at + 76, NoStream);
     if (e.Type == 0) return; // an unused entry
-    for (size_t i = 0; i < e.Name.size(); ++i) Put16(out, at + 2 * i, static_cast<unsigned char>(e.Name[i]));
+    for (size_t i = 0; i < e.Name.size(); ++i)
+        Put16(out, at + 2 * i, static_cast<unsigned char>(e.Name[i]));
     Put16(out, at + 64, static_cast<std::uint16_t>((e.Name.size() + 1) * 2));
     out[at + 66] = static_cast<char>(e.Type);
     out[at + 67] = 1; // black
@@ -113,7 +117,8 @@ std::string BuildCompoundDocument(const std::vector<TCompoundStream>& streams) {
 
     // The children of the root form a balanced binary tree in directory order.
     std::vector<size_t> order;
-    for (size_t i = 1; i < entries.size(); ++i) order.push_back(i);
+    for (size_t i = 1; i < entries.size(); ++i)
+        order.push_back(i);
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return EntryLess(entries[a].Name, entries[b].Name); });
     std::function<std::uint32_t(size_t, size_t)> tree = [&](size_t lo, size_t hi) -> std::uint32_t {
@@ -173,23 +178,29 @@ std::string BuildCompoundDocument(const std::vector<TCompoundStream>& streams) {
         size_t at = sectorAt(difatStart + d);
         for (size_t i = 0; i < EntriesPerSector - 1; ++i) {
             size_t k = HeaderDifatEntries + d * (EntriesPerSector - 1) + i;
-            Put32(out, at + 4 * i, k < fatSectors ? fatStart + static_cast<std::uint32_t>(k) : FreeSector);
+            Put32(out, at + 4 * i,
+                  k < fatSectors ? fatStart + static_cast<std::uint32_t>(k) : FreeSector);
         }
         Put32(out, at + SectorSize - 4,
               d + 1 < difatSectors ? difatStart + static_cast<std::uint32_t>(d + 1) : EndOfChain);
     }
     for (const TPlaced& p : bigStreams)
-        std::copy(p.Data->begin(), p.Data->end(), out.begin() + static_cast<std::ptrdiff_t>(sectorAt(entries[p.Entry].Start)));
+        std::copy(p.Data->begin(), p.Data->end(),
+                  out.begin() + static_cast<std::ptrdiff_t>(sectorAt(entries[p.Entry].Start)));
     if (!miniStream.empty())
-        std::copy(miniStream.begin(), miniStream.end(), out.begin() + static_cast<std::ptrdiff_t>(sectorAt(entries[0].Start)));
+        std::copy(miniStream.begin(), miniStream.end(),
+                  out.begin() + static_cast<std::ptrdiff_t>(sectorAt(entries[0].Start)));
     miniFat.resize(miniFatSectors * EntriesPerSector, FreeSector);
-    for (size_t i = 0; i < miniFat.size(); ++i) Put32(out, sectorAt(miniFatStart) + 4 * i, miniFat[i]);
+    for (size_t i = 0; i < miniFat.size(); ++i)
+        Put32(out, sectorAt(miniFatStart) + 4 * i, miniFat[i]);
     for (size_t i = 0; i < directorySectors * 4; ++i) {
         TDirectoryEntry unused;
         unused.Type = 0;
-        WriteEntry(out, sectorAt(directoryStart) + 128 * i, i < entries.size() ? entries[i] : unused);
+        WriteEntry(out, sectorAt(directoryStart) + 128 * i,
+                   i < entries.size() ? entries[i] : unused);
     }
-    for (size_t i = 0; i < fat.size(); ++i) Put32(out, sectorAt(fatStart) + 4 * i, fat[i]);
+    for (size_t i = 0; i < fat.size(); ++i)
+        Put32(out, sectorAt(fatStart) + 4 * i, fat[i]);
     return out;
 }
 

@@ -21,7 +21,8 @@ void CheckHeader(const TWorkbookReader& book, const std::vector<std::string>& co
         std::string text = book.GetString(0, static_cast<int>(c));
         if (EqualsIgnoreCase(text, columnNames[c])) continue;
         if (c == 0) throw Error("\r\nThe data name of first column need to be'Time'!!\t");
-        throw Error("\r\nReactant name " + text + " does not exist in the reaction scheme !!" + "\t");
+        throw Error("\r\nReactant name " + text + " does not exist in the reaction scheme !!" +
+                    "\t");
     }
 }
 
@@ -44,7 +45,8 @@ TExperimentSheet ReadSheet(const TWorkbookReader& book, const std::string& name,
         std::string time = book.GetString(row, 0);
         if (time.empty() || IsUnitRow(time)) break;
         std::vector<std::string> cells;
-        for (size_t c = 0; c < columnNames.size(); ++c) cells.push_back(DataText(book, row, static_cast<int>(c)));
+        for (size_t c = 0; c < columnNames.size(); ++c)
+            cells.push_back(DataText(book, row, static_cast<int>(c)));
         sheet.Rows.push_back(std::move(cells));
     }
     return sheet;
@@ -72,7 +74,8 @@ std::vector<TExperimentSheet> ReadExperimentWorkbook(const std::filesystem::path
     return sheets;
 }
 
-void WriteExperimentWorkbook(const std::filesystem::path& path, const std::vector<TExperimentSheet>& sheets) {
+void WriteExperimentWorkbook(const std::filesystem::path& path,
+                             const std::vector<TExperimentSheet>& sheets) {
     auto book = CreateWorkbook(path);
     book->PutDefFont(WorkbookFontName, WorkbookFontPoints);
     const TCellStyle header = HeaderCellStyle();

@@ -24,6 +24,7 @@ std::vector<TExperimentSheet> ReadExperimentWorkbook(const std::filesystem::path
 // Writes the experiment sheets as a workbook: one sheet per experiment, the header row and
 // the data rows up to the first row without a time, numbers as numbers and empty cells
 // empty. Raises TWorkbookError ("\r\nFile I/O error.\t").
-void WriteExperimentWorkbook(const std::filesystem::path& path, const std::vector<TExperimentSheet>& sheets);
+void WriteExperimentWorkbook(const std::filesystem::path& path,
+                             const std::vector<TExperimentSheet>& sheets);
 
 } // namespace kr

@@ -40,9 +40,12 @@ std::optional<WorkbookFormat> WorkbookFormatOf(const std::filesystem::path& path
 std::string TWorkbookReader::GetString(int row, int column) const {
     TCell cell = GetCell(row, column);
     switch (cell.Type) {
-    case TCell::Kind::Number: return ShortestText(cell.Number);
-    case TCell::Kind::Text: return cell.Text;
-    default: return {};
+    case TCell::Kind::Number:
+        return ShortestText(cell.Number);
+    case TCell::Kind::Text:
+        return cell.Text;
+    default:
+        return {};
     }
 }
 
@@ -70,9 +73,8 @@ std::string TSheetNames::Add(const std::string& wanted) {
     name = FirstCharacters(name, MaxSheetNameLength);
     if (name.empty()) name = "Sheet";
     auto taken = [&](const std::string& candidate) {
-        return std::any_of(used_.begin(), used_.end(), [&](const std::string& u) {
-            return EqualsIgnoreCase(u, candidate);
-        });
+        return std::any_of(used_.begin(), used_.end(),
+                           [&](const std::string& u) { return EqualsIgnoreCase(u, candidate); });
     };
     std::string candidate = name;
     for (int n = 2; taken(candidate); ++n) {

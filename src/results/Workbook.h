@@ -20,7 +20,8 @@ inline constexpr const char* CalculationFileIOErrorMessage = "\r\nFile I/O error
 // says what went wrong, for the command line and for tests.
 class TWorkbookError : public Error {
 public:
-    explicit TWorkbookError(const std::string& detail, const std::string& message = FileIOErrorMessage)
+    explicit TWorkbookError(const std::string& detail,
+                            const std::string& message = FileIOErrorMessage)
         : Error(message), detail_(detail) {}
     const std::string& Detail() const { return detail_; }
 
@@ -59,7 +60,8 @@ public:
     // Names that the format does not accept (empty, too long, with one of []:*?/\, or used
     // by an earlier sheet) are made acceptable; the name given is returned.
     virtual std::string AddSheet(const std::string& name) = 0;
-    virtual void PutString(int row, int column, const std::string& text, const TCellStyle& style) = 0;
+    virtual void PutString(int row, int column, const std::string& text,
+                           const TCellStyle& style) = 0;
     virtual void PutDouble(int row, int column, double value, const TCellStyle& style) = 0;
     // Column width in characters, row height in points.
     virtual void PutColWidth(int column, double width) = 0;

@@ -21,7 +21,8 @@ inline TCellStyle HeaderCellStyle() {
 
 // Data cells: right-aligned, with an optional number format and shading.
 inline TCellStyle DataCellStyle(const char* numberFormat = "", bool shaded = false) {
-    TCellStyle style{numberFormat, std::nullopt, HorizontalPosition::Right, VerticalPosition::Center};
+    TCellStyle style{numberFormat, std::nullopt, HorizontalPosition::Right,
+                     VerticalPosition::Center};
     if (shaded) style.BackColor = HeaderBackColor;
     return style;
 }

@@ -19,9 +19,12 @@ public:
         try {
             Check(freexl_open(path.c_str(), &handle_), "not a readable .xls workbook");
             unsigned int info = 0;
-            Check(freexl_get_info(handle_, FREEXL_BIFF_PASSWORD, &info), "cannot read the workbook");
-            if (info != FREEXL_BIFF_PLAIN) throw TWorkbookError("the workbook is password-protected");
-            Check(freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &info), "cannot count the sheets");
+            Check(freexl_get_info(handle_, FREEXL_BIFF_PASSWORD, &info),
+                  "cannot read the workbook");
+            if (info != FREEXL_BIFF_PLAIN)
+                throw TWorkbookError("the workbook is password-protected");
+            Check(freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &info),
+                  "cannot count the sheets");
             sheetCount_ = static_cast<int>(info);
         } catch (...) {
             // The library expects a close also after a failed open.
@@ -78,7 +81,8 @@ public:
                 cell.Text = value.value.text_value;
             }
             break;
-        default: break;
+        default:
+            break;
         }
         return cell;
     }

@@ -31,7 +31,8 @@ pugi::xml_node Child(const pugi::xml_node& node, const char* local) {
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 pugi::xml_document ParsePart(TZipPackage& zip, const std::string& name) {
@@ -60,8 +61,8 @@ std::unordered_map<std::string, TRelationship> ReadRelationships(TZipPackage& zi
     pugi::xml_document rels = ParsePart(zip, relsName);
     for (pugi::xml_node r : rels.document_element().children()) {
         if (!Is(r, "Relationship")) continue;
-        relationships[r.attribute("Id").value()] = {r.attribute("Type").value(),
-                                                    ResolvePartName(part, r.attribute("Target").value())};
+        relationships[r.attribute("Id").value()] = {
+            r.attribute("Type").value(), ResolvePartName(part, r.attribute("Target").value())};
     }
     return relationships;
 }
@@ -115,8 +116,10 @@ public:
                 if (std::strcmp(a.name(), "id") != 0 && std::strcmp(LocalName(a.name()), "id") == 0)
                     id = a.value();
             auto rel = relationships.find(id);
-            bool isWorksheet = rel != relationships.end() && EndsWith(rel->second.Type, "/worksheet");
-            sheets_.push_back({sheet.attribute("name").value(), isWorksheet ? rel->second.Part : ""});
+            bool isWorksheet =
+                rel != relationships.end() && EndsWith(rel->second.Type, "/worksheet");
+            sheets_.push_back(
+                {sheet.attribute("name").value(), isWorksheet ? rel->second.Part : ""});
         }
     }
 
@@ -169,7 +172,8 @@ private:
                 if (!Is(c, "c")) continue;
                 int cellRow = row;
                 ++column;
-                if (c.attribute("r") && !ParseCellReference(c.attribute("r").value(), cellRow, column))
+                if (c.attribute("r") &&
+                    !ParseCellReference(c.attribute("r").value(), cellRow, column))
                     throw TWorkbookError("bad cell reference in " + part);
                 TCell cell = ReadCell(c);
                 if (cell.Type != TCell::Kind::Empty) cells_[Key(cellRow, column)] = std::move(cell);

@@ -27,8 +27,7 @@ fs::path MakeTemporaryFile() {
 }
 
 void Check(lxw_error error, const char* what) {
-    if (error != LXW_NO_ERROR)
-        throw TWorkbookError(std::string(what) + ": " + lxw_strerror(error));
+    if (error != LXW_NO_ERROR) throw TWorkbookError(std::string(what) + ": " + lxw_strerror(error));
 }
 
 class TXlsxWorkbookWriter : public TWorkbookWriter {
@@ -70,9 +69,9 @@ public:
     }
 
     void PutString(int row, int column, const std::string& text, const TCellStyle& style) override {
-        Check(worksheet_write_string(Sheet(), Row(row), Column(column), text.c_str(),
-                                     Format(style)),
-              "cannot write a text cell");
+        Check(
+            worksheet_write_string(Sheet(), Row(row), Column(column), text.c_str(), Format(style)),
+            "cannot write a text cell");
     }
 
     void PutDouble(int row, int column, double value, const TCellStyle& style) override {

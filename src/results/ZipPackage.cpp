@@ -13,7 +13,9 @@ TZipPackage::TZipPackage(const std::filesystem::path& path) {
     if (!zip_) throw TWorkbookError("not a readable zip package: " + path.string());
 }
 
-TZipPackage::~TZipPackage() { unzClose(zip_); }
+TZipPackage::~TZipPackage() {
+    unzClose(zip_);
+}
 
 std::optional<std::string> TZipPackage::Read(const std::string& name) {
     constexpr int CaseInsensitive = 2;
@@ -27,7 +29,8 @@ std::optional<std::string> TZipPackage::Read(const std::string& name) {
     content.reserve(static_cast<size_t>(info.uncompressed_size));
     std::vector<char> buffer(1 << 16);
     int n = 0;
-    while ((n = unzReadCurrentFile(zip_, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+    while ((n = unzReadCurrentFile(zip_, buffer.data(), static_cast<unsigned>(buffer.size()))) >
+           0) {
         if (content.size() + static_cast<size_t>(n) > MaxPartSize) break;
         content.append(buffer.data(), static_cast<size_t>(n));
     }

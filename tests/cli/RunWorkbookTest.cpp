@@ -19,22 +19,23 @@ TEST(RunWorkbookTest, WritesTheTableAsAWorkbook) {
     std::string pattern = (std::filesystem::temp_directory_path() / "kr-cli-book-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path folder = pattern;
-    test::RunResult table =
-        RunCli({"run", Example("EnzymeReaction.krm"), "--end", "5", "--points", "40", "--table-format", "--quiet"});
+    test::RunResult table = RunCli({"run", Example("EnzymeReaction.krm"), "--end", "5", "--points",
+                                    "40", "--table-format", "--quiet"});
     ASSERT_EQ(table.exitCode, 0) << table.err;
     std::vector<std::vector<std::string>> lines;
     std::istringstream text(table.out);
     for (std::string line; std::getline(text, line);) {
         lines.emplace_back();
         std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, ',');) lines.back().push_back(field);
+        for (std::string field; std::getline(fields, field, ',');)
+            lines.back().push_back(field);
     }
     ASSERT_EQ(lines.size(), 42u);
 
     for (const char* name : {"out.xlsx", "out.XLS"}) {
         const std::string path = (folder / name).string();
-        test::RunResult r = RunCli({"run", Example("EnzymeReaction.krm"), "--end", "5", "--points", "40",
-                                    "--quiet", "-o", path});
+        test::RunResult r = RunCli({"run", Example("EnzymeReaction.krm"), "--end", "5", "--points",
+                                    "40", "--quiet", "-o", path});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find("Results written to " + path), std::string::npos) << r.err;
         auto book = ReadWorkbook(path);

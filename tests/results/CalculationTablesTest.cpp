@@ -1,5 +1,5 @@
-#include "WorkbookTestSupport.h"
 #include "results/CalculationTables.h"
+#include "WorkbookTestSupport.h"
 #include "results/Workbook.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +39,13 @@ TEST(CalculationTable, EndsBeforeTheFirstRowWithAMissingValue) {
     EXPECT_EQ(tables[1].Rows.size(), 51u);
     EXPECT_EQ(tables[1].Caption, "GA = 1");
     EXPECT_EQ(tables[0].Header, (std::vector<std::string>{"Time", "S", "P"}));
-    EXPECT_EQ(tables[0].Rows[1], (std::vector<std::string>{"0.125", "2.4691358E-5", "-9.8765432E+4"}));
+    EXPECT_EQ(tables[0].Rows[1],
+              (std::vector<std::string>{"0.125", "2.4691358E-5", "-9.8765432E+4"}));
     EXPECT_EQ(tables[0].Rows[3][0], "0.375"); // 0.3751 shown with three decimals
 
     // After an aborted estimation only the initial row is left.
-    for (int row = 1; row < data.RowCount; ++row) data.SetCalcValue(1, 1, MissingValue, row);
+    for (int row = 1; row < data.RowCount; ++row)
+        data.SetCalcValue(1, 1, MissingValue, row);
     EXPECT_EQ(BuildCalculationTable(data, 1, "Exp").Rows.size(), 1u);
 }
 
@@ -51,11 +53,13 @@ TEST(CalculationTable, CaptionsOfTheVariants) {
     EXPECT_EQ(TimeCourseCaptions(), std::vector<std::string>{"Sheet1"});
     EXPECT_EQ(ScanCaptions("GA", {0.5, 1.0, 1.5}),
               (std::vector<std::string>{"GA = 0.5", "GA = 1", "GA = 1.5"}));
-    EXPECT_EQ(ScanCaptions("k", {1e-5, 0.1 + 0.2}), (std::vector<std::string>{"k = 1E-5", "k = 0.3"}));
+    EXPECT_EQ(ScanCaptions("k", {1e-5, 0.1 + 0.2}),
+              (std::vector<std::string>{"k = 1E-5", "k = 0.3"}));
 }
 
 TEST(CalculationTable, CsvExportWritesTheTableAsShown) {
-    TCalculationTable table{"Sheet1", {"Time", "A,B", "say \"x\""}, {{"0.000", "1.0000000E+0", "2.0000000E-3"}}};
+    TCalculationTable table{
+        "Sheet1", {"Time", "A,B", "say \"x\""}, {{"0.000", "1.0000000E+0", "2.0000000E-3"}}};
     std::ostringstream out;
     WriteTableCsv(table, out);
     EXPECT_EQ(out.str(), "Time,\"A,B\",\"say \"\"x\"\"\"\n0.000,1.0000000E+0,2.0000000E-3\n");
@@ -109,7 +113,8 @@ TEST_P(CalculationWorkbook, HoldsTheShownNumbersAndFormats) {
     EXPECT_EQ(DumpNumber(dump->Cell(s, "B4")[0]), 3.7037037e-5);
     EXPECT_EQ(look(s, "B4"), (Look{"#.0000000E+0", "Tahoma", "8.0", "none", "right", "center"}));
     EXPECT_EQ(look(s, "C22"), look(s, "B4"));
-    for (int row = 0; row <= 21; ++row) EXPECT_EQ((dump->RowHeights[{s, row}]), 21.75) << row;
+    for (int row = 0; row <= 21; ++row)
+        EXPECT_EQ((dump->RowHeights[{s, row}]), 21.75) << row;
     for (int column = 0; column < 3; ++column)
         EXPECT_NEAR((dump->ColumnWidths[{s, column}]), 20.0, 0.75) << column;
 

@@ -1,5 +1,5 @@
-#include "WorkbookTestSupport.h"
 #include "results/ExperimentWorkbook.h"
+#include "WorkbookTestSupport.h"
 #include "results/Workbook.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,8 @@ namespace {
 const std::vector<std::string> Columns = {"Time", "S", "P"};
 using Rows = std::vector<std::vector<std::string>>;
 
-std::string ReadError(const std::filesystem::path& path, const std::vector<std::string>& columns = Columns) {
+std::string ReadError(const std::filesystem::path& path,
+                      const std::vector<std::string>& columns = Columns) {
     try {
         ReadExperimentWorkbook(path, columns);
     } catch (const Error& e) {
@@ -24,13 +25,17 @@ std::string ReadError(const std::filesystem::path& path, const std::vector<std::
 class ExperimentWorkbook : public ::testing::TestWithParam<std::string> {
 protected:
     TempFolder folder;
-    std::filesystem::path Path(const std::string& name = "data") const { return folder / (name + GetParam()); }
+    std::filesystem::path Path(const std::string& name = "data") const {
+        return folder / (name + GetParam());
+    }
 };
 
 TEST_P(ExperimentWorkbook, SheetsReadBackAsWritten) {
     std::vector<TExperimentSheet> sheets = {
         {"Exp 1", Columns, {{"0", "10", "0"}, {"0.5", "8.5", ""}, {"1", "7.25", "2.75"}}},
-        {"High S", Columns, {{"0", "20", "0.001"}, {"2", "", "1E-5"}, {"", "3", "3"}, {"4", "1", "1"}}},
+        {"High S",
+         Columns,
+         {{"0", "20", "0.001"}, {"2", "", "1E-5"}, {"", "3", "3"}, {"4", "1", "1"}}},
     };
     WriteExperimentWorkbook(Path(), sheets);
     auto read = ReadExperimentWorkbook(Path(), {"TIME", "s", "P"});
@@ -46,7 +51,8 @@ TEST_P(ExperimentWorkbook, SheetsReadBackAsWritten) {
     if (!dump) GTEST_SKIP() << "no independent reader for " << GetParam();
     EXPECT_EQ(dump->Sheets, "Exp 1|High S") << dump->Output;
     const auto& header = dump->Cell("Exp 1", "B1");
-    EXPECT_EQ(header, (std::vector<std::string>{"S", "General", "Tahoma", "8.0", "FFFF99", "center", "center"}));
+    EXPECT_EQ(header, (std::vector<std::string>{"S", "General", "Tahoma", "8.0", "FFFF99", "center",
+                                                "center"}));
     const auto& value = dump->Cell("Exp 1", "B3");
     EXPECT_EQ(DumpNumber(value[0]), 8.5);
     EXPECT_EQ(std::vector<std::string>(value.begin() + 4, value.end()),
@@ -67,7 +73,8 @@ TEST_P(ExperimentWorkbook, HeadersMustNameTheColumns) {
         {{"Time", "S"}, "\r\nReactant name  does not exist in the reaction scheme !!\t"},
     };
     for (const Case& c : cases) {
-        WriteExperimentWorkbook(Path(), {{"Fine", Columns, {{"0", "1", "1"}}}, {"Bad", c.header, {{"0", "1"}}}});
+        WriteExperimentWorkbook(
+            Path(), {{"Fine", Columns, {{"0", "1", "1"}}}, {"Bad", c.header, {{"0", "1"}}}});
         EXPECT_EQ(ReadError(Path()), c.message);
     }
 }
@@ -116,7 +123,8 @@ TEST(ForeignWorkbook, SpreadsheetProgramsBooksReadAsExperimentSheets) {
     ExpectForeignSheets(ReadExperimentWorkbook(xlsx, Columns));
 
     const std::filesystem::path ssconvert = "/usr/bin/ssconvert";
-    if (!std::filesystem::exists(ssconvert)) GTEST_SKIP() << "gnumeric's ssconvert is not installed";
+    if (!std::filesystem::exists(ssconvert))
+        GTEST_SKIP() << "gnumeric's ssconvert is not installed";
     auto xls = folder / "foreign.xls";
     auto converted = RunProcess({ssconvert.string(), "--export-type=Gnumeric_Excel:excel_biff8",
                                  xlsx.string(), xls.string()},

@@ -32,14 +32,16 @@ std::string GoodBook(const std::filesystem::path& path) {
     std::vector<TExperimentSheet> sheets;
     for (int s = 0; s < 3; ++s) {
         TExperimentSheet sheet{"Sheet" + std::to_string(s + 1), Columns, {}};
-        for (int row = 0; row < 400; ++row) sheet.Rows.push_back({std::to_string(row), std::to_string(row * 0.5)});
+        for (int row = 0; row < 400; ++row)
+            sheet.Rows.push_back({std::to_string(row), std::to_string(row * 0.5)});
         sheets.push_back(sheet);
     }
     WriteExperimentWorkbook(path, sheets);
     return ReadText(path);
 }
 
-const std::string ContentTypes = R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)";
+const std::string ContentTypes =
+    R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)";
 const std::string RootRels = R"(<?xml version="1.0"?>
 <Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
 <Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/xl/workbook.xml"/>
@@ -61,7 +63,8 @@ std::string Sheet(const std::string& rows) {
            rows + "</x:sheetData></x:worksheet>";
 }
 
-void WritePackage(const std::filesystem::path& path, const std::string& sheet, const std::string& strings = Strings) {
+void WritePackage(const std::filesystem::path& path, const std::string& sheet,
+                  const std::string& strings = Strings) {
     WriteZip(path, {{"[Content_Types].xml", ContentTypes},
                     {"_rels/.rels", RootRels},
                     {"xl/workbook.xml", Workbook},
@@ -75,7 +78,10 @@ void WritePackage(const std::filesystem::path& path, const std::string& sheet, c
 TEST(XlsxReading, PackagesOfOtherWritersAreUnderstood) {
     TempFolder folder;
     auto path = folder / "handmade.xlsx";
-    WritePackage(path, Sheet(R"(<x:row r="1"><x:c t="s"><x:v>0</x:v></x:c><x:c t="inlineStr"><x:is><x:t>S</x:t></x:is></x:c></x:row>
+    WritePackage(
+        path,
+        Sheet(
+            R"(<x:row r="1"><x:c t="s"><x:v>0</x:v></x:c><x:c t="inlineStr"><x:is><x:t>S</x:t></x:is></x:c></x:row>
 <x:row r="2"><x:c r="A2"><x:v>0</x:v></x:c><x:c r="B2" t="str"><x:v>1.5</x:v></x:c><x:c r="D2" t="s"><x:v>1</x:v></x:c></x:row>
 <x:row><x:c><x:v>2.5E-1</x:v></x:c><x:c t="b"><x:v>1</x:v></x:c><x:c t="e"><x:v>#DIV/0!</x:v></x:c></x:row>)"));
     auto book = ReadWorkbook(path);
@@ -103,7 +109,8 @@ TEST(WorkbookFailure, DamagedFilesGiveTheFileError) {
     std::string xls = GoodBook(folder / "good.xls");
     std::mt19937 random(12345);
     std::string noise(20000, '\0');
-    for (char& c : noise) c = static_cast<char>(random());
+    for (char& c : noise)
+        c = static_cast<char>(random());
 
     std::vector<std::pair<std::string, std::string>> files = {
         {"empty.xlsx", ""},
@@ -119,16 +126,20 @@ TEST(WorkbookFailure, DamagedFilesGiveTheFileError) {
         {"bad-reference.xlsx", ""},
     };
     for (double part : {0.1, 0.5, 0.9, 0.999}) {
-        files.push_back({"cut-" + std::to_string(part) + ".xlsx", xlsx.substr(0, static_cast<size_t>(xlsx.size() * part))});
-        files.push_back({"cut-" + std::to_string(part) + ".xls", xls.substr(0, static_cast<size_t>(xls.size() * part))});
+        files.push_back({"cut-" + std::to_string(part) + ".xlsx",
+                         xlsx.substr(0, static_cast<size_t>(xlsx.size() * part))});
+        files.push_back({"cut-" + std::to_string(part) + ".xls",
+                         xls.substr(0, static_cast<size_t>(xls.size() * part))});
     }
     // An encrypted package: a compound document instead of a zip archive.
-    files.push_back({"protected.xlsx", BuildCompoundDocument({{"EncryptionInfo", std::string(200, '\x04')},
-                                                              {"EncryptedPackage", noise}})});
+    files.push_back(
+        {"protected.xlsx", BuildCompoundDocument({{"EncryptionInfo", std::string(200, '\x04')},
+                                                  {"EncryptedPackage", noise}})});
     // A workbook stream that announces encryption.
     detail::TBiffStream biff;
     biff.Begin(0x0809);
-    for (std::uint16_t v : {0x0600, 0x0005, 0x0DBB, 0x07CC, 0, 0, 6, 0}) biff.U16(v);
+    for (std::uint16_t v : {0x0600, 0x0005, 0x0DBB, 0x07CC, 0, 0, 6, 0})
+        biff.U16(v);
     biff.End();
     biff.Begin(0x002F);
     biff.U16(1);
@@ -142,8 +153,10 @@ TEST(WorkbookFailure, DamagedFilesGiveTheFileError) {
     }
     WriteZip(folder / "no-sheets.xlsx", {{"hello.txt", "hello"}});
     WritePackage(folder / "bad-xml.xlsx", Sheet("<x:row><x:c><x:v>1</x:v></x:row>"));
-    WritePackage(folder / "bad-string.xlsx", Sheet(R"(<x:row><x:c t="s"><x:v>99</x:v></x:c></x:row>)"));
-    WritePackage(folder / "bad-reference.xlsx", Sheet(R"(<x:row><x:c r="A0"><x:v>1</x:v></x:c></x:row>)"));
+    WritePackage(folder / "bad-string.xlsx",
+                 Sheet(R"(<x:row><x:c t="s"><x:v>99</x:v></x:c></x:row>)"));
+    WritePackage(folder / "bad-reference.xlsx",
+                 Sheet(R"(<x:row><x:c r="A0"><x:v>1</x:v></x:c></x:row>)"));
     std::filesystem::create_directory(folder / "folder.xls");
     files.push_back({"folder.xls", ""});
     files.push_back({"missing.xlsx", ""});
@@ -166,7 +179,8 @@ TEST(WorkbookFailure, OverwrittenBytesNeverCrash) {
         for (int trial = 0; trial < 40; ++trial) {
             std::string damaged = content;
             size_t at = random() % damaged.size();
-            for (size_t i = at; i < std::min(damaged.size(), at + 16); ++i) damaged[i] = static_cast<char>(random());
+            for (size_t i = at; i < std::min(damaged.size(), at + 16); ++i)
+                damaged[i] = static_cast<char>(random());
             auto path = folder / (std::string("damaged") + extension);
             WriteText(path, damaged);
             std::string error = ReadError(path);

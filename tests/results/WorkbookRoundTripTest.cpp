@@ -11,8 +11,9 @@ using namespace kr::testing_support;
 
 namespace {
 
-const std::vector<double> Numbers = {0.0, 1.5, -2.25e-7, 1.2345678e300, 6.02214076e23,
-                                     1e-300, 0.1, 123456789.125, -0.0, 4.9406564584124654e-324};
+const std::vector<double> Numbers = {
+    0.0,    1.5, -2.25e-7,      1.2345678e300, 6.02214076e23,
+    1e-300, 0.1, 123456789.125, -0.0,          4.9406564584124654e-324};
 
 class WorkbookRoundTrip : public ::testing::TestWithParam<std::string> {
 protected:
@@ -26,7 +27,8 @@ protected:
         book->PutString(0, 0, "Time", {});
         book->PutString(0, 1, "Glc-6-P \xC2\xB5M", {});
         book->PutString(0, 2, "\xE6\x97\xA5\xE6\x9C\xAC", {}); // two CJK characters
-        for (size_t i = 0; i < Numbers.size(); ++i) book->PutDouble(static_cast<int>(i) + 1, 1, Numbers[i], {});
+        for (size_t i = 0; i < Numbers.size(); ++i)
+            book->PutDouble(static_cast<int>(i) + 1, 1, Numbers[i], {});
         book->PutDouble(3, 1, 42.0, {}); // a later write replaces the cell
         book->PutDouble(500, 4, 7.0, {});
         EXPECT_EQ(book->AddSheet("Zweites Blatt \xC3\x9F"), "Zweites Blatt \xC3\x9F");
@@ -50,11 +52,13 @@ TEST_P(WorkbookRoundTrip, NumbersTextsAndSheetNamesReadBack) {
         TCell cell = book->GetCell(static_cast<int>(i) + 1, 1);
         ASSERT_EQ(cell.Type, TCell::Kind::Number) << i;
         double expected = i == 2 ? 42.0 : Numbers[i];
-        EXPECT_EQ(std::memcmp(&cell.Number, &expected, sizeof expected) == 0 || cell.Number == expected, true)
+        EXPECT_EQ(std::memcmp(&cell.Number, &expected, sizeof expected) == 0 ||
+                      cell.Number == expected,
+                  true)
             << i << ": " << cell.Number;
     }
     EXPECT_EQ(book->GetString(500, 4), "7");
-    EXPECT_EQ(book->GetString(1, 0), "");   // an empty cell
+    EXPECT_EQ(book->GetString(1, 0), "");     // an empty cell
     EXPECT_EQ(book->GetString(9999, 99), ""); // outside the used range
     book->PutSheetNo(1);
     EXPECT_EQ(book->GetString(1, 0), "x");
@@ -93,10 +97,12 @@ TEST(SheetNames, AreMadeAcceptableToBothFormats) {
         {std::string(40, 'x'), std::string(31, 'x')},
         {"ga = 0.5", "ga = 0.5 (2)"}, // taken, whatever the letter case
         {std::string(31, 'x'), std::string(27, 'x') + " (2)"},
-        {std::string(15, 'a') + "\xC3\xA4\xC3\xA4" + std::string(20, 'b'), std::string(15, 'a') + "\xC3\xA4\xC3\xA4" + std::string(14, 'b')},
+        {std::string(15, 'a') + "\xC3\xA4\xC3\xA4" + std::string(20, 'b'),
+         std::string(15, 'a') + "\xC3\xA4\xC3\xA4" + std::string(14, 'b')},
     };
     TSheetNames names;
-    for (const Case& c : cases) EXPECT_EQ(names.Add(c.wanted), c.given) << c.wanted;
+    for (const Case& c : cases)
+        EXPECT_EQ(names.Add(c.wanted), c.given) << c.wanted;
 }
 
 // Sheets beyond what .xls allows are refused, not cut short; a large sheet (a file of more
@@ -108,7 +114,8 @@ TEST(XlsWorkbook, LargeSheetReadsBackAndRowsBeyondTheFormatAreRefused) {
         auto book = CreateWorkbook(path);
         book->AddSheet("Sheet1");
         for (int row = 0; row < 65536; ++row)
-            for (int c = 0; c < 8; ++c) book->PutDouble(row, c, row + c / 10.0, {});
+            for (int c = 0; c < 8; ++c)
+                book->PutDouble(row, c, row + c / 10.0, {});
         EXPECT_THROW(book->PutDouble(65536, 0, 1.0, {}), TWorkbookError);
         EXPECT_THROW(book->PutDouble(0, 256, 1.0, {}), TWorkbookError);
         book->CloseBook();

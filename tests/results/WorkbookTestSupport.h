@@ -75,7 +75,8 @@ inline std::vector<std::string> SplitTabs(const std::string& line) {
     std::vector<std::string> fields;
     std::string field;
     std::istringstream in(line);
-    while (std::getline(in, field, '\t')) fields.push_back(field);
+    while (std::getline(in, field, '\t'))
+        fields.push_back(field);
     return fields;
 }
 
@@ -97,13 +98,17 @@ inline std::optional<TWorkbookDump> DumpWorkbook(const std::filesystem::path& pa
         if (f.size() == 2 && f[0] == "sheets") dump.Sheets = f[1];
         if (f.size() == 2 && f[0] == "active") dump.Active = f[1];
         if (f.size() == 10 && f[0] == "cell") dump.Cells[{f[1], f[2]}] = {f.begin() + 3, f.end()};
-        if (f.size() == 4 && f[0] == "row") dump.RowHeights[{f[1], std::stoi(f[2])}] = std::stod(f[3]);
-        if (f.size() == 4 && f[0] == "col") dump.ColumnWidths[{f[1], std::stoi(f[2])}] = std::stod(f[3]);
+        if (f.size() == 4 && f[0] == "row")
+            dump.RowHeights[{f[1], std::stoi(f[2])}] = std::stod(f[3]);
+        if (f.size() == 4 && f[0] == "col")
+            dump.ColumnWidths[{f[1], std::stoi(f[2])}] = std::stod(f[3]);
     }
     return dump;
 }
 
 // A number as the dump prints it (hexadecimal, exact).
-inline double DumpNumber(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+inline double DumpNumber(const std::string& text) {
+    return std::strtod(text.c_str(), nullptr);
+}
 
 } // namespace kr::testing_support
