@@ -72,6 +72,8 @@ std::string TSheetNames::Add(const std::string& wanted) {
                     : '_';
     name = FirstCharacters(name, MaxSheetNameLength);
     if (name.empty()) name = "Sheet";
+    if (name.front() == '\'') name.front() = '_';
+    if (name.back() == '\'') name.back() = '_';
     auto taken = [&](const std::string& candidate) {
         return std::any_of(used_.begin(), used_.end(),
                            [&](const std::string& u) { return EqualsIgnoreCase(u, candidate); });

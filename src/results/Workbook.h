@@ -98,7 +98,7 @@ std::unique_ptr<TWorkbookWriter> CreateWorkbook(const std::filesystem::path& pat
 std::unique_ptr<TWorkbookReader> ReadWorkbook(const std::filesystem::path& path);
 
 // Makes sheet names acceptable to both formats: at most 31 characters, none of []:*?/\,
-// not empty and not used twice (letter case ignored).
+// no apostrophe at either end, not empty and not used twice (letter case ignored).
 class TSheetNames {
 public:
     std::string Add(const std::string& wanted);

@@ -94,6 +94,8 @@ TEST(SheetNames, AreMadeAcceptableToBothFormats) {
         {"GA = 0.5", "GA = 0.5"},
         {"R1:k [1/s]", "R1_k _1_s_"},
         {"", "Sheet"},
+        {"'quoted'", "_quoted_"},
+        {"it's", "it's"},
         {std::string(40, 'x'), std::string(31, 'x')},
         {"ga = 0.5", "ga = 0.5 (2)"}, // taken, whatever the letter case
         {std::string(31, 'x'), std::string(27, 'x') + " (2)"},
