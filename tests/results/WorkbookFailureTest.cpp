@@ -11,6 +11,12 @@
 using namespace kr;
 using namespace kr::testing_support;
 
+// libfreexl 1.0.6 loses a few blocks on some damaged .xls files (it happens with the library
+// alone, open-read-close); that must not fail the leak check of the sanitizer build.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfreexl.so\n";
+}
+
 namespace {
 
 const std::vector<std::string> Columns = {"Time", "S"};
