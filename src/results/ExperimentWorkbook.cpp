@@ -64,10 +64,8 @@ std::vector<TExperimentSheet> ReadExperimentWorkbook(const std::filesystem::path
             if (book->GetString(1, 0).empty()) continue;
             sheets.push_back(ReadSheet(*book, book->GetSheetName(s), columnNames));
         }
-    } catch (const TWorkbookError&) {
-        throw;
     } catch (const Error&) {
-        throw;
+        throw; // a file error or a header message
     } catch (const std::exception& e) {
         throw TWorkbookError(e.what());
     }
