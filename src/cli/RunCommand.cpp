@@ -3,6 +3,7 @@
 #include "cli/ModelLoading.h"
 #include "cli/ProgressBar.h"
 #include "cli/RunOptions.h"
+#include "cli/WorkbookOutput.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/NumberFormat.h"
@@ -19,7 +20,8 @@ const char* RunUsage =
     "usage: kinorax-cli run FILE.krm|FILE.xml [--end T] [--points N] [--method "
     "Gear|Runge-Kutta|Euler]\n"
     "                       [--max-step H] [--convergence E] [--seed N] [--compile|--interpret]\n"
-    "                       [--exact-times] [--table-format] [--quiet] [-o FILE.csv]\n"
+    "                       [--exact-times] [--table-format] [--quiet] [-o "
+    "FILE.csv|FILE.xlsx|FILE.xls]\n"
     "                       [--sbml-parameters incorporate|nonconstant|all]";
 
 } // namespace
@@ -51,8 +53,11 @@ int RunCommand(const Arguments& args) {
 
     const CsvNumberForm form =
         options->TableFormat ? CsvNumberForm::Table : CsvNumberForm::FullPrecision;
+    bool written = false;
     if (options->Output.empty() || options->Output == "-") {
         WriteCalculationCsv(dataset.CalcData, 0, std::cout, form);
+    } else if (WriteWorkbookOutput(dataset.CalcData, options->Output, written)) {
+        if (!written) return 2;
     } else {
         // Written whole and renamed into place, so a failed write keeps an older file.
         std::ostringstream text;

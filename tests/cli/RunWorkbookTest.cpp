@@ -1,0 +1,65 @@
+#include "CliRunner.h"
+#include "platform/NumberFormat.h"
+#include "results/Workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace kr {
+namespace {
+
+using test::Example;
+using test::RunCli;
+
+// `run -o FILE.xlsx|FILE.xls` writes the table as the results window saves it: one sheet
+// "Sheet1" holding the numbers the table shows.
+TEST(RunWorkbookTest, WritesTheTableAsAWorkbook) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kr-cli-book-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
+    test::RunResult table = RunCli({"run", Example("EnzymeReaction.krm"), "--end", "5", "--points",
+                                    "40", "--table-format", "--quiet"});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream text(table.out);
+    for (std::string line; std::getline(text, line);) {
+        lines.emplace_back();
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');)
+            lines.back().push_back(field);
+    }
+    ASSERT_EQ(lines.size(), 42u);
+
+    for (const char* name : {"out.xlsx", "out.XLS"}) {
+        const std::string path = (folder / name).string();
+        test::RunResult r = RunCli({"run", Example("EnzymeReaction.krm"), "--end", "5", "--points",
+                                    "40", "--quiet", "-o", path});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("Results written to " + path), std::string::npos) << r.err;
+        auto book = ReadWorkbook(path);
+        ASSERT_EQ(book->GetSheetCount(), 1);
+        EXPECT_EQ(book->GetSheetName(0), "Sheet1");
+        book->PutSheetNo(0);
+        for (size_t row = 0; row < lines.size(); ++row)
+            for (size_t c = 0; c < lines[row].size(); ++c) {
+                if (row == 0)
+                    EXPECT_EQ(book->GetString(0, static_cast<int>(c)), lines[0][c]);
+                else
+                    EXPECT_EQ(book->GetCell(static_cast<int>(row), static_cast<int>(c)).Number,
+                              *ParseNumber(lines[row][c]))
+                        << name << " " << row << " " << c;
+            }
+        EXPECT_EQ(book->GetString(static_cast<int>(lines.size()), 0), "");
+    }
+
+    test::RunResult failed = RunCli({"run", Example("EnzymeReaction.krm"), "--quiet", "-o",
+                                     (folder / "missing" / "out.xlsx").string()});
+    EXPECT_EQ(failed.exitCode, 2);
+    EXPECT_NE(failed.err.find("File I/O error"), std::string::npos) << failed.err;
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace kr
