@@ -6,7 +6,6 @@
 #include "platform/NumberFormat.h"
 
 #include <chrono>
-#include <cstdio>
 
 namespace kr {
 
@@ -31,19 +30,13 @@ double CellNumber(const std::string& text) { return ParseNumber(text).value_or(-
 } // namespace
 
 std::string FitnessText(double fitness, int exponentDigits) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.7E", fitness);
-    std::string text = buffer;
+    std::string text = FormatGeneral(fitness, 8);
     size_t e = text.find('E');
-    std::string mantissa = text.substr(0, e);
-    while (mantissa.back() == '0')
-        mantissa.pop_back();
-    if (mantissa.back() == '.') mantissa.pop_back();
-    int exponent = std::stoi(text.substr(e + 1));
-    std::string digits = std::to_string(std::abs(exponent));
-    while (static_cast<int>(digits.size()) < exponentDigits)
-        digits.insert(digits.begin(), '0');
-    return mantissa + "E" + (exponent < 0 ? "-" : "+") + digits;
+    if (e == std::string::npos) return text;
+    size_t digits = e + 1 + (text[e + 1] == '-' || text[e + 1] == '+' ? 1 : 0);
+    while (static_cast<int>(text.size() - digits) < exponentDigits)
+        text.insert(digits, "0");
+    return text;
 }
 
 std::vector<TUnknownKineticVariable> BuildUnknowns(const TConfigurationDataset& dataset) {
