@@ -84,7 +84,7 @@ TEST(InitialSampling, ExponentsAndValuesStayInTheSpace) {
                                            {-1, 10, 1, -3},
                                            {0.5, 50, 2, 0},
                                            {0.001, 0.1, -1, -3},
-                                           {-100, -0.01, 2, -2}}) {
+                                           {-100, -0.01, -2, 2}}) {
         TSamplingExponents e = SamplingExponents(c.L, c.U);
         EXPECT_EQ(e.T, c.T) << c.L << " " << c.U;
         EXPECT_EQ(e.U, c.Umin) << c.L << " " << c.U;

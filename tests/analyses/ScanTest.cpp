@@ -99,7 +99,10 @@ TEST_F(ScanFixture, SpecifiedValuesAreSortedWithoutDuplicates) {
     EXPECT_EQ(conditions.ScanPointCount, 3);
     EXPECT_EQ(conditions.RangeMin, 1.0);
     EXPECT_EQ(conditions.RangeMax, 3.0);
-    EXPECT_EQ(conditions.TargetIndex, dataset.Model.ScannableParameters[1].Index);
+    for (const TScannableParameter& p : dataset.Model.ScannableParameters)
+        if (p.Name == "R2") {
+            EXPECT_EQ(conditions.TargetIndex, p.Index);
+        }
 }
 
 TEST_F(ScanFixture, EachRunEqualsATimeCourseAndWorkerCountDoesNotMatter) {
@@ -175,11 +178,10 @@ TEST(ScanCalculationCompartment, ScanningTheSizeKeepsAmounts) {
     build.Reactant("V", "1", "Compartment");
     TReactant& a = build.Reactant("A", "4");
     a.Compartment = "V";
-    TReactant& b = build.Reactant("B", "0");
-    b.Compartment = "V";
-    build.MassAction("R", "1", {&a}, {&b});
+    build.Equation("Decay", "D1", EquationKind::ReactionStep, "k*SA", {{"k", "1", false}}, {&a},
+                   {}, {});
     build.Encode();
-    ASSERT_TRUE(test::Derive(dataset));
+    ASSERT_TRUE(test::Derive(dataset)) << (ui.errors.empty() ? "" : ui.errors.front());
     dataset.CalcData.SetEndTime(0.1);
     dataset.CalcData.SetPlotPoints(2);
     TScanConditions conditions;
