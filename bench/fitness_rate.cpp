@@ -121,7 +121,8 @@ void Measure(const Problem& problem, TOptions& options, const fs::path& work) {
 int main(int argc, char** argv) {
     fs::path root = argc > 1 ? argv[1] : ".";
     fs::path shared = argc > 2 ? argv[2] : root / ".." / "shared";
-    fs::path scratch = fs::temp_directory_path() / ("kinorax-fitness-" + std::to_string(::getpid()));
+    fs::path scratch =
+        fs::temp_directory_path() / ("kinorax-fitness-" + std::to_string(::getpid()));
     fs::create_directories(scratch / "work");
     fs::create_directories(scratch / "documents");
     Folders folders;

@@ -25,7 +25,9 @@ const TKineticVariable* FindParameter(const TReactionScheme& scheme, const std::
     return nullptr;
 }
 
-double CellNumber(const std::string& text) { return ParseNumber(text).value_or(-1e300); }
+double CellNumber(const std::string& text) {
+    return ParseNumber(text).value_or(-1e300);
+}
 
 } // namespace
 
@@ -165,15 +167,15 @@ void RunEstimation(TConfigurationDataset& dataset, TOptConditions& c,
             for (int col = 0; col < data.StateCount(); ++col)
                 for (int row = 1; row < data.RowCount; ++row)
                     data.SetCalcValue(s, col, MissingValue, row);
-        data.CalcStatus = c.EstimationOutcome == 3 ? CalcStatusKind::Aborted
-                                                   : CalcStatusKind::CalculationError;
+        data.CalcStatus =
+            c.EstimationOutcome == 3 ? CalcStatusKind::Aborted : CalcStatusKind::CalculationError;
     } else {
         data.CalcStatus = CalcStatusKind::Completed;
     }
-    data.CalcTime = static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                              start)
-            .count());
+    data.CalcTime =
+        static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count());
 }
 
 std::string EstimationOutcomeText(const TOptConditions& c) {

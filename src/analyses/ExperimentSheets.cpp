@@ -162,8 +162,8 @@ TSheetCheck AcceptExperimentSheets(std::vector<TExperimentSheet>& sheets,
         auto start = ParseNumber(startText);
         if (!start || *start != 0.0) {
             sheet.Rows[0][0] = "0";
-            return {IncorrectData(sheet.Name) + "\r\n" + "The start time must be 0." + "\t", s,
-                    0, 0};
+            return {IncorrectData(sheet.Name) + "\r\n" + "The start time must be 0." + "\t", s, 0,
+                    0};
         }
         for (int c = 1; c < columns; ++c)
             if (Trim(sheet.Rows[0][c]).empty())
@@ -176,8 +176,8 @@ TSheetCheck AcceptExperimentSheets(std::vector<TExperimentSheet>& sheets,
             if (!Trim(sheet.Rows[r][0]).empty()) last = r;
         // A sheet of initial values alone has no time course to compare.
         if (last == 0) return {IncorrectData(sheet.Name), s, 1, 0};
-        std::vector<std::vector<double>> values(
-            static_cast<size_t>(columns), std::vector<double>(static_cast<size_t>(last + 1)));
+        std::vector<std::vector<double>> values(static_cast<size_t>(columns),
+                                                std::vector<double>(static_cast<size_t>(last + 1)));
         double previous = 0.0;
         for (int r = 0; r <= last; ++r) {
             const bool noTime = Trim(sheet.Rows[r][0]).empty();

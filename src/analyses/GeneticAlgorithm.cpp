@@ -183,7 +183,8 @@ bool TGeneticAlgorithm::AlternateGeneration() {
         bool neighbours;
         do {
             for (int& i : index)
-                i = static_cast<int>(context_.Random.NextInteger(static_cast<std::uint32_t>(size - 1)));
+                i = static_cast<int>(
+                    context_.Random.NextInteger(static_cast<std::uint32_t>(size - 1)));
             neighbours = false;
             for (int j = 0; j < m; ++j)
                 neighbours = neighbours || index[j] == index[(j + 1) % m];
@@ -201,8 +202,8 @@ bool TGeneticAlgorithm::AlternateGeneration() {
     std::vector<bool> refinable(count, true);
     int best = IndexOfBest(offspringFitness, count);
     if (hybrid_ && offspringFitness[best] != c.FailureFitness) {
-        context_.Report.StatusLine("Elite individual fitness: " +
-                                   FitnessText(offspringFitness[best]) + "\r\n");
+        context_.Report.StatusLine(
+            "Elite individual fitness: " + FitnessText(offspringFitness[best]) + "\r\n");
         refinable[best] = LocalPowellSearch(offspring[best], offspringFitness[best]);
     } else {
         ++c.Log.GenerationsUnrefined;

@@ -1,7 +1,7 @@
 #include "analyses/GeneticAlgorithm.h"
 
-#include "results/CalculationData.h"
 #include "platform/Errors.h"
+#include "results/CalculationData.h"
 
 #include <string>
 
@@ -12,6 +12,9 @@ void TGeneticAlgorithm::Run(std::vector<double>& best, double& bestFitness) {
     TEstimationReport& report = context_.Report;
     c.SuccessCount = 0;
     const int size = c.EffectivePopulation();
+    // Parents are drawn from the first size - 1 individuals with no two neighbours equal,
+    // which needs at least three to choose from.
+    if (size < 4) throw Error("The population must hold at least 4 individuals.");
     std::vector<std::vector<double>> elites;
     bestFitness = MissingValue;
     for (int t = 1; t <= c.TrialCount; ++t) {
@@ -22,8 +25,8 @@ void TGeneticAlgorithm::Run(std::vector<double>& best, double& bestFitness) {
         Population.assign(size, std::vector<double>(n_));
         for (auto& individual : Population)
             for (int k = 0; k < n_; ++k)
-                individual[k] =
-                    SampleInitialValue(c.Unknowns[k].Minimum, c.Unknowns[k].Maximum, context_.Random);
+                individual[k] = SampleInitialValue(c.Unknowns[k].Minimum, c.Unknowns[k].Maximum,
+                                                   context_.Random);
         Fitness = context_.Fitness.EvaluateAll(Population);
         Refinable.assign(size, true);
         report.StatusMark("End");

@@ -66,9 +66,15 @@ int TModelRun::Run(const std::vector<double>& initialRow,
     return result;
 }
 
-int TModelRun::ErrorCode() const { return dataset_->Gear.ErrorCode; }
-int TModelRun::TimeOuts() const { return dataset_->Gear.TimeOuts; }
-int TModelRun::CheckModelFailures() const { return dataset_->Gear.CheckModelFailures; }
+int TModelRun::ErrorCode() const {
+    return dataset_->Gear.ErrorCode;
+}
+int TModelRun::TimeOuts() const {
+    return dataset_->Gear.TimeOuts;
+}
+int TModelRun::CheckModelFailures() const {
+    return dataset_->Gear.CheckModelFailures;
+}
 
 std::vector<std::unique_ptr<TModelRun>> MakeModelRuns(const TConfigurationDataset& source,
                                                       int count,

@@ -27,8 +27,9 @@ double ParabolicMinimum(double lo, double fLo, double mid, double fMid, double h
     if (fMid < fLo || fMid < fHi) {
         double p = (mid - lo) * (fMid - fHi) - (mid - hi) * (fMid - fLo);
         if (p == 0) return lo;
-        return mid - ((mid - lo) * (mid - lo) * (fMid - fHi) - (mid - hi) * (mid - hi) * (fMid - fLo)) /
-                         (2 * p);
+        return mid -
+               ((mid - lo) * (mid - lo) * (fMid - fHi) - (mid - hi) * (mid - hi) * (fMid - fLo)) /
+                   (2 * p);
     }
     return fLo > fHi ? hi : lo;
 }
@@ -187,7 +188,8 @@ std::pair<std::vector<double>, double> TModifiedPowell::Local(const std::vector<
         }
         bool outside = false;
         for (int k = 0; k < n_; ++k)
-            outside = outside || P_[0][k] < c.Unknowns[k].Minimum || P_[0][k] > c.Unknowns[k].Maximum;
+            outside =
+                outside || P_[0][k] < c.Unknowns[k].Minimum || P_[0][k] > c.Unknowns[k].Maximum;
         if (outside) {
             ++c.Log.SearchesOutside;
             break;

@@ -8,7 +8,7 @@ namespace kr {
 
 // One parameter written "unknown", to be estimated.
 struct TUnknownKineticVariable {
-    std::string Name; // "GA".."GZ", the mass-action step name, or "step:parameter"
+    std::string Name;     // "GA".."GZ", the mass-action step name, or "step:parameter"
     double Value = 0.0;   // initial guess of the modified Powell method
     double Minimum = 0.0; // search space of the genetic algorithm
     double Maximum = 0.0;
@@ -16,7 +16,11 @@ struct TUnknownKineticVariable {
     int ParameterIndex = 0; // index into ParameterValues
 };
 
-enum class EstimationMethodKind : std::uint8_t { ModifiedPowell = 0, GeneticAlgorithm = 1, Hybrid = 2 };
+enum class EstimationMethodKind : std::uint8_t {
+    ModifiedPowell = 0,
+    GeneticAlgorithm = 1,
+    Hybrid = 2
+};
 
 // Counters of one estimation.
 struct TOptLog {

@@ -14,9 +14,9 @@ namespace kr {
 // integrated (after a failed run, or outside the computed slice).
 struct TScanOutcome {
     std::vector<int> RunStatus;
-    int FailedRun = -1;           // the run whose failure stopped the scan
+    int FailedRun = -1;                                // the run whose failure stopped the scan
     CalcStatusKind Status = CalcStatusKind::Completed; // of the last integrated run
-    int ErrorCode = 10;           // of the failed run
+    int ErrorCode = 10;                                // of the failed run
 };
 
 // Options of one scan calculation.

@@ -15,7 +15,9 @@ namespace {
 const char* IncorrectValue = "\r\nIncorrect value.\t";
 
 // A range text that is not a number reads as -1e300.
-double RangeNumber(const std::string& text) { return ParseNumber(text).value_or(-1e300); }
+double RangeNumber(const std::string& text) {
+    return ParseNumber(text).value_or(-1e300);
+}
 
 bool IsGlobalName(const std::string& name) {
     return name.size() == 2 && name[0] == 'G' && name[1] >= 'A' && name[1] <= 'Z';

@@ -8,7 +8,11 @@
 
 namespace kr {
 
-enum class ScanTarget : std::uint8_t { InitialValue = 0, KineticParameter = 1, GlobalParameter = 2 };
+enum class ScanTarget : std::uint8_t {
+    InitialValue = 0,
+    KineticParameter = 1,
+    GlobalParameter = 2
+};
 enum class ScanRange : std::uint8_t { Sensitivity = 0, Value = 1, Specify = 2 };
 
 // The conditions of a parameter scan, kept between scans.

@@ -89,11 +89,16 @@ int EstimateCommand(const Arguments& arguments) {
     if (!jobs) return 2;
     std::vector<std::string> data, method, allowance, trials, generations, population, offspring,
         bounds, guesses, integrator;
-    for (auto [name, list] :
-         {std::pair{"--data", &data}, {"--method", &method}, {"--allowance", &allowance},
-          {"--trials", &trials}, {"--generations", &generations}, {"--population", &population},
-          {"--offspring", &offspring}, {"--bounds", &bounds}, {"--guess", &guesses},
-          {"--integrator", &integrator}})
+    for (auto [name, list] : {std::pair{"--data", &data},
+                              {"--method", &method},
+                              {"--allowance", &allowance},
+                              {"--trials", &trials},
+                              {"--generations", &generations},
+                              {"--population", &population},
+                              {"--offspring", &offspring},
+                              {"--bounds", &bounds},
+                              {"--guess", &guesses},
+                              {"--integrator", &integrator}})
         if (!TakeOption(args, name, *list, EstimateUsage)) return 2;
     if (!integrator.empty()) {
         args.push_back("--method");
@@ -180,8 +185,9 @@ int EstimateCommand(const Arguments& arguments) {
         bool known = false;
         for (const auto& u : c.Unknowns)
             known = known || u.Name == name;
-        if (!known) return UsageError("'" + displayNames[name] + "' is not used by the model",
-                                      EstimateUsage);
+        if (!known)
+            return UsageError("'" + displayNames[name] + "' is not used by the model",
+                              EstimateUsage);
     }
     if (options->PlotPoints) dataset.CalcData.SetPlotPoints(*options->PlotPoints);
 
@@ -195,8 +201,8 @@ int EstimateCommand(const Arguments& arguments) {
         return 2;
     }
     std::vector<std::string> columns(dataset.Model.VariableNames.begin(),
-                                      dataset.Model.VariableNames.begin() +
-                                          dataset.Model.ReactantCount + 1);
+                                     dataset.Model.VariableNames.begin() +
+                                         dataset.Model.ReactantCount + 1);
     for (auto& sheet : sheets)
         sheet.Header = columns;
     TSheetCheck sheetCheck = AcceptExperimentSheets(sheets, columns, c);
@@ -210,7 +216,8 @@ int EstimateCommand(const Arguments& arguments) {
     for (const auto& u : c.Unknowns) {
         std::string b = boundTexts.count(u.Name) ? boundTexts[u.Name] : "";
         size_t colon = b.find(':');
-        boundRows.push_back({b.substr(0, colon), colon == std::string::npos ? "" : b.substr(colon + 1)});
+        boundRows.push_back(
+            {b.substr(0, colon), colon == std::string::npos ? "" : b.substr(colon + 1)});
         guessRows.push_back(guessTexts.count(u.Name) ? guessTexts[u.Name] : "");
     }
     TConditionCheck check = c.EstimationMethod == EstimationMethodKind::ModifiedPowell

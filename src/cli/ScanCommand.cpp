@@ -39,7 +39,8 @@ bool ResolveTarget(const TScanConditions& c, const std::string& name, TScanReque
         request.Kind = ScanTarget::KineticParameter;
         request.Target = local;
     } else if (size_t colon = local.find(':');
-               colon != std::string::npos && in(c.KineticParameterTargets, local.substr(0, colon))) {
+               colon != std::string::npos &&
+               in(c.KineticParameterTargets, local.substr(0, colon))) {
         request.Kind = ScanTarget::KineticParameter; // the rate constant of a mass-action step
         request.Target = local.substr(0, colon);
     } else if (in(c.InitialValueTargets, name)) {
@@ -79,10 +80,14 @@ int ScanCommand(const Arguments& arguments) {
     auto jobs = TakeJobsOption(args, ScanUsage);
     if (!jobs) return 2;
     std::vector<std::string> target, type, minimum, maximum, points, values, part, perRun;
-    for (auto [name, list] : {std::pair{"--target", &target}, {"--range-type", &type},
-                              {"--min", &minimum}, {"--max", &maximum},
-                              {"--scan-points", &points}, {"--values", &values},
-                              {"--part", &part}, {"--per-run", &perRun}})
+    for (auto [name, list] : {std::pair{"--target", &target},
+                              {"--range-type", &type},
+                              {"--min", &minimum},
+                              {"--max", &maximum},
+                              {"--scan-points", &points},
+                              {"--values", &values},
+                              {"--part", &part},
+                              {"--per-run", &perRun}})
         if (!TakeOption(args, name, *list, ScanUsage)) return 2;
     auto options = ParseRunOptions(args, ScanUsage);
     if (!options) return 2;
@@ -132,7 +137,8 @@ int ScanCommand(const Arguments& arguments) {
     if (dataset.CountUnknowns() > 0)
         return UsageError("the model has parameters written 'unknown'", ScanUsage);
     dataset.PrepareRunConditions();
-    dataset.CalcData.SetEndTime(std::max(options->EndTime.value_or(dataset.CalcData.EndTime), 0.001));
+    dataset.CalcData.SetEndTime(
+        std::max(options->EndTime.value_or(dataset.CalcData.EndTime), 0.001));
     dataset.CalcData.SetPlotPoints(options->PlotPoints.value_or(dataset.CalcData.PlotPoints));
 
     TScanConditions conditions;
@@ -154,7 +160,8 @@ int ScanCommand(const Arguments& arguments) {
     runOptions.FirstRun = static_cast<int>(static_cast<long long>(partK - 1) * runs / partN);
     runOptions.EndRun = static_cast<int>(static_cast<long long>(partK) * runs / partN);
     runOptions.Abort = &InstallAbortOnInterrupt();
-    const int workerCount = std::clamp(*jobs, 1, std::max(runOptions.EndRun - runOptions.FirstRun, 1));
+    const int workerCount =
+        std::clamp(*jobs, 1, std::max(runOptions.EndRun - runOptions.FirstRun, 1));
     TScanOutcome outcome;
     const auto start = std::chrono::steady_clock::now();
     try {

@@ -66,10 +66,10 @@ TEST(ParabolicMinimum, Table) {
     };
     for (const Case& c : std::vector<Case>{
              {0, 2, 1, 1, 2, 2, 1.0},
-             {0, 1, 1, 2, 2, 3, 0.0},  // collinear: lo
-             {0, 1, 1, 3, 2, 1, 0.0},  // middle highest, equal ends: lo
-             {0, 3, 1, 4, 2, 1, 2.0},  // middle highest, lower hi: hi
-             {0, 4, 1, 1, 3, 1, 2.0},  // through (0,4), (1,1), (3,1): vertex at 2
+             {0, 1, 1, 2, 2, 3, 0.0}, // collinear: lo
+             {0, 1, 1, 3, 2, 1, 0.0}, // middle highest, equal ends: lo
+             {0, 3, 1, 4, 2, 1, 2.0}, // middle highest, lower hi: hi
+             {0, 4, 1, 1, 3, 1, 2.0}, // through (0,4), (1,1), (3,1): vertex at 2
          })
         EXPECT_NEAR(ParabolicMinimum(c.lo, c.flo, c.mid, c.fmid, c.hi, c.fhi), c.expected, 1e-12)
             << c.lo << c.flo << c.mid << c.fmid << c.hi << c.fhi;
@@ -157,7 +157,8 @@ TEST(EstimationConditions, SearchSpaceAndGuessMessages) {
              {{{"0", "1"}, {"1", "2"}}, "\r\nMinimum range can not set 0 !!\t"},
              {{{"1", ""}, {"1", "2"}}, "\r\nMaximum range of R1 is an invalid value !!\t"},
              {{{"1", "0"}, {"1", "2"}}, "\r\nMaximum range can not set 0 !!\t"},
-             {{{"1", "2"}, {"3", "2"}}, "\r\nGA of maximum range must be larger than minimum one !!\t"},
+             {{{"1", "2"}, {"3", "2"}},
+              "\r\nGA of maximum range must be larger than minimum one !!\t"},
              {{{"0.1", "10"}, {"1", "2"}}, ""},
          })
         EXPECT_EQ(AcceptSearchSpace(c.Rows, unknowns).Message, c.Message);

@@ -28,7 +28,9 @@ TEST(ExperimentSheets, NextMessagesForBadData) {
     const std::vector<Case> cases = {
         {{{"0.5", "1", "1"}, {"1", "2", "2"}}, first + "\r\nThe start time must be 0.\t", 0, 0},
         {{{"0", "1", ""}, {"1", "2", "2"}},
-         first + "\r\nPlease input the initial concentration of B.\t", 0, 2},
+         first + "\r\nPlease input the initial concentration of B.\t",
+         0,
+         2},
         {{{"0", "1", "1"}, {"1", "-2", "2"}}, first, 1, 1},
         {{{"0", "1", "1"}, {"1", "2", "abc"}}, first, 1, 2},
         // Times that go back would be skipped by the forward cursor: refused.

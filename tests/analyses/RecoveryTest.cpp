@@ -46,7 +46,8 @@ struct Estimate {
 
 // Estimates R1 and R2 of the chain from the sheet.
 Estimate EstimateChain(EstimationMethodKind method, const TExperimentSheet& sheet, double allowance,
-             int jobs, std::atomic<bool>* abort = nullptr, TEstimationReport* report = nullptr) {
+                       int jobs, std::atomic<bool>* abort = nullptr,
+                       TEstimationReport* report = nullptr) {
     RecordingInteraction ui;
     TConfigurationDataset dataset(ui);
     test::BuildChain(dataset, "unknown", "unknown");
@@ -99,12 +100,10 @@ INSTANTIATE_TEST_SUITE_P(Methods, Recovery,
                                          EstimationMethodKind::GeneticAlgorithm,
                                          EstimationMethodKind::Hybrid),
                          [](const auto& info) {
-                             return std::string(info.param == EstimationMethodKind::ModifiedPowell
-                                                    ? "Powell"
-                                                : info.param ==
-                                                        EstimationMethodKind::GeneticAlgorithm
-                                                    ? "GA"
-                                                    : "Hybrid");
+                             return std::string(
+                                 info.param == EstimationMethodKind::ModifiedPowell     ? "Powell"
+                                 : info.param == EstimationMethodKind::GeneticAlgorithm ? "GA"
+                                                                                        : "Hybrid");
                          });
 
 // Aborts after the given generation.
@@ -125,8 +124,8 @@ private:
 TEST(EstimationAbort, KeepsTheBestPointFound) {
     std::atomic<bool> abort{false};
     AbortAt report(abort, 2);
-    Estimate e = EstimateChain(EstimationMethodKind::GeneticAlgorithm, Measurements(0.0), 1e-9, 2, &abort,
-                     &report);
+    Estimate e = EstimateChain(EstimationMethodKind::GeneticAlgorithm, Measurements(0.0), 1e-9, 2,
+                               &abort, &report);
     EXPECT_EQ(e.Outcome, 3);
     ASSERT_EQ(e.Values.size(), 2u);
     EXPECT_NE(e.Values[0], MissingValue);

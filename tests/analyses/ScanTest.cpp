@@ -18,7 +18,11 @@ struct ScanValuesCase {
 
 TEST(ScanValues, Table) {
     const std::vector<ScanValuesCase> cases = {
-        {ScanRange::Sensitivity, -10, 10, 11, 2.0,
+        {ScanRange::Sensitivity,
+         -10,
+         10,
+         11,
+         2.0,
          {1.8, 1.84, 1.88, 1.92, 1.96, 2.0, 2.04, 2.08, 2.12, 2.16, 2.2}},
         {ScanRange::Sensitivity, -10, 10, 11, 0.0, std::vector<double>(11, 0.0)},
         {ScanRange::Value, 0.0, 1.0, 2, 5.0, {0.0, 1.0}},
@@ -106,8 +110,8 @@ TEST_F(ScanFixture, SpecifiedValuesAreSortedWithoutDuplicates) {
 }
 
 TEST_F(ScanFixture, EachRunEqualsATimeCourseAndWorkerCountDoesNotMatter) {
-    ASSERT_TRUE(Accept(ScanTarget::KineticParameter, "R1", ScanRange::Specify, "", "",
-                       "0.5 1 2 4").Accepted());
+    ASSERT_TRUE(Accept(ScanTarget::KineticParameter, "R1", ScanRange::Specify, "", "", "0.5 1 2 4")
+                    .Accepted());
     ComputeScanValues(conditions, 0);
     std::vector<std::vector<double>> results;
     for (int jobs : {1, 2}) {
@@ -178,8 +182,8 @@ TEST(ScanCalculationCompartment, ScanningTheSizeKeepsAmounts) {
     build.Reactant("V", "1", "Compartment");
     TReactant& a = build.Reactant("A", "4");
     a.Compartment = "V";
-    build.Equation("Decay", "D1", EquationKind::ReactionStep, "k*SA", {{"k", "1", false}}, {&a},
-                   {}, {});
+    build.Equation("Decay", "D1", EquationKind::ReactionStep, "k*SA", {{"k", "1", false}}, {&a}, {},
+                   {});
     build.Encode();
     ASSERT_TRUE(test::Derive(dataset)) << (ui.errors.empty() ? "" : ui.errors.front());
     dataset.CalcData.SetEndTime(0.1);

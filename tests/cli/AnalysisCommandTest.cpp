@@ -29,10 +29,10 @@ protected:
     std::string Path(const std::string& name) const { return (folder / name).string(); }
 
     std::vector<std::string> Scan(std::vector<std::string> extra) const {
-        std::vector<std::string> a = {"scan",     model,  "--target", "Binding.k", "--range-type",
-                                      "value",    "--min", "0.5",     "--max",     "2",
-                                      "--scan-points", "7", "--end",  "10",        "--points",
-                                      "10",       "--interpret", "--quiet"};
+        std::vector<std::string> a = {
+            "scan",  model, "--target", "Binding.k", "--range-type",  "value",
+            "--min", "0.5", "--max",    "2",         "--scan-points", "7",
+            "--end", "10",  "--points", "10",        "--interpret",   "--quiet"};
         a.insert(a.end(), extra.begin(), extra.end());
         return a;
     }
@@ -75,8 +75,8 @@ TEST_F(AnalysisCommandTest, SlicesMergeIntoTheWholeScan) {
     // The slices listed out of order still merge by run.
     for (int k : {3, 1, 2}) {
         std::string part = Path("part" + std::to_string(k) + ".csv");
-        test::RunResult r = RunCli(
-            Scan({"--part", std::to_string(k) + "/3", "--jobs", "1", "-o", part}));
+        test::RunResult r =
+            RunCli(Scan({"--part", std::to_string(k) + "/3", "--jobs", "1", "-o", part}));
         ASSERT_EQ(r.exitCode, 0) << r.err;
         merge.push_back(part);
     }
@@ -93,11 +93,11 @@ TEST_F(AnalysisCommandTest, SlicesMergeIntoTheWholeScan) {
 }
 
 TEST_F(AnalysisCommandTest, PerRunFilesMatchTheRunCommand) {
-    test::RunResult scan = RunCli(Scan({"--range-type", "specify", "--values", "1 2",
-                                        "--per-run", Path("runs")}));
+    test::RunResult scan =
+        RunCli(Scan({"--range-type", "specify", "--values", "1 2", "--per-run", Path("runs")}));
     ASSERT_EQ(scan.exitCode, 0) << scan.err;
-    test::RunResult run = RunCli({"run", model, "--end", "10", "--points", "10", "--interpret",
-                                  "--quiet"});
+    test::RunResult run =
+        RunCli({"run", model, "--end", "10", "--points", "10", "--interpret", "--quiet"});
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(test::Slurp(Path("runs/run-1.csv")), run.out);
     EXPECT_TRUE(fs::exists(Path("runs/run-2.csv")));
@@ -107,10 +107,13 @@ TEST_F(AnalysisCommandTest, EstimateRecoversRateConstantsFromARunCsv) {
     test::RunResult data = RunCli({"run", model, "--end", "20", "--points", "20", "--interpret",
                                    "--quiet", "-o", Path("data.csv")});
     ASSERT_EQ(data.exitCode, 0) << data.err;
-    std::vector<std::string> base = {"estimate", model, "--data", Path("data.csv"),
-                                     "--bounds", "Binding.k=0.01:100", "--bounds",
-                                     "Catalysis.k=0.01:100", "--allowance", "1",
-                                     "--interpret", "--quiet", "--seed", "11"};
+    std::vector<std::string> base = {"estimate",    model,
+                                     "--data",      Path("data.csv"),
+                                     "--bounds",    "Binding.k=0.01:100",
+                                     "--bounds",    "Catalysis.k=0.01:100",
+                                     "--allowance", "1",
+                                     "--interpret", "--quiet",
+                                     "--seed",      "11"};
     std::vector<std::string> powell = base;
     powell.insert(powell.end(), {"--method", "powell", "--guess", "Binding.k=0.4", "--guess",
                                  "Catalysis.k=1", "--jobs", "2"});
@@ -133,8 +136,8 @@ TEST_F(AnalysisCommandTest, EstimateRecoversRateConstantsFromARunCsv) {
     // A few generations of the genetic algorithm: the same seed gives the same table
     // with one worker and with two.
     std::vector<std::string> ga = base;
-    ga.insert(ga.end(), {"--method", "ga", "--generations", "3", "--population", "20",
-                         "--jobs", "2"});
+    ga.insert(ga.end(),
+              {"--method", "ga", "--generations", "3", "--population", "20", "--jobs", "2"});
     test::RunResult parallel = RunCli(ga);
     ASSERT_EQ(parallel.exitCode, 0) << parallel.err;
     ga.back() = "1";
