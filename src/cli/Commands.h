@@ -14,5 +14,8 @@ int EvalCommand(const Arguments& args);
 int RunCommand(const Arguments& args);
 int EquationsCommand(const Arguments& args);
 int ImportSBMLCommand(const Arguments& args);
+int ScanCommand(const Arguments& args);
+int EstimateCommand(const Arguments& args);
+int MergeCommand(const Arguments& args);
 
 } // namespace kr::cli

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "analyses/ModelRun.h"
+#include "analyses/ScanConditions.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kr {
+
+// Outcome of each run of a scan: 0 completed, 1 calculation error, 2 aborted, -1 not
+// integrated (after a failed run, or outside the computed slice).
+struct TScanOutcome {
+    std::vector<int> RunStatus;
+    int FailedRun = -1;                                // the run whose failure stopped the scan
+    CalcStatusKind Status = CalcStatusKind::Completed; // of the last integrated run
+    int ErrorCode = 10;                                // of the failed run
+};
+
+// Options of one scan calculation.
+struct TScanRunOptions {
+    int FirstRun = 0; // the slice of runs to compute: [FirstRun, EndRun)
+    int EndRun = -1;  // -1: every run
+    std::atomic<bool>* Abort = nullptr;
+    std::function<void(int percent)> Progress; // "Scanning progress:", from any worker
+};
+
+// Runs the scan on a dataset whose model is derived and whose run conditions are
+// prepared: sizes the calculation data to one run per scan value, writes the initial
+// values, applies the compartment and preparation passes, and integrates the runs of the
+// slice on the workers, in parallel. Results equal those of one run after another: a
+// failed run stops the scan, so every later run keeps only its row 0.
+TScanOutcome ScanCalculation(TConfigurationDataset& dataset, const TScanConditions& conditions,
+                             std::vector<std::unique_ptr<TModelRun>>& workers,
+                             const TScanRunOptions& options = {});
+
+// The base value of a Sensitivity range: the parameter's value or the variable's initial
+// value.
+double ScanBaseValue(const TConfigurationDataset& dataset, const TScanConditions& conditions);
+
+} // namespace kr

@@ -1,0 +1,105 @@
+#include "cli/AnalysisSupport.h"
+
+#include "analyses/CompilerModelSource.h"
+#include "analyses/ParallelRuns.h"
+#include "platform/NumberFormat.h"
+#include "settings/CompilerSearch.h"
+#include "settings/Options.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <unistd.h>
+
+namespace kr::cli {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void OnInterrupt(int) {
+    if (interrupted.exchange(true)) std::_Exit(130);
+}
+
+} // namespace
+
+std::atomic<bool>& InstallAbortOnInterrupt() {
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    return interrupted;
+}
+
+TWorkerSources::TWorkerSources(const TRunOptions& run, Interaction& ui) {
+    if (run.Compile == false) return;
+    settings_ = LoadCliSettings(ui);
+    if (!settings_) return;
+    TOptions& options = *settings_->Options;
+    if (run.Compile == true && !options.UseCompiler) {
+        // An explicit --compile uses the compiler found on PATH for this run.
+        if (auto compiler = FindCompiler(TCompilerSearch::FromEnvironment())) {
+            options.UseCompiler = true;
+            options.BCCBinFile = compiler->executable.string();
+            options.BCCIncPath = compiler->includeFolder.string();
+            options.BCCLibPath = compiler->libraryFolder.string();
+        } else {
+            std::cerr << "kinorax-cli: no C compiler found; the model runs interpreted\n";
+        }
+    }
+    if (!options.UseCompiler) settings_.reset();
+}
+
+TWorkerSources::~TWorkerSources() {
+    for (const auto& folder : folders_) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+}
+
+TCompiledSourceFactory TWorkerSources::Factory() {
+    if (!settings_) return {};
+    return [this](int) -> std::unique_ptr<TCompiledModelSource> {
+        // A folder of its own per worker and per program instance, so that parallel
+        // workers and array jobs on one machine never share a library file.
+        std::string pattern = (settings_->Paths.temporary / "run-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return nullptr;
+        folders_.emplace_back(pattern);
+        return std::make_unique<TCompilerModelSource>(*settings_->Options, folders_.back());
+    };
+}
+
+int UsageError(const std::string& message, const char* usage) {
+    std::cerr << "kinorax-cli: " << message << "\n" << usage << "\n";
+    return 2;
+}
+
+std::optional<int> TakeJobsOption(Arguments& args, const char* usage) {
+    std::vector<std::string> values;
+    if (!TakeOption(args, "--jobs", values, usage)) return std::nullopt;
+    if (values.empty()) return DefaultWorkerCount();
+    auto n = ParseInteger(values.back());
+    if (!n || *n < 0 || *n > 4096) {
+        UsageError("invalid value '" + values.back() + "' for --jobs", usage);
+        return std::nullopt;
+    }
+    return *n == 0 ? DefaultWorkerCount() : static_cast<int>(*n);
+}
+
+bool TakeOption(Arguments& args, const std::string& name, std::vector<std::string>& values,
+                const char* usage) {
+    Arguments rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != name) {
+            rest.push_back(args[i]);
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            UsageError("option " + name + " needs a value", usage);
+            return false;
+        }
+        values.push_back(args[++i]);
+    }
+    args = std::move(rest);
+    return true;
+}
+
+} // namespace kr::cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "analyses/ModelRun.h"
+#include "cli/Commands.h"
+#include "cli/RunOptions.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kr::cli {
+
+// Ctrl+C asks the running analysis to stop (a second one ends the program).
+std::atomic<bool>& InstallAbortOnInterrupt();
+
+// Makes the compiled-model source of each worker, each compiling into its own private
+// folder (removed when this object goes), or nothing when the model runs interpreted.
+class TWorkerSources {
+public:
+    TWorkerSources(const TRunOptions& options, Interaction& ui);
+    ~TWorkerSources();
+    TCompiledSourceFactory Factory();
+
+private:
+    std::optional<TCliSettings> settings_;
+    std::vector<std::filesystem::path> folders_;
+};
+
+// Parses "--jobs N" (N >= 1; 0 or absent: every core). Removes the option from `args`.
+// Prints the reason and returns nothing for a bad value.
+std::optional<int> TakeJobsOption(Arguments& args, const char* usage);
+
+// Takes "NAME VALUE" pairs of one option out of `args`, in order. Returns false after
+// printing the reason when an option has no value.
+bool TakeOption(Arguments& args, const std::string& name, std::vector<std::string>& values,
+                const char* usage);
+
+// Prints "kinorax-cli: message" and the usage; returns 2.
+int UsageError(const std::string& message, const char* usage);
+
+} // namespace kr::cli

@@ -1,0 +1,263 @@
+#include "analyses/Estimation.h"
+#include "analyses/ExperimentSheets.h"
+#include "cli/AnalysisSupport.h"
+#include "cli/ModelLoading.h"
+#include "platform/Errors.h"
+#include "platform/NumberFormat.h"
+#include "results/CalculationCsv.h"
+
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <map>
+
+namespace kr::cli {
+
+namespace {
+
+const char* EstimateUsage =
+    "usage: kinorax-cli estimate FILE.krm|FILE.xml --data SHEET.csv [--data ...]\n"
+    "           [--method powell|ga|hybrid] [--allowance PERCENT] [--trials N]\n"
+    "           [--generations N] [--population N] [--offspring N] [--seed N]\n"
+    "           [--bounds NAME=MIN:MAX ...] [--guess NAME=VALUE ...] [--jobs N]\n"
+    "           [--points N] [--integrator Gear|Runge-Kutta|Euler] [--compile|--interpret]\n"
+    "           [--quiet]\n"
+    "  NAME: a global parameter GA..GZ or STEP.PARAMETER (for example R1.k)";
+
+// The parameter a command-line name refers to, and the name the estimation gives it.
+TKineticVariable* FindParameter(TReactionScheme& scheme, const std::string& name,
+                                std::string& unknownName) {
+    for (TKineticVariable& global : scheme.GlobalParameters)
+        if (global.Name == name) {
+            unknownName = name;
+            return &global;
+        }
+    size_t dot = name.find('.');
+    std::string symbol = name.substr(0, dot);
+    for (TReaction* reaction : scheme.ReactionSymbols()) {
+        if (reaction->SymbolName != symbol || reaction->LocalParameters.empty()) continue;
+        const bool massAction = reaction->symbolClass() == SymbolClass::MassAction;
+        if (dot == std::string::npos) {
+            if (!massAction) return nullptr;
+            unknownName = symbol;
+            return &reaction->LocalParameters[0];
+        }
+        for (TKineticVariable& local : reaction->LocalParameters)
+            if (local.Name == name.substr(dot + 1)) {
+                unknownName = massAction ? symbol : symbol + ":" + local.Name;
+                return &local;
+            }
+    }
+    return nullptr;
+}
+
+// "NAME=REST" split at the first "=".
+bool SplitAssignment(const std::string& text, std::string& name, std::string& rest) {
+    size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    name = text.substr(0, eq);
+    rest = text.substr(eq + 1);
+    return true;
+}
+
+// Progress on stderr: the generation and the elite fitness.
+class TConsoleReport : public TEstimationReport {
+public:
+    explicit TConsoleReport(bool quiet) : quiet_(quiet) {}
+    void Trial(int trial, int total) override {
+        if (!quiet_ && total > 1) std::cerr << "Trial " << trial << " / " << total << "\n";
+    }
+    void Generation(int generation, const std::vector<double>&, double fitness) override {
+        if (quiet_) return;
+        auto now = std::chrono::steady_clock::now();
+        if (generation != 0 && now - last_ < std::chrono::milliseconds(500)) return;
+        last_ = now;
+        std::cerr << "Generation " << generation << "  elite fitness " << FitnessText(fitness, 4)
+                  << " %\n";
+    }
+
+private:
+    bool quiet_;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+} // namespace
+
+int EstimateCommand(const Arguments& arguments) {
+    Arguments args = arguments;
+    auto jobs = TakeJobsOption(args, EstimateUsage);
+    if (!jobs) return 2;
+    std::vector<std::string> data, method, allowance, trials, generations, population, offspring,
+        bounds, guesses, integrator;
+    for (auto [name, list] : {std::pair{"--data", &data},
+                              {"--method", &method},
+                              {"--allowance", &allowance},
+                              {"--trials", &trials},
+                              {"--generations", &generations},
+                              {"--population", &population},
+                              {"--offspring", &offspring},
+                              {"--bounds", &bounds},
+                              {"--guess", &guesses},
+                              {"--integrator", &integrator}})
+        if (!TakeOption(args, name, *list, EstimateUsage)) return 2;
+    if (!integrator.empty()) {
+        args.push_back("--method");
+        args.push_back(integrator.back());
+    }
+    auto options = ParseRunOptions(args, EstimateUsage);
+    if (!options) return 2;
+    if (data.empty()) return UsageError("no --data given", EstimateUsage);
+
+    TOptConditions c;
+    if (!method.empty()) {
+        std::string m = ToLowerAscii(method.back());
+        if (m == "powell")
+            c.EstimationMethod = EstimationMethodKind::ModifiedPowell;
+        else if (m == "ga")
+            c.EstimationMethod = EstimationMethodKind::GeneticAlgorithm;
+        else if (m == "hybrid")
+            c.EstimationMethod = EstimationMethodKind::Hybrid;
+        else
+            return UsageError("unknown method '" + method.back() + "' (powell, ga or hybrid)",
+                              EstimateUsage);
+    }
+    auto number = [&](const std::vector<std::string>& list, const char* name, double low,
+                      double high, bool integer, auto& target) {
+        if (list.empty()) return true;
+        auto v = ParseNumber(list.back());
+        if (!v || *v < low || *v > high || (integer && *v != std::floor(*v))) {
+            UsageError(std::string("invalid value '") + list.back() + "' for " + name,
+                       EstimateUsage);
+            return false;
+        }
+        target = static_cast<std::remove_reference_t<decltype(target)>>(*v);
+        return true;
+    };
+    if (!number(allowance, "--allowance", 1e-12, 100, false, c.Allowance) ||
+        !number(trials, "--trials", 1, 10000, true, c.TrialCount) ||
+        !number(generations, "--generations", 1, 10000000, true, c.MaxGeneration) ||
+        !number(population, "--population", 4, 1000000, true, c.PopulationSize) ||
+        !number(offspring, "--offspring", 1, 1000000, true, c.OffspringCount))
+        return 2;
+
+    TConsoleInteraction ui;
+    TConfigurationDataset dataset(ui);
+    std::optional<TCliSettings> settings = LoadCliSettings(ui);
+    if (!LoadModel(dataset, options->Input, ui,
+                   SBMLParameterModeFor(options->SBMLParameters, settings)))
+        return 2;
+    options->ApplyTo(dataset);
+
+    // Parameters named in --bounds are estimated; a value the document gives them is the
+    // first guess.
+    std::map<std::string, std::string> boundTexts, guessTexts, displayNames;
+    for (const std::string& b : bounds) {
+        std::string name, rest, unknown;
+        size_t colon;
+        if (!SplitAssignment(b, name, rest) || (colon = rest.find(':')) == std::string::npos)
+            return UsageError("invalid value '" + b + "' for --bounds (NAME=MIN:MAX)",
+                              EstimateUsage);
+        TKineticVariable* p = FindParameter(dataset.Scheme, name, unknown);
+        if (!p) return UsageError("unknown parameter '" + name + "'", EstimateUsage);
+        if (p->Value != "unknown") guessTexts[unknown] = p->Value;
+        p->Value = "unknown";
+        boundTexts[unknown] = rest;
+        displayNames[unknown] = name;
+    }
+    for (const std::string& g : guesses) {
+        std::string name, rest, unknown;
+        if (!SplitAssignment(g, name, rest))
+            return UsageError("invalid value '" + g + "' for --guess (NAME=VALUE)", EstimateUsage);
+        if (!FindParameter(dataset.Scheme, name, unknown))
+            return UsageError("unknown parameter '" + name + "'", EstimateUsage);
+        guessTexts[unknown] = rest;
+        displayNames[unknown] = name;
+    }
+
+    dataset.NormalizeCompartments();
+    if (!dataset.DeriveModel()) return 2;
+    dataset.PrepareRunConditions();
+    c.Unknowns = BuildUnknowns(dataset);
+    if (c.Unknowns.empty())
+        return UsageError("nothing to estimate: write 'unknown' or name parameters in --bounds",
+                          EstimateUsage);
+    for (const auto& [name, text] : boundTexts) {
+        bool known = false;
+        for (const auto& u : c.Unknowns)
+            known = known || u.Name == name;
+        if (!known)
+            return UsageError("'" + displayNames[name] + "' is not used by the model",
+                              EstimateUsage);
+    }
+    if (options->PlotPoints) dataset.CalcData.SetPlotPoints(*options->PlotPoints);
+
+    std::vector<TExperimentSheet> sheets;
+    try {
+        for (const std::string& path : data)
+            for (TExperimentSheet& sheet : ReadExperimentFile(path, dataset.Model.VariableNames))
+                sheets.push_back(std::move(sheet));
+    } catch (const Error& e) {
+        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
+        return 2;
+    }
+    std::vector<std::string> columns(dataset.Model.VariableNames.begin(),
+                                     dataset.Model.VariableNames.begin() +
+                                         dataset.Model.ReactantCount + 1);
+    for (auto& sheet : sheets)
+        sheet.Header = columns;
+    TSheetCheck sheetCheck = AcceptExperimentSheets(sheets, columns, c);
+    if (!sheetCheck.Accepted()) {
+        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(sheetCheck.Message) << "\n";
+        return 2;
+    }
+
+    std::vector<TBoundsTexts> boundRows;
+    std::vector<std::string> guessRows;
+    for (const auto& u : c.Unknowns) {
+        std::string b = boundTexts.count(u.Name) ? boundTexts[u.Name] : "";
+        size_t colon = b.find(':');
+        boundRows.push_back(
+            {b.substr(0, colon), colon == std::string::npos ? "" : b.substr(colon + 1)});
+        guessRows.push_back(guessTexts.count(u.Name) ? guessTexts[u.Name] : "");
+    }
+    TConditionCheck check = c.EstimationMethod == EstimationMethodKind::ModifiedPowell
+                                ? AcceptInitialGuesses(guessRows, c.Unknowns)
+                                : AcceptSearchSpace(boundRows, c.Unknowns);
+    if (!check.Accepted()) {
+        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(check.Message) << "\n";
+        return 2;
+    }
+
+    TEstimationRunOptions run;
+    run.Seed = options->Seed ? static_cast<std::uint32_t>(*options->Seed)
+                             : static_cast<std::uint32_t>(
+                                   std::chrono::steady_clock::now().time_since_epoch().count());
+    run.Abort = &InstallAbortOnInterrupt();
+    TConsoleReport report(options->Quiet);
+    run.Report = &report;
+    try {
+        TWorkerSources sources(*options, ui);
+        auto workers = MakeModelRuns(dataset, *jobs, sources.Factory());
+        RunEstimation(dataset, c, workers, run);
+    } catch (const Error& e) {
+        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
+        return 1;
+    }
+
+    auto text = [](double v) { return v == MissingValue ? std::string() : ShortestText(v); };
+    std::cout << "name,value,standard deviation,average relative error\n";
+    for (int k = 0; k < c.UnknownCount(); ++k) {
+        const std::string& name = c.Unknowns[k].Name;
+        std::string shown = displayNames.count(name) ? displayNames[name] : name;
+        if (!displayNames.count(name) && name.find(':') != std::string::npos)
+            shown[name.find(':')] = '.';
+        std::cout << shown << "," << text(c.EstimatedValues[k]) << ","
+                  << text(c.StandardDeviations[k]) << "," << text(c.FinalFitness) << "\n";
+    }
+    std::cerr << EstimationOutcomeText(c) << "\n"
+              << "Calculation time: " << FormatFixed(dataset.CalcData.CalcTime / 1000.0, 3)
+              << " sec\n";
+    return c.EstimationOutcome == 0 || c.EstimationOutcome == 1 ? 0 : 1;
+}
+
+} // namespace kr::cli

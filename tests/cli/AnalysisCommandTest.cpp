@@ -1,0 +1,169 @@
+#include "CliRunner.h"
+
+#include "platform/NumberFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace kr {
+namespace {
+
+using test::Example;
+using test::RunCli;
+namespace fs = std::filesystem;
+
+class AnalysisCommandTest : public testing::Test {
+protected:
+    fs::path folder;
+    const std::string model = Example("EnzymeReaction.krm");
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kr-analysis-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    std::string Path(const std::string& name) const { return (folder / name).string(); }
+
+    std::vector<std::string> Scan(std::vector<std::string> extra) const {
+        std::vector<std::string> a = {
+            "scan",  model, "--target", "Binding.k", "--range-type",  "value",
+            "--min", "0.5", "--max",    "2",         "--scan-points", "7",
+            "--end", "10",  "--points", "10",        "--interpret",   "--quiet"};
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    }
+};
+
+TEST_F(AnalysisCommandTest, BadOptionsExitWithUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"scan", model},
+        {"scan", model, "--target", "Nothing"},
+        {"scan", model, "--target", "S", "--range-type", "sideways"},
+        {"scan", model, "--target", "S", "--part", "0/2"},
+        {"scan", model, "--target", "S", "--part", "3/2"},
+        {"scan", model, "--target", "S", "--jobs", "-1"},
+        {"scan", model, "--target", "S", "--scan-points", "1"},
+        {"scan", model, "--target", "S", "--range-type", "specify"},
+        {"scan", model, "--target", "S", "--range-type", "value", "--min", "2", "--max", "1"},
+        {"estimate", model},
+        {"estimate", model, "--data", "x.csv", "--method", "simplex"},
+        {"estimate", model, "--data", "x.csv", "--bounds", "Binding.k"},
+        {"estimate", model, "--data", "x.csv", "--bounds", "Nobody.k=1:2"},
+        {"estimate", model, "--data", "x.csv", "--allowance", "0"},
+        {"estimate", model, "--data", "x.csv", "--population", "2"},
+        {"estimate", model, "--data", "x.csv", "--trials"},
+        {"merge"},
+        {"merge", "--sideways"},
+    };
+    for (const auto& args : cases) {
+        test::RunResult r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 2) << args.back() << "\n" << r.err;
+        EXPECT_NE(r.err.find("kinorax-cli: "), std::string::npos) << args.back();
+    }
+}
+
+TEST_F(AnalysisCommandTest, SlicesMergeIntoTheWholeScan) {
+    test::RunResult whole = RunCli(Scan({"--jobs", "2"}));
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(whole.out.substr(0, whole.out.find('\n')), "Run,Status,Scan value,Time,E,ES,P,S");
+    EXPECT_EQ(std::count(whole.out.begin(), whole.out.end(), '\n'), 1 + 7 * 11);
+    std::vector<std::string> merge = {"merge"};
+    // The slices listed out of order still merge by run.
+    for (int k : {3, 1, 2}) {
+        std::string part = Path("part" + std::to_string(k) + ".csv");
+        test::RunResult r =
+            RunCli(Scan({"--part", std::to_string(k) + "/3", "--jobs", "1", "-o", part}));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        merge.push_back(part);
+    }
+    test::RunResult merged = RunCli(merge);
+    ASSERT_EQ(merged.exitCode, 0) << merged.err;
+    EXPECT_EQ(merged.out, whole.out);
+
+    // A part given twice, or one left out, is refused.
+    test::RunResult twice = RunCli({"merge", merge[1], merge[1], merge[2], merge[3]});
+    EXPECT_EQ(twice.exitCode, 2);
+    test::RunResult missing = RunCli({"merge", merge[1], merge[2]});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("is missing"), std::string::npos) << missing.err;
+}
+
+TEST_F(AnalysisCommandTest, PerRunFilesMatchTheRunCommand) {
+    test::RunResult scan =
+        RunCli(Scan({"--range-type", "specify", "--values", "1 2", "--per-run", Path("runs")}));
+    ASSERT_EQ(scan.exitCode, 0) << scan.err;
+    test::RunResult run =
+        RunCli({"run", model, "--end", "10", "--points", "10", "--interpret", "--quiet"});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(test::Slurp(Path("runs/run-1.csv")), run.out);
+    EXPECT_TRUE(fs::exists(Path("runs/run-2.csv")));
+}
+
+TEST_F(AnalysisCommandTest, EstimateRecoversRateConstantsFromARunCsv) {
+    test::RunResult data = RunCli({"run", model, "--end", "20", "--points", "20", "--interpret",
+                                   "--quiet", "-o", Path("data.csv")});
+    ASSERT_EQ(data.exitCode, 0) << data.err;
+    std::vector<std::string> base = {"estimate",    model,
+                                     "--data",      Path("data.csv"),
+                                     "--bounds",    "Binding.k=0.01:100",
+                                     "--bounds",    "Catalysis.k=0.01:100",
+                                     "--allowance", "1",
+                                     "--interpret", "--quiet",
+                                     "--seed",      "11"};
+    std::vector<std::string> powell = base;
+    powell.insert(powell.end(), {"--method", "powell", "--guess", "Binding.k=0.4", "--guess",
+                                 "Catalysis.k=1", "--jobs", "2"});
+    test::RunResult r = RunCli(powell);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "name,value,standard deviation,average relative error");
+    std::map<std::string, double> values;
+    while (std::getline(lines, line)) {
+        auto comma = line.find(',');
+        values[line.substr(0, comma)] =
+            ParseNumber(line.substr(comma + 1, line.find(',', comma + 1) - comma - 1)).value_or(0);
+    }
+    EXPECT_NEAR(values["Binding.k"], 1.0, 0.05);
+    EXPECT_NEAR(values["Catalysis.k"], 0.3, 0.015);
+    EXPECT_NE(r.err.find("Estimation has completed."), std::string::npos);
+
+    // A few generations of the genetic algorithm: the same seed gives the same table
+    // with one worker and with two.
+    std::vector<std::string> ga = base;
+    ga.insert(ga.end(),
+              {"--method", "ga", "--generations", "3", "--population", "20", "--jobs", "2"});
+    test::RunResult parallel = RunCli(ga);
+    ASSERT_EQ(parallel.exitCode, 0) << parallel.err;
+    ga.back() = "1";
+    test::RunResult serial = RunCli(ga);
+    EXPECT_EQ(serial.out, parallel.out);
+    EXPECT_EQ(std::count(serial.out.begin(), serial.out.end(), '\n'), 3);
+}
+
+TEST_F(AnalysisCommandTest, BadExperimentDataIsReported) {
+    struct Case {
+        std::string Text, Message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Time,E,Q\n0,1,1\n", "Reactant name Q does not exist in the reaction scheme !!"},
+             {"Time,E,ES,P,S\n0.5,1,0,0,10\n1,1,0,0,9\n", "The start time must be 0."},
+             {"Time,E,ES,P,S\n0,1,0,0,\n1,1,0,0,9\n",
+              "Please input the initial concentration of S."},
+             {"Time,E,ES,P,S\n0,1,0,0,10\n1,x,0,0,9\n", "An incorrect data was found in data !"},
+         }) {
+        std::ofstream(Path("data.csv")) << c.Text;
+        test::RunResult r = RunCli({"estimate", model, "--data", Path("data.csv"), "--bounds",
+                                    "Binding.k=0.1:10", "--method", "ga", "--interpret"});
+        EXPECT_EQ(r.exitCode, 2) << c.Text;
+        EXPECT_NE(r.err.find(c.Message), std::string::npos) << r.err;
+    }
+}
+
+} // namespace
+} // namespace kr
