@@ -1,4 +1,5 @@
 #include "analyses/ExperimentSheets.h"
+#include "results/ExperimentWorkbook.h"
 
 #include "platform/Errors.h"
 #include "platform/NumberFormat.h"
@@ -139,11 +140,7 @@ TExperimentSheet ReadExperimentCsv(const std::filesystem::path& path,
 std::vector<TExperimentSheet> ReadExperimentFile(const std::filesystem::path& path,
                                                  const std::vector<std::string>& columnNames) {
     std::string extension = ToLowerAscii(path.extension().string());
-    if (extension == ".xlsx" || extension == ".xls") {
-        // WORKBOOK: dispatch to ReadExperimentWorkbook(path, columnNames) once the
-        // workbook reader is part of the core.
-        throw Error("Workbooks are not read yet; export the sheet as CSV: " + path.string());
-    }
+    if (extension == ".xlsx" || extension == ".xls") return ReadExperimentWorkbook(path, columnNames);
     return {ReadExperimentCsv(path, columnNames)};
 }
 

@@ -123,7 +123,7 @@ TNumericalSettings DocumentDefaultNumericalSettings() {
     TNumericalSettings settings;
     settings.Method = "Gear";
     settings.MaxStepSize = 0.01;
-    settings.Convergence = 0.01;
+    settings.Convergence = DefaultConvergence;
     settings.UseRandSeed = false;
     settings.RandSeed = 0;
     return settings;

@@ -341,6 +341,36 @@ void TGearIntegrator::Accept() {
     start_ = false;
 }
 
+// The local error test of every step when the weights follow the model: a step whose
+// estimated error exceeds the tolerance is recomputed with a step reduced by the
+// factor the estimate asks for (at least a tenth, at most nine tenths).
+bool TGearIntegrator::ErrorTestPassed() {
+    const std::vector<double>& err = saved_[6];
+    double worst = 0.0;
+    for (int i = 0; i < N; ++i) {
+        double e = err[i] / YMAX_[i];
+        worst = std::max(worst, e * e / E_[i]);
+    }
+    double pr = 1.2 * std::pow(worst, ENQ3_);
+    // At the minimum step there is no smaller step to try: the step stands.
+    if (pr <= 1.2 || H <= HMIN * 1.01) return true;
+    ++errorFailures_;
+    double r = std::clamp(1.0 / pr, 0.1, 0.9);
+    RestoreFromSaved();
+    H = std::max(H * r, HMIN);
+    IWEVAL_ = 2;
+    Rescale();
+    // Repeated failures fall back to order 1 with a fresh Jacobian.
+    if (errorFailures_ >= 3 && NQ > 1) {
+        NQ = 1;
+        SetOrder();
+        L_ = 2;
+        A_[1] = -1.0;
+        IWEVAL_ = 1;
+    }
+    return false;
+}
+
 // The review: chooses the order (one lower, the same, one higher) whose error estimate
 // allows the largest step. Returns true when the step is accepted or the run reached
 // a steady state, false when the step must be recomputed with the new step and order.
@@ -421,6 +451,7 @@ void TGearIntegrator::Step(std::vector<double>& state, double maxStep) {
     Status = StatusRunning;
     hLimit_ = std::min(settings_.HMAX, maxStep);
     failures_ = 1;
+    errorFailures_ = 0;
     A_[2] = -1.0;
     bool save = true;
     if (start_) {
@@ -473,6 +504,11 @@ void TGearIntegrator::Step(std::vector<double>& state, double maxStep) {
             }
             if (!ResetToOrder1()) return;
             save = start_;
+            continue;
+        }
+        if (scaled_ && !ErrorTestPassed()) {
+            if (Status != StatusRunning) return;
+            save = false;
             continue;
         }
         if (failures_ >= 3) IDOUB_ = L_ + 1;

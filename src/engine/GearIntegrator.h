@@ -48,6 +48,7 @@ private:
     bool Correct();
     void Solve(std::vector<double>& r);
     bool Review();
+    bool ErrorTestPassed();
     void Accept();
     void RestoreFromSaved();
     void ResetWeights();
@@ -72,7 +73,7 @@ private:
     std::vector<std::vector<int>> rowsOfColumn_, groups_; // structure and column groups
     TCroutSolver solver_;
     std::array<double, 7> A_{};
-    int L_ = 2, IDOUB_ = 2, IWEVAL_ = 1, failures_ = 1;
+    int L_ = 2, IDOUB_ = 2, IWEVAL_ = 1, failures_ = 1, errorFailures_ = 0;
     double ENQ1_ = 0, ENQ2_ = 0, ENQ3_ = 0, HOLD_ = 0;
     bool start_ = true;
     double hScaled_ = 0.0; // step size the Nordsieck rows are currently scaled to

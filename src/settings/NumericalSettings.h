@@ -4,11 +4,16 @@
 
 namespace kr {
 
+// The convergence criterion of new documents, imported models and a reset of the
+// settings: the loosest that keeps published benchmark models within 1e-3 of each
+// column's largest value against a tight solution.
+inline constexpr double DefaultConvergence = 1e-4;
+
 // The five numerical-calculation values that travel with each document.
 struct TNumericalSettings {
     std::string Method = "Gear"; // "Gear", "Runge-Kutta" or "Euler"
     double MaxStepSize = 0.1;
-    double Convergence = 0.1;
+    double Convergence = DefaultConvergence;
     bool UseRandSeed = false;
     int RandSeed = 0;
 

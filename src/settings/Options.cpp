@@ -160,7 +160,7 @@ void TOptions::ReadRemainingSections() {
     Numerical.MaxStepSize =
         std::clamp(ini_.ReadReal("Gear", "MaxStepSize", 0.1), kToleranceMin, kToleranceMax);
     Numerical.Convergence =
-        std::clamp(ini_.ReadReal("Gear", "Convergence", 0.1), kToleranceMin, kToleranceMax);
+        std::clamp(ini_.ReadReal("Gear", "Convergence", DefaultConvergence), kToleranceMin, kToleranceMax);
     ExactOutputTimes = ini_.ReadBool("Gear", "ExactOutputTimes", false);
     Stepping = ini_.ReadString("Gear", "Stepping", "located");
     if (!EqualsIgnoreCase(Stepping, "literal")) Stepping = "located";
