@@ -14,5 +14,8 @@ int EvalCommand(const Arguments& args);
 int RunCommand(const Arguments& args);
 int EquationsCommand(const Arguments& args);
 int ImportSBMLCommand(const Arguments& args);
+int ExportSBMLCommand(const Arguments& args);
+int ExportOctaveCommand(const Arguments& args);
+int ImportV1Command(const Arguments& args);
 
 } // namespace kr::cli
