@@ -133,10 +133,15 @@ void TSBMLExportWriter::WriteCompartments(pugi::xml_node model) {
         SetMetaId(compartment);
         compartment.append_attribute("id") = IdOf(*symbol).c_str();
         compartment.append_attribute("name") = symbol->SymbolName.c_str();
-        compartment.append_attribute("spatialDimensions") =
-            FormatGeneral(symbol->SpatialDimensions).c_str();
-        compartment.append_attribute("size") = CurrentValue(*symbol).c_str();
-        compartment.append_attribute("units") = "volume";
+        const double dimensions = symbol->SpatialDimensions;
+        compartment.append_attribute("spatialDimensions") = FormatGeneral(dimensions).c_str();
+        // The units follow the dimensions; a compartment without dimensions has no size.
+        if (dimensions != 0.0) {
+            compartment.append_attribute("size") = CurrentValue(*symbol).c_str();
+            compartment.append_attribute("units") = dimensions == 1.0   ? "length"
+                                                    : dimensions == 2.0 ? "area"
+                                                                        : "volume";
+        }
         compartment.append_attribute("constant") = ChangedByEquation(*symbol) ? "false" : "true";
     }
 }

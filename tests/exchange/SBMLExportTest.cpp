@@ -126,7 +126,8 @@ TEST_F(SBMLExportTest, EquationStepWithModifiersAndCompartmentFactor) {
     EXPECT_FALSE(modifier.next_sibling());
     EXPECT_EQ(Content(reaction.child("kineticLaw").child("math")),
               MathMLFromInfix("(compartment*(Vmax * s4 * s1 / (s2 + s4) + GC))"));
-    pugi::xml_node local = reaction.child("kineticLaw").child("listOfParameters").child("parameter");
+    pugi::xml_node local =
+        reaction.child("kineticLaw").child("listOfParameters").child("parameter");
     EXPECT_STREQ(local.attribute("id").value(), "Vmax");
     EXPECT_STREQ(local.attribute("value").value(), "3");
     // Used global parameters, then parameter symbols.
@@ -195,9 +196,9 @@ TEST_F(SBMLExportTest, RulesRateRulesAndAlwaysEvents) {
     pugi::xml_node piecewise = rules.find_child_by_attribute("assignmentRule", "variable", "s1")
                                    .child("math")
                                    .child("piecewise");
-    EXPECT_EQ(Content(piecewise.parent()),
-              "<piecewise><piece>" + MathMLFromInfix("1") + MathMLFromInfix("s4 > 2") +
-                  "</piece><otherwise>" + MathMLFromInfix("0") + "</otherwise></piecewise>");
+    EXPECT_EQ(Content(piecewise.parent()), "<piecewise><piece>" + MathMLFromInfix("1") +
+                                               MathMLFromInfix("s4 > 2") + "</piece><otherwise>" +
+                                               MathMLFromInfix("0") + "</otherwise></piecewise>");
     EXPECT_FALSE(model.child("listOfEvents"));
 }
 
@@ -259,44 +260,43 @@ TEST_P(SBMLExportRefusalTest, LeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, SBMLExportRefusalTest,
-    testing::Values(
-        RefusalCase{"Signal",
-                    [](SchemeBuilder& b) {
-                        b.Reactant("X", "1");
-                        b.Signal("SW", "Sine Wave", {{"Amplitude", "1", false}});
-                    },
-                    SBMLExportMessages::Signals},
-        RefusalCase{"Switcher",
-                    [](SchemeBuilder& b) {
-                        TReactant& x = b.Reactant("X", "1");
-                        auto& step = b.Equation("Law", "v", EquationKind::ReactionStep, "SA", {},
-                                                {&x}, {}, {});
-                        step.SwitcherSlots.push_back({&x, "On", "GA", ""});
-                    },
-                    SBMLExportMessages::Switches},
-        RefusalCase{"Random",
-                    [](SchemeBuilder& b) {
-                        TReactant& x = b.Reactant("X", "1");
-                        b.Equation("Law", "v", EquationKind::ReactionStep, "randu * SA", {}, {&x},
-                                   {}, {});
-                    },
-                    SBMLExportMessages::RandomFunctions},
-        RefusalCase{"Round",
-                    [](SchemeBuilder& b) {
-                        TReactant& x = b.Reactant("X", "1");
-                        auto& event =
-                            b.Equation("Ev", "e", EquationKind::Event, "1", {}, {}, {}, {&x});
-                        event.TriggerEquation = "Round(TIME) > 2";
-                    },
-                    SBMLExportMessages::RandomFunctions},
-        RefusalCase{"AlwaysWithoutElse",
-                    [](SchemeBuilder& b) {
-                        TReactant& x = b.Reactant("X", "1");
-                        auto& event =
-                            b.Equation("Ev", "e", EquationKind::Event, "1", {}, {}, {}, {&x});
-                        event.TriggerEquation = "TIME > 2";
-                    },
-                    SBMLExportMessages::AlwaysEvents}),
+    testing::Values(RefusalCase{"Signal",
+                                [](SchemeBuilder& b) {
+                                    b.Reactant("X", "1");
+                                    b.Signal("SW", "Sine Wave", {{"Amplitude", "1", false}});
+                                },
+                                SBMLExportMessages::Signals},
+                    RefusalCase{"Switcher",
+                                [](SchemeBuilder& b) {
+                                    TReactant& x = b.Reactant("X", "1");
+                                    auto& step = b.Equation("Law", "v", EquationKind::ReactionStep,
+                                                            "SA", {}, {&x}, {}, {});
+                                    step.SwitcherSlots.push_back({&x, "On", "GA", ""});
+                                },
+                                SBMLExportMessages::Switches},
+                    RefusalCase{"Random",
+                                [](SchemeBuilder& b) {
+                                    TReactant& x = b.Reactant("X", "1");
+                                    b.Equation("Law", "v", EquationKind::ReactionStep, "randu * SA",
+                                               {}, {&x}, {}, {});
+                                },
+                                SBMLExportMessages::RandomFunctions},
+                    RefusalCase{"Round",
+                                [](SchemeBuilder& b) {
+                                    TReactant& x = b.Reactant("X", "1");
+                                    auto& event = b.Equation("Ev", "e", EquationKind::Event, "1",
+                                                             {}, {}, {}, {&x});
+                                    event.TriggerEquation = "Round(TIME) > 2";
+                                },
+                                SBMLExportMessages::RandomFunctions},
+                    RefusalCase{"AlwaysWithoutElse",
+                                [](SchemeBuilder& b) {
+                                    TReactant& x = b.Reactant("X", "1");
+                                    auto& event = b.Equation("Ev", "e", EquationKind::Event, "1",
+                                                             {}, {}, {}, {&x});
+                                    event.TriggerEquation = "TIME > 2";
+                                },
+                                SBMLExportMessages::AlwaysEvents}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST(SBMLExportFileTest, FailuresKeepThePreviousFile) {
@@ -305,8 +305,8 @@ TEST(SBMLExportFileTest, FailuresKeepThePreviousFile) {
     SchemeBuilder build(dataset.Scheme);
     TReactant& x = build.Reactant("X", "1");
     // A parameter name that is no SBML identifier derives but cannot be written.
-    build.Equation("Law", "v", EquationKind::ReactionStep, "k# * SA", {{"k#", "1", true}}, {&x},
-                   {}, {});
+    build.Equation("Law", "v", EquationKind::ReactionStep, "k# * SA", {{"k#", "1", true}}, {&x}, {},
+                   {});
     build.Encode();
     TempFolder folder;
     WriteText(folder / "out.xml", "previous");
