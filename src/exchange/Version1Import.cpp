@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <array>
+#include <cctype>
 #include <climits>
 #include <utility>
 
@@ -152,22 +153,27 @@ void AppendMassAction(pugi::xml_node& layer, const TRecord& record) {
                  record.Integer(productField, 0, 100000));
 }
 
-// S1..S9, M1..M9 and V1..V9 (any case) become the lettered names.
-std::string LetteredNames(std::string text) {
-    for (int i = 1; i <= 9; ++i)
-        for (char role : {'S', 'M', 'V'}) {
-            const std::string key = std::string(1, role) + std::to_string(i);
-            const std::string replacement = std::string(1, role) + static_cast<char>('A' + i - 1);
-            for (size_t pos = 0; pos + 2 <= text.size();) {
-                if (EqualsIgnoreCase(std::string_view(text).substr(pos, 2), key)) {
-                    text.replace(pos, 2, replacement);
-                    pos += 2;
-                } else {
-                    ++pos;
-                }
-            }
+// S1..S9 and M1..M9 (any case) become the lettered slot names SA..SI and MA..MI; V1..V9
+// become the names of local parameters 1..9, which the equation encoding knows (a lettered
+// "VA" would name no parameter and the layer could not be read). One scan from the left, so
+// an inserted name is not converted again.
+std::string LetteredNames(const std::string& text, const std::vector<std::string>& locals) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char role = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+        const char digit = i + 1 < text.size() ? text[i + 1] : '\0';
+        if ((role == 'S' || role == 'M' || role == 'V') && digit >= '1' && digit <= '9') {
+            const size_t n = static_cast<size_t>(digit - '1');
+            if (role == 'V' && n < locals.size())
+                out += locals[n];
+            else
+                out += std::string(1, role) + static_cast<char>('A' + n);
+            ++i;
+            continue;
         }
-    return text;
+        out += text[i];
+    }
+    return out;
 }
 
 const char* ModifierTypeOf(const std::string& stepType) {
@@ -194,15 +200,16 @@ void AppendEquationStep(pugi::xml_node& layer, const TRecord& record) {
                                             : "50");
     pugi::xml_node list = symbol.append_child("ListOfLocalKineticVariables");
     AddAttribute(list, "NumberOfLocalKineticVariables", locals);
+    std::vector<std::string> names;
     for (int i = 0; i < locals; ++i) {
         pugi::xml_node item = list.append_child("LocalKineticVariable");
-        AddAttribute(
-            item, "Name",
+        names.push_back(
             record.TextOr(LocalCount + 1 + static_cast<size_t>(i), "LocalKineticVariableName"));
+        AddAttribute(item, "Name", names.back());
         AddAttribute(item, "Value", record.TextOr(LocalValues + static_cast<size_t>(i), "1.0"));
         AddAttribute(item, "AllowMinusQuantity", true);
     }
-    AddTextElement(symbol, "MathematicalEquation", LetteredNames(record.Text(4)));
+    AddTextElement(symbol, "MathematicalEquation", LetteredNames(record.Text(4), names));
     AppendIdList(symbol, record, "ListOfSubstrates", "NumberOfSubstrates", "Substrate",
                  SubstrateCount, substrates);
     AppendIdList(symbol, record, "ListOfModifiers", "NumberOfModifiers", "Modifier", ModifierCount,
