@@ -8,7 +8,7 @@ Examples are compared within 1e-6 + 1e-5 * |value|, cases within their own toler
 
 usage: sbml_export_roundtrip.py --cli PATH [--examples DIR] [--cases DIR] [--work DIR]
                                 [--timeout SECONDS] [--report FILE] [CASE...]
-Exit code 0 when everything passed, 1 otherwise, 77 when libSBML is missing.
+Exit code 0 when everything passed, 1 otherwise, 77 when libSBML or the input is missing.
 Refusals of the import and of the export checks are listed, not counted as failures.
 """
 
@@ -216,6 +216,9 @@ def main():
 
     if not arguments.work:
         shutil.rmtree(work, ignore_errors=True)
+    if not results:
+        print("no examples or SBML cases found; skipped")
+        return SKIP
     counts = {}
     for _, outcome, _ in results:
         counts[outcome] = counts.get(outcome, 0) + 1
@@ -227,7 +230,7 @@ def main():
             for name, outcome, detail in results:
                 if outcome != "passed":
                     f.write("- %s %s: %s\n" % (name, outcome, detail))
-    return 0 if results and counts.get("failed", 0) == 0 else 1
+    return 0 if counts.get("failed", 0) == 0 else 1
 
 
 if __name__ == "__main__":
