@@ -178,9 +178,11 @@ void TSBMLExportWriter::WriteSpecies(pugi::xml_node model) {
                 species.append_attribute("hasOnlySubstanceUnits") = "true";
             }
         } else if (first && first->Name == "Amount") {
+            // The run integrates such a species as an amount and formulas read the amount, which
+            // SBML says with hasOnlySubstanceUnits.
             species.append_attribute("initialAmount") = CurrentValue(*symbol).c_str();
             species.append_attribute("substanceUnits") = "substance";
-            species.append_attribute("hasOnlySubstanceUnits") = "false";
+            species.append_attribute("hasOnlySubstanceUnits") = "true";
         }
         species.append_attribute("boundaryCondition") =
             symbol->ReactantType == "Variable" ? "false" : "true";

@@ -143,10 +143,14 @@ TEST_F(SBMLExportTest, CompartmentSymbolsCarryTheirSpecies) {
     TReactant& a = build.Reactant("A", "1");
     TReactant& b = build.Reactant("B", "0");
     a.Compartment = b.Compartment = "Cell";
+    b.LocalParameters[0].Name = "Amount";
     build.Equation("Conversion", "J", EquationKind::ReactionStep, "k * SA", {{"k", "0.5", true}},
                    {&a}, {}, {&b});
     (void)cell;
     Export();
+    // An amount is what formulas read of B: only substance units.
+    EXPECT_STREQ(ById("species", "s2").attribute("initialAmount").value(), "0");
+    EXPECT_STREQ(ById("species", "s2").attribute("hasOnlySubstanceUnits").value(), "true");
     pugi::xml_node compartment = ById("compartment", "s3");
     EXPECT_STREQ(compartment.attribute("name").value(), "Cell");
     EXPECT_STREQ(compartment.attribute("size").value(), "2");
