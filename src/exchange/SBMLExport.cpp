@@ -44,11 +44,20 @@ SBMLExportRole ExportRoleOf(const TReaction& reaction) {
     if (equation.Kind == EquationKind::AlgebraicEquation) return SBMLExportRole::AssignmentRule;
     if (equation.Kind == EquationKind::Event)
         return equation.Execute == "Always" ? SBMLExportRole::AlwaysEvent : SBMLExportRole::Event;
-    // A step that changes a parameter or a compartment is a rate rule of that quantity.
+    // A step that changes a parameter or a compartment is a rate rule of that quantity; so is
+    // a step without substrates that changes a boundary species of an imported document, which
+    // no SBML reaction may change.
     if (equation.Products.size() == 1) {
-        const std::string& type = ExportTarget(*equation.Products[0]).SymbolType;
-        if (type == "Parameter" || type == "Compartment") return SBMLExportRole::RateRule;
+        const TReactant& target = ExportTarget(*equation.Products[0]);
+        if (target.SymbolType == "Parameter" || target.SymbolType == "Compartment")
+            return SBMLExportRole::RateRule;
+        if (target.SymbolType == "Reactant" && target.BoundaryCondition &&
+            equation.SubstrateSlots.empty())
+            return SBMLExportRole::RateRule;
     }
+    // A step without substrates and products changes nothing, and SBML has no such reaction.
+    if (equation.Products.empty() && equation.SubstrateSlots.empty())
+        return SBMLExportRole::Unchanging;
     return SBMLExportRole::Reaction;
 }
 

@@ -184,8 +184,11 @@ void TSBMLExportWriter::WriteSpecies(pugi::xml_node model) {
             species.append_attribute("substanceUnits") = "substance";
             species.append_attribute("hasOnlySubstanceUnits") = "true";
         }
-        species.append_attribute("boundaryCondition") =
-            symbol->ReactantType == "Variable" ? "false" : "true";
+        // A pool is a boundary species, except a constant species of an imported document that
+        // was none; a boundary species of an imported document stays one.
+        const bool boundary =
+            symbol->BoundaryCondition || (symbol->ReactantType != "Variable" && !symbol->Constant);
+        species.append_attribute("boundaryCondition") = boundary ? "true" : "false";
         species.append_attribute("constant") = symbol->Constant ? "true" : "false";
         if (!symbol->RateMultiplier.empty())
             species.append_attribute("conversionFactor") = symbol->RateMultiplier.c_str();

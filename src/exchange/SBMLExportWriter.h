@@ -13,7 +13,7 @@
 namespace kr {
 
 // How a reaction-type symbol is written.
-enum class SBMLExportRole { Reaction, AssignmentRule, RateRule, AlwaysEvent, Event };
+enum class SBMLExportRole { Reaction, AssignmentRule, RateRule, AlwaysEvent, Event, Unchanging };
 
 SBMLExportRole ExportRoleOf(const TReaction& reaction);
 // The symbol a shortcut stands for, or the symbol itself.
