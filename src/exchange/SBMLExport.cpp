@@ -45,14 +45,14 @@ SBMLExportRole ExportRoleOf(const TReaction& reaction) {
     if (equation.Kind == EquationKind::Event)
         return equation.Execute == "Always" ? SBMLExportRole::AlwaysEvent : SBMLExportRole::Event;
     // A step that changes a parameter or a compartment is a rate rule of that quantity; so is
-    // a step without substrates that changes a boundary species of an imported document, which
-    // no SBML reaction may change.
+    // a step without substrates that changes a boundary species of an imported document (one
+    // it may change, not a pool), which no SBML reaction may change.
     if (equation.Products.size() == 1) {
         const TReactant& target = ExportTarget(*equation.Products[0]);
         if (target.SymbolType == "Parameter" || target.SymbolType == "Compartment")
             return SBMLExportRole::RateRule;
         if (target.SymbolType == "Reactant" && target.BoundaryCondition &&
-            equation.SubstrateSlots.empty())
+            target.ReactantType == "Variable" && equation.SubstrateSlots.empty())
             return SBMLExportRole::RateRule;
     }
     // A step without substrates and products changes nothing, and SBML has no such reaction.
