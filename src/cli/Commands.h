@@ -17,5 +17,8 @@ int ImportSBMLCommand(const Arguments& args);
 int ScanCommand(const Arguments& args);
 int EstimateCommand(const Arguments& args);
 int MergeCommand(const Arguments& args);
+int ExportSBMLCommand(const Arguments& args);
+int ExportOctaveCommand(const Arguments& args);
+int ImportV1Command(const Arguments& args);
 
 } // namespace kr::cli

@@ -155,11 +155,14 @@ void PrintSummary(std::ostream& out, const std::string& path, const TReactionSch
 } // namespace
 
 int InfoCommand(const Arguments& args) {
-    if (args.size() != 1) {
-        std::cerr << "usage: kinorax-cli info FILE.krm\n";
+    // --legacy-names reads S1..S9, M1..M9, G1..G9 and V1..Vn in equations as the older
+    // program generation wrote them.
+    const bool legacyNames = !args.empty() && args[0] == "--legacy-names";
+    if (args.size() != (legacyNames ? 2u : 1u)) {
+        std::cerr << "usage: kinorax-cli info [--legacy-names] FILE.krm\n";
         return 2;
     }
-    const std::string& path = args[0];
+    const std::string& path = args.back();
     TConsoleInteraction ui;
     if (!HasDocumentExtension(path)) {
         ui.error(messages::NotADocument);
@@ -167,7 +170,9 @@ int InfoCommand(const Arguments& args) {
         return 2;
     }
     TReactionScheme scheme;
-    TDocumentReadResult result = ReadDocument(scheme, path, {ui});
+    TDocumentContext context{ui};
+    context.ConvertLegacyNames = legacyNames;
+    TDocumentReadResult result = ReadDocument(scheme, path, context);
     if (!result.Ok) {
         std::cerr << "kinorax-cli: " << result.Cause << "\n";
         return 2;

@@ -1,0 +1,104 @@
+// export-sbml, export-octave and import-v1.
+#include "cli/Commands.h"
+#include "cli/ConsoleInteraction.h"
+#include "cli/ModelLoading.h"
+#include "cli/RunOptions.h"
+#include "document/Document.h"
+#include "exchange/OctaveExport.h"
+#include "exchange/SBMLExport.h"
+#include "exchange/Version1Import.h"
+
+#include <iostream>
+
+namespace kr::cli {
+
+namespace {
+
+const char* ExportSBMLUsage = "usage: kinorax-cli export-sbml FILE.krm|MODEL.xml -o OUT.xml "
+                              "[--sbml-parameters incorporate|nonconstant|all]";
+const char* ExportOctaveUsage =
+    "usage: kinorax-cli export-octave FILE.krm|MODEL.xml -o NAME.m [--end T] [--points N]\n"
+    "                                 [--sbml-parameters incorporate|nonconstant|all]";
+const char* ImportV1Usage = "usage: kinorax-cli import-v1 FILE.krw [-o FILE.krm]";
+
+int UsageError(const std::string& message, const char* usage) {
+    std::cerr << "kinorax-cli: " << message << "\n" << usage << "\n";
+    return 2;
+}
+
+void PrintInformation(const TSBMLInformation& information) {
+    for (const TSBMLInformationLine& line : information.Lines())
+        if (!line.Text.empty())
+            std::cerr << SBMLLineKindName(line.Kind) << ": " << line.Text << "\n";
+}
+
+} // namespace
+
+int ExportSBMLCommand(const Arguments& args) {
+    auto options = ParseRunOptions(args, ExportSBMLUsage);
+    if (!options) return 2;
+    if (options->Output.empty() || options->Output == "-")
+        return UsageError("export-sbml needs an output file (-o OUT.xml)", ExportSBMLUsage);
+    TConsoleInteraction ui;
+    TConfigurationDataset dataset(ui);
+    if (!LoadModel(dataset, options->Input, ui,
+                   SBMLParameterModeFor(options->SBMLParameters, LoadCliSettings(ui))))
+        return 2;
+    TSBMLInformation information;
+    SBMLExportStatus status = ExportSBML(dataset, options->Output, information);
+    PrintInformation(information);
+    if (status != SBMLExportStatus::Written) return 1;
+    std::cerr << "SBML written to " << options->Output << "\n";
+    return 0;
+}
+
+int ExportOctaveCommand(const Arguments& args) {
+    auto options = ParseRunOptions(args, ExportOctaveUsage);
+    if (!options) return 2;
+    if (options->Output.empty() || options->Output == "-")
+        return UsageError("export-octave needs an output file (-o NAME.m)", ExportOctaveUsage);
+    TConsoleInteraction ui;
+    TConfigurationDataset dataset(ui);
+    if (!LoadModel(dataset, options->Input, ui,
+                   SBMLParameterModeFor(options->SBMLParameters, LoadCliSettings(ui))))
+        return 2;
+    options->ApplyTo(dataset);
+    const double endTime = options->EndTime.value_or(dataset.CalcData.EndTime);
+    const int points = options->PlotPoints.value_or(dataset.CalcData.PlotPoints);
+    TOctaveExportResult result = ExportOctave(dataset, options->Output, endTime, points);
+    if (result.Status != OctaveExportStatus::Written) {
+        if (!result.Error.empty()) std::cerr << "kinorax-cli: " << result.Error << "\n";
+        return 1;
+    }
+    std::cerr << "Scripts written to " << result.MainPath.string() << " and "
+              << result.FunctionPath.string() << "\n";
+    return 0;
+}
+
+int ImportV1Command(const Arguments& args) {
+    std::string input, output;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o") {
+            if (i + 1 >= args.size()) return UsageError("option -o needs a value", ImportV1Usage);
+            output = args[++i];
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            return UsageError("unknown option " + args[i], ImportV1Usage);
+        } else if (input.empty()) {
+            input = args[i];
+        } else {
+            return UsageError("more than one input file", ImportV1Usage);
+        }
+    }
+    if (input.empty()) return UsageError("no input file", ImportV1Usage);
+    TConsoleInteraction ui;
+    TReactionScheme scheme;
+    if (!ImportVersion1Document(scheme, input, {ui})) return 2;
+    const TNumericalSettings numerical = DocumentDefaultNumericalSettings();
+    if (output.empty() || output == "-") {
+        std::cout << FormatDocument(scheme, numerical, ui);
+        return 0;
+    }
+    return WriteDocument(scheme, numerical, output, ui) ? 0 : 2;
+}
+
+} // namespace kr::cli
