@@ -125,6 +125,7 @@ void WritePreamble(SourceWriter& out, std::string_view head, int multiplier) {
              "int fact(double n)",
              "{",
              "    int i, ni, nr = 1;",
+             "    if (n > 12.0) { feraiseexcept(FE_OVERFLOW); return 0; }",
              "    ni = ceil(n);",
              "    for(i = 1; i <= ni; i++) {",
              "        nr = nr * i;",

@@ -236,6 +236,25 @@ TEST_F(CompiledModelTest, InterpreterErrorReachesTheCaller) {
     EXPECT_THROW(compiled.Derivatives(X, k, t, f, place), NumericError);
 }
 
+// 13! does not fit the generated integer factorial: the evaluation goes to the
+// interpreter, which raises the overflow, as an interpreted run does.
+TEST_F(CompiledModelTest, FactorialAboveTwelveIsLeftToTheInterpreter) {
+    TMathematicalModel model = Model(1, {"fact(X[1])"});
+    ASSERT_TRUE(Build(model));
+    TCompiledModelFunctions compiled(interpreter);
+    compiled.Load(work, model, {});
+    ASSERT_TRUE(compiled.HasSDE());
+    std::vector<double> X(7, 1.0), k(1), t(1), f(7);
+    TEvaluationPlace place;
+    X[1] = 12.0;
+    compiled.Derivatives(X, k, t, f, place);
+    EXPECT_EQ(t[0], 479001600.0);
+    EXPECT_EQ(interpreter.calls, 0);
+    X[1] = 13.0;
+    compiled.Derivatives(X, k, t, f, place);
+    EXPECT_EQ(interpreter.calls, 1);
+}
+
 TEST_F(CompiledModelTest, MissingLibraryOrShortArraysUseTheInterpreter) {
     TMathematicalModel model = Model(1, {"k[5]*X[1]"});
     TCompiledModelFunctions compiled(interpreter);
