@@ -45,7 +45,10 @@ bool LoadModel(TConfigurationDataset& dataset, const std::string& path, TConsole
                const std::string& sbmlParameters) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        std::cerr << "kinorax-cli: cannot open '" << path << "'\n";
+        std::cerr << "kinorax-cli: cannot open '" << path << "': "
+                  << (std::filesystem::exists(path, ec) ? "it is not a regular file"
+                                                        : "No such file or directory")
+                  << "\n";
         return false;
     }
     if (HasSBMLExtension(path)) {
@@ -59,7 +62,15 @@ bool LoadModel(TConfigurationDataset& dataset, const std::string& path, TConsole
     }
     TDocumentContext context{ui};
     TDocumentReadResult result = ReadDocument(dataset.Scheme, path, context);
-    if (!result.Ok) return false;
+    if (!result.Ok) {
+        std::cerr << "kinorax-cli: " << result.Cause << "\n";
+        return false;
+    }
+    // The desktop program goes on without a layer it could not read; a batch run must
+    // not calculate a different model than the document holds.
+    for (const std::string& failure : result.LayerFailures)
+        std::cerr << "kinorax-cli: " << path << ": " << failure << "\n";
+    if (!result.LayerFailures.empty()) return false;
     dataset.Numerical = result.Numerical;
     return true;
 }

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/Help.h"
 
 #include <cstring>
 #include <iostream>
@@ -6,50 +7,42 @@
 
 namespace {
 
-struct Command {
-    int (*run)(const kr::cli::Arguments&);
-    const char* summary;
-};
+using CommandFunction = int (*)(const kr::cli::Arguments&);
 
-const std::map<std::string, Command>& CommandTable() {
-    static const std::map<std::string, Command> table = {
-        {"run", {kr::cli::RunCommand, "run FILE.krm|MODEL.xml [OPTIONS]   time course as CSV"}},
-        {"equations",
-         {kr::cli::EquationsCommand,
-          "equations FILE.krm [--by-step|--expanded]  mass balance equations"}},
-        {"import-sbml",
-         {kr::cli::ImportSBMLCommand,
-          "import-sbml FILE.xml [-o FILE.krm] [--sbml-parameters MODE]  SBML to a document"}},
-        {"info",
-         {kr::cli::InfoCommand, "info FILE.krm        summary of a reaction scheme document"}},
-        {"eval",
-         {kr::cli::EvalCommand,
-          "eval [--c|--check] TEXT  value, C translation or check of an expression"}},
+const std::map<std::string, CommandFunction>& CommandTable() {
+    static const std::map<std::string, CommandFunction> table = {
+        {"run", kr::cli::RunCommand},
+        {"equations", kr::cli::EquationsCommand},
+        {"import-sbml", kr::cli::ImportSBMLCommand},
+        {"info", kr::cli::InfoCommand},
+        {"eval", kr::cli::EvalCommand},
     };
     return table;
-}
-
-int Usage() {
-    std::cerr << "usage: kinorax-cli COMMAND [OPTIONS]\n\ncommands:\n";
-    for (const auto& [name, command] : CommandTable())
-        std::cerr << "  " << command.summary << "\n";
-    return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
-        return Usage();
+    if (argc < 2) {
+        std::cerr << kr::cli::ProgramHelp;
+        return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+        std::strcmp(argv[1], "help") == 0)
+        return kr::cli::ShowHelp(kr::cli::ProgramHelp);
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "kinorax-cli " << KR_VERSION << "\n";
+        return 0;
+    }
     auto it = CommandTable().find(argv[1]);
     if (it == CommandTable().end()) {
-        std::cerr << "kinorax-cli: unknown command '" << argv[1] << "'\n";
-        return Usage();
+        std::cerr << "kinorax-cli: unknown command '" << argv[1] << "'\n" << kr::cli::ProgramHelp;
+        return 2;
     }
     try {
-        return it->second.run(kr::cli::Arguments(argv + 2, argv + argc));
+        return it->second(kr::cli::Arguments(argv + 2, argv + argc));
     } catch (const std::exception& e) {
-        std::cerr << e.what() << "\n";
+        std::cerr << "kinorax-cli: " << e.what() << "\n";
         return 2;
     }
 }
