@@ -66,13 +66,12 @@ int RunCommand(const Arguments& args) {
     rows.Finish();
 
     const bool completed = outcome.Status == CalcStatusKind::Completed;
-    const bool written = output->Finish(completed);
     std::cerr << outcome.Text << "\n";
     if (outcome.Compile.Attempted && outcome.Compile.Built)
         std::cerr << "Compile time: " << FormatFixed(outcome.Compile.Milliseconds / 1000.0, 3)
                   << " sec\n";
     std::cerr << "Calculation time: " << FormatFixed(outcome.CalcTime / 1000.0, 3) << " sec\n";
-    if (!written) return 2;
+    if (!output->Finish(completed)) return 2;
     return completed ? 0 : 1;
 }
 

@@ -4,16 +4,34 @@
 #include "platform/NumberFormat.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <unistd.h>
 
 namespace kr::cli {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The temporary output file, removed when the program is stopped by a signal.
+char InterruptedFile[4096];
+
+extern "C" void RemoveOutputAndStop(int signal) {
+    if (InterruptedFile[0]) ::unlink(InterruptedFile);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void RemoveOutputOnSignals(const std::string& temporary) {
+    if (temporary.size() >= sizeof InterruptedFile) return;
+    std::memcpy(InterruptedFile, temporary.c_str(), temporary.size() + 1);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, RemoveOutputAndStop);
+}
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -43,11 +61,16 @@ std::unique_ptr<TRunOutput> TRunOutput::Open(const std::string& path, const std:
     }
     try {
         output->file_ = std::make_unique<TOutputFile>(path);
+        RemoveOutputOnSignals(output->file_->TemporaryPath());
     } catch (const Error& e) {
         std::cerr << "kinorax-cli: " << e.what() << "\n";
         return nullptr;
     }
     return output;
+}
+
+TRunOutput::~TRunOutput() {
+    InterruptedFile[0] = '\0';
 }
 
 void TRunOutput::Write(const std::string& text) {
@@ -90,6 +113,7 @@ bool TRunOutput::Finish(bool completed) {
         }
     }
     if (Failed()) std::cerr << "kinorax-cli: " << failure_ << "\n";
+    InterruptedFile[0] = '\0';
     file_.reset();
     return !Failed();
 }

@@ -17,6 +17,7 @@ public:
     // input document itself is refused, and so is a folder where no file can be made.
     // Prints why and returns nothing when it cannot take the output.
     static std::unique_ptr<TRunOutput> Open(const std::string& path, const std::string& input);
+    ~TRunOutput();
 
     void Write(const std::string& text);
     bool Failed() const { return !failure_.empty(); }

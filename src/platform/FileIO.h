@@ -42,6 +42,8 @@ public:
     void CommitAs(const std::filesystem::path& other);
 
     const std::filesystem::path& Path() const { return path_; }
+    // The temporary file the text goes to until the commit ("" once committed).
+    const std::string& TemporaryPath() const { return temporary_; }
 
 private:
     void Flush();

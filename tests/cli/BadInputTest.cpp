@@ -44,8 +44,9 @@ TEST_P(BadInputTest, FailsTheLoadWithExitTwo) {
         EXPECT_EQ(r.exitCode, 2) << command << "\n" << r.err;
         EXPECT_EQ(r.out, "") << command;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << command << "\n" << r.err;
-        if (std::string(c.source) != "sbml")
+        if (std::string(c.source) != "sbml") {
             EXPECT_NE(r.err.find(path), std::string::npos) << command << "\n" << r.err;
+        }
     }
 }
 

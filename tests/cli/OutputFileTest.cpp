@@ -67,29 +67,30 @@ TEST_P(OutputFileTest, WritesOrRefusesAsTheTargetRequires) {
     EXPECT_EQ(Slurp(input), inputText);
     if (c.check) c.check(home, out);
     // No temporary file is left beside the output.
-    for (const auto& entry : fs::directory_iterator(home.root()))
+    for (const auto& entry : fs::directory_iterator(home.root())) {
         EXPECT_NE(entry.path().filename().string().rfind(".", 0), 0u) << entry.path();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OutputFileTest,
     testing::Values(
         OutputCase{"Device", [](const CliHome&) { return std::string("/dev/null"); }, 2,
-                   "Cannot write /dev/null: it is a device, not a regular file"},
+                   "Cannot write /dev/null: it is a device, not a regular file", nullptr},
         OutputCase{"Fifo",
                    [](const CliHome& home) {
                        std::string path = (home / "fifo").string();
                        ::mkfifo(path.c_str(), 0600);
                        return path;
                    },
-                   2, "it is a FIFO, not a regular file"},
+                   2, "it is a FIFO, not a regular file", nullptr},
         OutputCase{"Folder", [](const CliHome& home) { return home.root().string(); }, 2,
-                   "it is a folder"},
+                   "it is a folder", nullptr},
         OutputCase{"MissingFolder",
                    [](const CliHome& home) { return (home / "no" / "out.csv").string(); }, 2,
-                   "No such file or directory"},
+                   "No such file or directory", nullptr},
         OutputCase{"InputDocument", [](const CliHome&) { return std::string("INPUT"); }, 2,
-                   "it is the input document"},
+                   "it is the input document", nullptr},
         OutputCase{"SymlinkIsWrittenThrough",
                    [](const CliHome& home) {
                        fs::create_directories(home / "real");

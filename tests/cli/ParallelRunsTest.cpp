@@ -11,6 +11,8 @@
 namespace kr {
 namespace {
 
+namespace fs = std::filesystem;
+
 // Model `n`: a chain S0 -> S1 -> ... -> Sn of mass-action steps, so that every model
 // has its own number of variables and its own generated code.
 std::string ChainDocument(const test::CliHome& home, int n) {
