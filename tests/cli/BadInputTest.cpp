@@ -27,6 +27,10 @@ struct BadInput {
     const char* message;  // part of the message after the file name
 };
 
+void PrintTo(const BadInput& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class BadInputTest : public testing::TestWithParam<BadInput> {};
 
 TEST_P(BadInputTest, FailsTheLoadWithExitTwo) {
@@ -95,7 +99,7 @@ TEST(CommandLineValuesTest, UnusableNumericalOptionsExitTwo) {
          {Case{{"--max-step", "0"}, "MaxStepSize is 0; it must be a number of at least 1E-12."},
           Case{{"--max-step", "1e-300"}, "MaxStepSize is 1E-300"},
           Case{{"--convergence", "-1"}, "Convergence is -1"},
-          Case{{"--end", "1000", "--max-step", "1e-7"}, "needs more than 1E9 steps"}}) {
+          Case{{"--end", "1000", "--max-step", "1e-7"}, "needs more than 1000000000 steps"}}) {
         std::vector<std::string> args = {"run", example, "--quiet"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         test::RunResult r = RunCli(args);

@@ -51,6 +51,10 @@ struct OutputCase {
 
 const std::string Before = "before\n";
 
+void PrintTo(const OutputCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class OutputFileTest : public testing::TestWithParam<OutputCase> {};
 
 TEST_P(OutputFileTest, WritesOrRefusesAsTheTargetRequires) {
@@ -113,9 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                    0, "Results written to",
                    [](const CliHome& home, const std::string& out) {
                        EXPECT_EQ(ModeOf(out), 0600u);
-                       EXPECT_EQ(std::count(Slurp(home / "out.csv").begin(),
-                                            Slurp(home / "out.csv").end(), '\n'),
-                                 6);
+                       const std::string text = Slurp(home / "out.csv");
+                       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
                    }},
         OutputCase{"FailingRunKeepsTheFileAndWritesThePartialResult",
                    [](const CliHome& home) {
