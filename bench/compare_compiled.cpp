@@ -59,7 +59,7 @@ void Compare(const char* name,
     compiled.DeriveModel();
     compiled.PrepareRunConditions();
     start = Clock::now();
-    bool built = BuildCompiledModel(compiled.Model, compiled.Conditions, options, work, ui);
+    bool built = BuildCompiledModel(compiled.Model, compiled.Conditions, options, work).Built;
     double compileTime = Seconds(start);
     PrebuiltSource prebuilt(work);
     start = Clock::now();

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/Interaction.h"
 #include "platform/NumberFormat.h"
+#include "settings/NumericalChecks.h"
 
 #include <chrono>
 
@@ -103,6 +104,15 @@ TTimeCourseOutcome RunTimeCourse(TConfigurationDataset& dataset,
         dataset.CountUnknowns() > 0)
         return outcome;
 
+    // Values no run can use are refused here too, whoever set them.
+    try {
+        CheckNumericalSettings(dataset.Numerical);
+        CheckRunLength(std::max(conditions.EndTime, 0.001), dataset.Numerical.MaxStepSize);
+    } catch (const Error& e) {
+        dataset.UI.error(std::string("\r\n") + e.what() + "\t");
+        return outcome;
+    }
+
     dataset.NormalizeCompartments();
     if (!dataset.DeriveModel()) return outcome;
     dataset.PrepareRunConditions();
@@ -125,7 +135,10 @@ TTimeCourseOutcome RunTimeCourse(TConfigurationDataset& dataset,
         return outcome;
     }
     std::unique_ptr<TModelFunctions> compiledFunctions;
-    if (compiled) compiledFunctions = compiled->Load(dataset, *interpreter);
+    if (compiled) {
+        compiledFunctions = compiled->Load(dataset, *interpreter);
+        outcome.Compile = compiled->LastCompile();
+    }
     TModelFunctions& functions = compiledFunctions ? *compiledFunctions : *interpreter;
 
     try {
@@ -153,6 +166,7 @@ TTimeCourseOutcome RunTimeCourse(TConfigurationDataset& dataset,
         result = 1;
     }
     dataset.Gear.Progress = {};
+    data.CompleteRun(0);
     data.CalcStatus = static_cast<CalcStatusKind>(result);
     data.CalcTime =
         static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(

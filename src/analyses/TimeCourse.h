@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CodeGenerator.h"
 #include "engine/ConfigurationDataset.h"
 #include "engine/ModelFunctions.h"
 
@@ -21,6 +22,8 @@ public:
     // to `interpreter`, or null when the model runs interpreted.
     virtual std::unique_ptr<TModelFunctions> Load(TConfigurationDataset& dataset,
                                                   TModelFunctions& interpreter) = 0;
+    // What the last Load's build came to (nothing attempted by default).
+    virtual TCompileReport LastCompile() const { return {}; }
 };
 
 struct TTimeCourseConditions {
@@ -34,6 +37,7 @@ struct TTimeCourseOutcome {
     CalcStatusKind Status = CalcStatusKind::NoResult;
     std::string Text;           // "Calculation has completed." and the like
     std::uint32_t CalcTime = 0; // milliseconds
+    TCompileReport Compile;     // the build of the compiled model, when one was tried
 };
 
 // The time-course calculation: derives the model, optionally compiles it, runs the

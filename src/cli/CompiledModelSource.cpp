@@ -1,8 +1,10 @@
 #include "analyses/CompilerModelSource.h"
 #include "cli/RunOptions.h"
+#include "platform/Interaction.h"
 #include "settings/CompilerSearch.h"
 #include "settings/Options.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -26,18 +28,44 @@ void UseDataFolderForDocuments(Folders& folders) {
 }
 
 // The settings and work folder behind a compiled run; owns what the source refers to.
+// A failed build is said on stderr with its reason; the settings file is not touched.
 class TCliCompiledSource : public TCompiledModelSource {
 public:
-    explicit TCliCompiledSource(TCliSettings settings)
-        : settings_(std::move(settings)), source_(*settings_.Options, settings_.Paths.temporary) {}
+    TCliCompiledSource(TCliSettings settings, std::chrono::milliseconds timeLimit)
+        : settings_(std::move(settings)),
+          source_(*settings_.Options, settings_.Paths.temporary, timeLimit) {}
     std::unique_ptr<TModelFunctions> Load(TConfigurationDataset& dataset,
                                           TModelFunctions& interpreter) override {
-        return source_.Load(dataset, interpreter);
+        auto functions = source_.Load(dataset, interpreter);
+        TCompileReport report = source_.LastCompile();
+        if (report.Attempted && !report.Built)
+            std::cerr << "kinorax-cli: the model could not be compiled (" << report.Reason
+                      << "); it runs interpreted\n";
+        return functions;
     }
+    TCompileReport LastCompile() const override { return source_.LastCompile(); }
 
 private:
     TCliSettings settings_;
     TCompilerModelSource source_;
+};
+
+// The desktop program's messages that do not fit a command line, in its words.
+class TCliSettingsInteraction : public Interaction {
+public:
+    explicit TCliSettingsInteraction(Interaction& ui) : ui_(ui) {}
+    Answer ask(const std::string& message) override { return ui_.ask(message); }
+    void inform(const std::string& message) override {
+        if (message == TOptions::CompilerNotFoundMessage)
+            std::cerr << "kinorax-cli: no C compiler (cc, gcc, clang or tcc) was found on PATH; "
+                         "models run through the interpreter\n";
+        else
+            ui_.inform(message);
+    }
+    void error(const std::string& message) override { ui_.error(message); }
+
+private:
+    Interaction& ui_;
 };
 
 } // namespace
@@ -49,8 +77,9 @@ std::optional<TCliSettings> LoadCliSettings(Interaction& ui) {
         // The desktop program and the command line share one settings folder.
         settings.Paths.configuration = settings.Paths.configuration.parent_path() / "kinorax";
         UseDataFolderForDocuments(settings.Paths);
-        settings.Options =
-            std::make_unique<TOptions>(settings.Paths, ui, TCompilerSearch::FromEnvironment());
+        TCliSettingsInteraction messages(ui);
+        settings.Options = std::make_unique<TOptions>(settings.Paths, messages,
+                                                      TCompilerSearch::FromEnvironment());
         return settings;
     } catch (const std::exception& e) {
         std::cerr << "kinorax-cli: the settings cannot be used (" << e.what()
@@ -80,7 +109,10 @@ MakeCompiledModelSource(const TRunOptions& run, std::optional<TCliSettings> sett
             std::cerr << "kinorax-cli: no C compiler found; the model runs interpreted\n";
         }
     }
-    return std::make_unique<TCliCompiledSource>(std::move(*settings));
+    return std::make_unique<TCliCompiledSource>(
+        std::move(*settings), run.CompileTimeLimit
+                                  ? std::chrono::seconds(*run.CompileTimeLimit)
+                                  : std::chrono::milliseconds(DefaultCompileTimeLimit));
 }
 
 } // namespace kr::cli

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/Help.h"
 
 #include "expression/CTranslator.h"
 #include "expression/Interpreter.h"
@@ -14,11 +15,8 @@ namespace kr::cli {
 namespace {
 
 int EvalUsage() {
-    std::cerr << "usage: kinorax-cli eval [--c|--check] [--seed N] [--state V,V,...] "
-                 "[--param V,V,...] [--rate V,V,...] [--] TEXT\n"
-                 "  evaluates an IP term (X[n] = state n, k[n] = parameter n, t[n] = rate n);\n"
-                 "  --c prints its C translation, --check checks a user-form expression\n";
-    return 2;
+    std::cerr << "kinorax-cli: bad arguments for eval\n";
+    return ShowUsage(EvalHelp);
 }
 
 // "1,2.5,-3" -> {1, 2.5, -3}
@@ -58,7 +56,9 @@ int EvalCommand(const Arguments& args) {
             return values.has_value();
         };
         bool ok = true;
-        if (arg == "--c") {
+        if ((arg == "-h" || arg == "--help") && !text) {
+            return ShowHelp(EvalHelp);
+        } else if (arg == "--c") {
             mode = Mode::C;
         } else if (arg == "--check") {
             mode = Mode::Check;

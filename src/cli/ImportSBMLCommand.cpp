@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleInteraction.h"
+#include "cli/Help.h"
 #include "cli/ModelLoading.h"
 #include "cli/RunOptions.h"
 #include "document/Document.h"
@@ -13,12 +14,9 @@ namespace kr::cli {
 
 namespace {
 
-const char* ImportUsage = "usage: kinorax-cli import-sbml FILE.xml [-o FILE.krm] "
-                          "[--sbml-parameters incorporate|nonconstant|all]";
-
 int Fail(const std::string& message) {
-    std::cerr << "kinorax-cli: " << message << "\n" << ImportUsage << "\n";
-    return 2;
+    std::cerr << "kinorax-cli: " << message << "\n";
+    return ShowUsage(ImportSBMLHelp);
 }
 
 } // namespace
@@ -31,6 +29,7 @@ std::optional<std::string> SBMLParametersOption(const std::string& text) {
 }
 
 int ImportSBMLCommand(const Arguments& args) {
+    if (WantsHelp(args)) return ShowHelp(ImportSBMLHelp);
     std::string input, output;
     std::optional<std::string> mode;
     for (size_t i = 0; i < args.size(); ++i) {

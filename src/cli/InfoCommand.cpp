@@ -1,5 +1,8 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleInteraction.h"
+#include "cli/Help.h"
+#include "cli/ModelLoading.h"
+#include "cli/RunOptions.h"
 #include "document/Document.h"
 #include "document/DocumentMessages.h"
 #include "platform/NumberFormat.h"
@@ -155,31 +158,39 @@ void PrintSummary(std::ostream& out, const std::string& path, const TReactionSch
 } // namespace
 
 int InfoCommand(const Arguments& args) {
+    if (WantsHelp(args)) return ShowHelp(InfoHelp);
+    std::string path;
+    std::optional<std::string> mode;
     // --legacy-names reads S1..S9, M1..M9, G1..G9 and V1..Vn in equations as the older
     // program generation wrote them.
-    const bool legacyNames = !args.empty() && args[0] == "--legacy-names";
-    if (args.size() != (legacyNames ? 2u : 1u)) {
-        std::cerr << "usage: kinorax-cli info [--legacy-names] FILE.krm\n";
-        return 2;
+    bool legacyNames = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--legacy-names") {
+            legacyNames = true;
+        } else if (args[i] == "--sbml-parameters" && i + 1 < args.size()) {
+            mode = SBMLParametersOption(args[++i]);
+            if (!mode) {
+                std::cerr << "kinorax-cli: unknown SBML parameter mode '" << args[i]
+                          << "' (incorporate, nonconstant or all)\n";
+                return ShowUsage(InfoHelp);
+            }
+        } else if (path.empty() && !(args[i].size() > 1 && args[i][0] == '-')) {
+            path = args[i];
+        } else {
+            std::cerr << "kinorax-cli: unexpected argument '" << args[i] << "'\n";
+            return ShowUsage(InfoHelp);
+        }
     }
-    const std::string& path = args.back();
+    if (path.empty()) {
+        std::cerr << "kinorax-cli: no input file\n";
+        return ShowUsage(InfoHelp);
+    }
     TConsoleInteraction ui;
-    if (!HasDocumentExtension(path)) {
-        ui.error(messages::NotADocument);
-        std::cerr << "kinorax-cli: " << path << ": the file name does not end in .krm\n";
-        return 2;
-    }
-    TReactionScheme scheme;
-    TDocumentContext context{ui};
-    context.ConvertLegacyNames = legacyNames;
-    TDocumentReadResult result = ReadDocument(scheme, path, context);
-    if (!result.Ok) {
-        std::cerr << "kinorax-cli: " << result.Cause << "\n";
-        return 2;
-    }
-    PrintSummary(std::cout, path, scheme, result.Numerical);
-    // A layer that could not be read is left out of the summary; say so by the exit code.
-    return ui.errorCount() == 0 ? 0 : 2;
+    TConfigurationDataset dataset(ui);
+    if (!mode && HasSBMLExtension(path)) mode = SBMLParameterModeFor({}, LoadCliSettings(ui));
+    if (!LoadModel(dataset, path, ui, mode.value_or("Incorporate"), legacyNames)) return 2;
+    PrintSummary(std::cout, path, dataset.Scheme, dataset.Numerical);
+    return 0;
 }
 
 } // namespace kr::cli

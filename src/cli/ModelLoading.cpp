@@ -42,10 +42,13 @@ bool ImportSBMLScheme(TReactionScheme& scheme, const std::string& path, const st
 }
 
 bool LoadModel(TConfigurationDataset& dataset, const std::string& path, TConsoleInteraction& ui,
-               const std::string& sbmlParameters) {
+               const std::string& sbmlParameters, bool legacyNames) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        std::cerr << "kinorax-cli: cannot open '" << path << "'\n";
+        std::cerr << "kinorax-cli: cannot open '" << path << "': "
+                  << (std::filesystem::exists(path, ec) ? "it is not a regular file"
+                                                        : "No such file or directory")
+                  << "\n";
         return false;
     }
     if (HasSBMLExtension(path)) {
@@ -58,8 +61,17 @@ bool LoadModel(TConfigurationDataset& dataset, const std::string& path, TConsole
         return false;
     }
     TDocumentContext context{ui};
+    context.ConvertLegacyNames = legacyNames;
     TDocumentReadResult result = ReadDocument(dataset.Scheme, path, context);
-    if (!result.Ok) return false;
+    if (!result.Ok) {
+        std::cerr << "kinorax-cli: " << result.Cause << "\n";
+        return false;
+    }
+    // The desktop program goes on without a layer it could not read; a batch run must
+    // not calculate a different model than the document holds.
+    for (const std::string& failure : result.LayerFailures)
+        std::cerr << "kinorax-cli: " << path << ": " << failure << "\n";
+    if (!result.LayerFailures.empty()) return false;
     dataset.Numerical = result.Numerical;
     return true;
 }

@@ -1,34 +1,31 @@
 #include "analyses/TimeCourse.h"
 #include "cli/Commands.h"
+#include "cli/Help.h"
 #include "cli/ModelLoading.h"
 #include "cli/ProgressBar.h"
 #include "cli/RunOptions.h"
+#include "cli/RunOutput.h"
 #include "cli/WorkbookOutput.h"
 #include "platform/Errors.h"
-#include "platform/FileIO.h"
 #include "platform/NumberFormat.h"
 #include "results/CalculationCsv.h"
+#include "settings/NumericalChecks.h"
 
 #include <iostream>
-#include <sstream>
 
 namespace kr::cli {
 
-namespace {
-
-const char* RunUsage =
-    "usage: kinorax-cli run FILE.krm|FILE.xml [--end T] [--points N] [--method "
-    "Gear|Runge-Kutta|Euler]\n"
-    "                       [--max-step H] [--convergence E] [--seed N] [--compile|--interpret]\n"
-    "                       [--exact-times] [--table-format] [--quiet] [-o "
-    "FILE.csv|FILE.xlsx|FILE.xls]\n"
-    "                       [--sbml-parameters incorporate|nonconstant|all]";
-
-} // namespace
-
 int RunCommand(const Arguments& args) {
-    auto options = ParseRunOptions(args, RunUsage);
+    if (WantsHelp(args)) return ShowHelp(RunHelp);
+    auto options = ParseRunOptions(args, RunHelp);
     if (!options) return 2;
+    // The output is checked before anything is loaded or calculated; a workbook is
+    // written whole from the calculation data after the run.
+    const bool workbook = IsWorkbookPath(options->Output);
+    std::unique_ptr<TRunOutput> output =
+        TRunOutput::Open(workbook ? std::string() : options->Output, options->Input);
+    if (!output) return 2;
+
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
     std::optional<TCliSettings> settings = LoadCliSettings(ui);
@@ -41,42 +38,56 @@ int RunCommand(const Arguments& args) {
     TTimeCourseConditions conditions;
     conditions.EndTime = options->EndTime.value_or(dataset.CalcData.EndTime);
     conditions.PlotPoints = options->PlotPoints.value_or(dataset.CalcData.PlotPoints);
+    try {
+        CheckNumericalSettings(dataset.Numerical);
+        CheckRunLength(conditions.EndTime, dataset.Numerical.MaxStepSize);
+    } catch (const Error& e) {
+        std::cerr << "kinorax-cli: " << e.what() << "\n";
+        return 2;
+    }
     std::unique_ptr<TCompiledModelSource> compiled =
         MakeCompiledModelSource(*options, std::move(settings));
 
-    TTimeCourseOutcome outcome;
-    {
-        TProgressBar bar(!options->Quiet);
-        outcome = RunTimeCourse(dataset, conditions, compiled.get(), bar.Hook());
-    }
-    if (!outcome.Ran) return 2;
-
+    // Rows go to the output as they are calculated, so memory stays the same for any
+    // number of points.
     const CsvNumberForm form =
         options->TableFormat ? CsvNumberForm::Table : CsvNumberForm::FullPrecision;
-    bool written = false;
-    if (options->Output.empty() || options->Output == "-") {
-        WriteCalculationCsv(dataset.CalcData, 0, std::cout, form);
-    } else if (WriteWorkbookOutput(dataset.CalcData, options->Output, written)) {
-        if (!written) return 2;
-    } else {
-        // Written whole and renamed into place, so a failed write keeps an older file.
-        std::ostringstream text;
-        WriteCalculationCsv(dataset.CalcData, 0, text, form);
-        try {
-            WriteFileAtomically(options->Output, text.str());
-        } catch (const Error& e) {
-            std::cerr << "kinorax-cli: " << e.what() << "\n";
-            return 2;
-        }
+    TCsvRowStream rows(
+        dataset.CalcData, 0, [&](const std::string& text) { output->Write(text); }, form);
+    if (!workbook) dataset.CalcData.SetRowSink(&rows);
+
+    TTimeCourseOutcome outcome;
+    {
+        TProgressBar bar(
+            !options->Quiet, [&] { return rows.LastTime(); }, conditions.EndTime);
+        std::function<void(int)> show = bar.Hook();
+        outcome = RunTimeCourse(dataset, conditions, compiled.get(), [&](int percent) {
+            if (output->Failed()) throw AbortError(output->FailureText());
+            if (show) show(percent);
+        });
     }
-    std::cerr << outcome.Text << "\n"
-              << "Calculation time: " << FormatFixed(outcome.CalcTime / 1000.0, 3) << " sec\n";
-    if (!options->Output.empty() && options->Output != "-")
-        std::cerr << "Results written to " << options->Output << "\n";
-    return outcome.Status == CalcStatusKind::Completed ? 0 : 1;
+    dataset.CalcData.SetRowSink(nullptr);
+    if (!outcome.Ran) return 2;
+    if (!workbook) rows.Finish();
+
+    const bool completed = outcome.Status == CalcStatusKind::Completed;
+    std::cerr << outcome.Text << "\n";
+    if (outcome.Compile.Attempted && outcome.Compile.Built)
+        std::cerr << "Compile time: " << FormatFixed(outcome.Compile.Milliseconds / 1000.0, 3)
+                  << " sec\n";
+    std::cerr << "Calculation time: " << FormatFixed(outcome.CalcTime / 1000.0, 3) << " sec\n";
+    if (workbook) {
+        bool written = false;
+        WriteWorkbookOutput(dataset.CalcData, options->Output, written);
+        if (!written) return 2;
+    } else if (!output->Finish(completed)) {
+        return 2;
+    }
+    return completed ? 0 : 1;
 }
 
 int EquationsCommand(const Arguments& args) {
+    if (WantsHelp(args)) return ShowHelp(EquationsHelp);
     bool expanded = false;
     Arguments rest;
     for (const std::string& a : args) {
@@ -87,8 +98,7 @@ int EquationsCommand(const Arguments& args) {
         else
             rest.push_back(a);
     }
-    auto options =
-        ParseRunOptions(rest, "usage: kinorax-cli equations FILE.krm [--by-step|--expanded]");
+    auto options = ParseRunOptions(rest, EquationsHelp);
     if (!options) return 2;
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);

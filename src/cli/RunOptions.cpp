@@ -1,9 +1,11 @@
 #include "cli/RunOptions.h"
 
+#include "cli/Help.h"
 #include "cli/ModelLoading.h"
 
 #include "platform/NumberFormat.h"
 
+#include <cfloat>
 #include <iostream>
 
 namespace kr::cli {
@@ -11,7 +13,8 @@ namespace kr::cli {
 namespace {
 
 bool Fail(const std::string& message, const char* usage) {
-    std::cerr << "kinorax-cli: " << message << "\n" << usage << "\n";
+    std::cerr << "kinorax-cli: " << message << "\n";
+    ShowUsage(usage);
     return false;
 }
 
@@ -42,10 +45,13 @@ std::optional<TRunOptions> ParseRunOptions(const Arguments& args, const char* us
             ok = number(1e-300, 1e300, options.EndTime);
         else if (a == "--points")
             ok = number(1, 100000000, options.PlotPoints);
+        // Whether a step size or convergence is usable is CheckNumericalSettings' call.
         else if (a == "--max-step")
-            ok = number(1e-300, 1e300, options.MaxStepSize);
+            ok = number(-DBL_MAX, DBL_MAX, options.MaxStepSize);
         else if (a == "--convergence")
-            ok = number(1e-300, 1e300, options.Convergence);
+            ok = number(-DBL_MAX, DBL_MAX, options.Convergence);
+        else if (a == "--compile-time-limit")
+            ok = number(1, 86400, options.CompileTimeLimit);
         else if (a == "--seed")
             ok = number(0, 2147483647, options.Seed);
         else if (a == "--method") {

@@ -23,6 +23,7 @@ struct TRunOptions {
     std::optional<double> Convergence;
     std::optional<int> Seed;
     std::optional<bool> Compile;
+    std::optional<int> CompileTimeLimit; // seconds
     bool ExactTimes = false;
     std::optional<std::string> Stepping;
     bool TableFormat = false;
@@ -47,11 +48,13 @@ std::optional<TCliSettings> LoadCliSettings(Interaction& ui);
 std::string SBMLParameterModeFor(const std::optional<std::string>& option,
                                  const std::optional<TCliSettings>& settings);
 
-// The compiled-model source for a run, or null to interpret.
+// The compiled-model source for a run, or null to interpret. A failed build is
+// reported on stderr and the run goes on interpreted; the settings stay as they are.
 std::unique_ptr<TCompiledModelSource> MakeCompiledModelSource(const TRunOptions& options,
                                                               std::optional<TCliSettings> settings);
 
-// Parses the arguments; on a bad option prints one message and returns nothing.
+// Parses the arguments; on a bad option prints one message and the usage line of
+// `usage` (a help text) and returns nothing.
 std::optional<TRunOptions> ParseRunOptions(const Arguments& args, const char* usage);
 
 } // namespace kr::cli

@@ -7,6 +7,10 @@
 
 namespace kr::cli {
 
+bool IsWorkbookPath(const std::string& path) {
+    return !path.empty() && WorkbookFormatOf(path).has_value();
+}
+
 bool WriteWorkbookOutput(const TCalculationData& data, const std::string& path, bool& ok) {
     if (!WorkbookFormatOf(path)) return false;
     try {

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/Help.h"
 
 #include <cstring>
 #include <iostream>
@@ -6,67 +7,75 @@
 
 namespace {
 
-struct Command {
-    int (*run)(const kr::cli::Arguments&);
-    const char* summary;
-};
+using CommandFunction = int (*)(const kr::cli::Arguments&);
 
-const std::map<std::string, Command>& CommandTable() {
-    static const std::map<std::string, Command> table = {
-        {"run", {kr::cli::RunCommand, "run FILE.krm|MODEL.xml [OPTIONS]   time course as CSV"}},
-        {"equations",
-         {kr::cli::EquationsCommand,
-          "equations FILE.krm [--by-step|--expanded]  mass balance equations"}},
-        {"import-sbml",
-         {kr::cli::ImportSBMLCommand,
-          "import-sbml FILE.xml [-o FILE.krm] [--sbml-parameters MODE]  SBML to a document"}},
-        {"scan",
-         {kr::cli::ScanCommand,
-          "scan FILE --target NAME [--range-type ...] [--part K/N]  parameter scan as CSV"}},
-        {"estimate",
-         {kr::cli::EstimateCommand,
-          "estimate FILE --data SHEET.csv [--method powell|ga|hybrid]  parameter estimation"}},
-        {"merge", {kr::cli::MergeCommand, "merge PART.csv... [-o FILE]  join the parts of a scan"}},
-        {"export-sbml",
-         {kr::cli::ExportSBMLCommand,
-          "export-sbml FILE.krm -o OUT.xml  scheme as SBML Level 2 Version 4"}},
-        {"export-octave",
-         {kr::cli::ExportOctaveCommand,
-          "export-octave FILE.krm -o NAME.m [--end T] [--points N]  MATLAB/GNU Octave scripts"}},
-        {"import-v1",
-         {kr::cli::ImportV1Command,
-          "import-v1 FILE.krw [-o FILE.krm]  version-1 document to a document"}},
-        {"info",
-         {kr::cli::InfoCommand,
-          "info [--legacy-names] FILE.krm  summary of a reaction scheme document"}},
-        {"eval",
-         {kr::cli::EvalCommand,
-          "eval [--c|--check] TEXT  value, C translation or check of an expression"}},
+const std::map<std::string, CommandFunction>& CommandTable() {
+    static const std::map<std::string, CommandFunction> table = {
+        {"run", kr::cli::RunCommand},
+        {"equations", kr::cli::EquationsCommand},
+        {"import-sbml", kr::cli::ImportSBMLCommand},
+        {"info", kr::cli::InfoCommand},
+        {"eval", kr::cli::EvalCommand},
+        {"scan", kr::cli::ScanCommand},
+        {"estimate", kr::cli::EstimateCommand},
+        {"merge", kr::cli::MergeCommand},
+        {"export-sbml", kr::cli::ExportSBMLCommand},
+        {"export-octave", kr::cli::ExportOctaveCommand},
+        {"import-v1", kr::cli::ImportV1Command},
     };
     return table;
 }
 
-int Usage() {
-    std::cerr << "usage: kinorax-cli COMMAND [OPTIONS]\n\ncommands:\n";
-    for (const auto& [name, command] : CommandTable())
-        std::cerr << "  " << command.summary << "\n";
-    return 2;
+// Usage of the commands that print no help of their own.
+const std::map<std::string, const char*>& UsageTable() {
+    static const std::map<std::string, const char*> table = {
+        {"scan", "usage: kinorax-cli scan FILE.krm --target NAME [--range-type "
+                 "sensitivity|value|specify]\n"
+                 "         [--min X] [--max Y] [--scan-points N] [--values \"V1,V2,...\"] "
+                 "[--part K/N]\n"
+                 "         [--jobs N] [--per-run DIR] [--end T] [--points N] [--seed N] "
+                 "[-o FILE.csv]\n"},
+        {"merge", "usage: kinorax-cli merge PART.csv... [-o FILE.csv]\n"},
+        {"estimate",
+         "usage: kinorax-cli estimate FILE.krm --data SHEET.csv|BOOK.xlsx|BOOK.xls [--data ...]\n"
+         "         [--method powell|ga|hybrid] [--allowance PERCENT] [--trials N]\n"
+         "         [--generations N] [--population N] [--offspring N] [--seed N]\n"
+         "         [--bounds NAME=MIN:MAX ...] [--guess NAME=VALUE ...] [--jobs N] [--points N]\n"},
+        {"export-sbml", "usage: kinorax-cli export-sbml FILE.krm|MODEL.xml -o OUT.xml\n"},
+        {"export-octave",
+         "usage: kinorax-cli export-octave FILE.krm -o NAME.m [--end T] [--points N]\n"},
+        {"import-v1", "usage: kinorax-cli import-v1 FILE.krw [-o FILE.krm]\n"},
+    };
+    return table;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
-        return Usage();
+    if (argc < 2) {
+        std::cerr << kr::cli::ProgramHelp;
+        return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+        std::strcmp(argv[1], "help") == 0)
+        return kr::cli::ShowHelp(kr::cli::ProgramHelp);
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "kinorax-cli " << KR_VERSION << "\n";
+        return 0;
+    }
     auto it = CommandTable().find(argv[1]);
     if (it == CommandTable().end()) {
-        std::cerr << "kinorax-cli: unknown command '" << argv[1] << "'\n";
-        return Usage();
+        std::cerr << "kinorax-cli: unknown command '" << argv[1] << "'\n" << kr::cli::ProgramHelp;
+        return 2;
     }
+    kr::cli::Arguments rest(argv + 2, argv + argc);
+    if (auto usage = UsageTable().find(argv[1]);
+        usage != UsageTable().end() && kr::cli::WantsHelp(rest))
+        return kr::cli::ShowHelp(usage->second);
     try {
-        return it->second.run(kr::cli::Arguments(argv + 2, argv + argc));
+        return it->second(kr::cli::Arguments(argv + 2, argv + argc));
     } catch (const std::exception& e) {
-        std::cerr << e.what() << "\n";
+        std::cerr << "kinorax-cli: " << e.what() << "\n";
         return 2;
     }
 }

@@ -2,11 +2,13 @@
 
 #include "document/DocumentMessages.h"
 #include "document/LayerXml.h"
+#include "document/SymbolXml.h"
 #include "document/XmlValues.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/NumberFormat.h"
 #include "platform/XmlLayout.h"
+#include "settings/NumericalChecks.h"
 
 #include <unistd.h>
 
@@ -34,15 +36,31 @@ template <typename Visit> void ForEachStoredGlobal(const pugi::xml_node& root, V
     }
 }
 
+// The document's numerical values, checked as every source of them is: a value that is
+// there but unusable fails the load instead of hanging the run later.
 TNumericalSettings ReadNumericalSettings(const pugi::xml_node& root) {
     TNumericalSettings settings = DocumentDefaultNumericalSettings();
     pugi::xml_node node = root.child("NumericalCalculation");
     std::string method = ReadText(node, "Method");
     if (!method.empty()) settings.Method = method;
-    settings.MaxStepSize = ReadNumberOr(node, "MaxStepSize", settings.MaxStepSize);
-    settings.Convergence = ReadNumberOr(node, "Convergence", settings.Convergence);
+    auto number = [&](const char* name, double fallback) {
+        pugi::xml_attribute attribute = node.attribute(name);
+        if (!attribute) return fallback;
+        std::optional<double> value = ParseNumber(attribute.value());
+        if (!value)
+            throw Error(std::string("NumericalCalculation: ") + name + " is \"" +
+                        attribute.value() + "\", not a finite number.");
+        return *value;
+    };
+    settings.MaxStepSize = number("MaxStepSize", settings.MaxStepSize);
+    settings.Convergence = number("Convergence", settings.Convergence);
     settings.UseRandSeed = ReadBool(node, "UseRandSeed", false);
     settings.RandSeed = ReadIntegerOr(node, "RandSeed", 0);
+    try {
+        CheckNumericalSettings(settings);
+    } catch (const Error& e) {
+        throw Error(std::string("NumericalCalculation: ") + e.what());
+    }
     return settings;
 }
 
@@ -55,13 +73,17 @@ void LoadDocument(TReactionScheme& scheme, const TXmlInput& input, const TDocume
                                    context.TimeStamps,
                                    context.ConvertLegacyNames,
                                    LayerReadPurpose::Load};
+    int position = 0;
     for (const TStoredLayer& stored : StoredLayers(root)) {
         TLayer& layer = scheme.AddLayer(stored.Name);
+        ++position;
         try {
             ReadLayer(stored.Element, layer, layerContext);
-        } catch (const std::exception&) {
+        } catch (const std::exception& failure) {
             scheme.ClearLayer(layer);
             context.UI.error(messages::LoadLayerFailed);
+            result.LayerFailures.push_back("layer " + std::to_string(position) + " '" +
+                                           stored.Name + "': " + failure.what());
         }
     }
     if (scheme.Layers.empty()) scheme.AddLayer("Layer 1");
@@ -143,9 +165,10 @@ void WriteGlobalParameters(const TReactionScheme& scheme, pugi::xml_node root) {
 
 void ReadGlobalParameters(TReactionScheme& scheme, const pugi::xml_node& root) {
     ForEachStoredGlobal(root, [&](size_t index, const pugi::xml_node& stored) {
-        scheme.GlobalParameters[index].Value = ReadText(stored, "Value");
-        scheme.GlobalParameters[index].AllowMinusQuantity =
-            ReadBool(stored, "AllowMinusQuantity", false);
+        TKineticVariable& parameter = scheme.GlobalParameters[index];
+        parameter.Value = ReadText(stored, "Value");
+        parameter.AllowMinusQuantity = ReadBool(stored, "AllowMinusQuantity", false);
+        CheckStoredValue(parameter, "GlobalKineticParameter");
     });
     scheme.Flags.GlobalParametersChecked = ReadBool(GlobalParameterList(root), "Checked", false);
 }

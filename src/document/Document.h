@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kr {
 
@@ -26,6 +27,8 @@ struct TDocumentReadResult {
     bool ReadOnly = false;        // the file is not writable; Save turns into Save As
     TNumericalSettings Numerical; // the document's numerical-calculation values
     std::string Cause;            // why reading failed (the user sees the fixed message)
+    // Layers that could not be read and were left empty: "layer 2 'Name': why" each.
+    std::vector<std::string> LayerFailures;
 };
 
 // The numerical values a document without them reads as.

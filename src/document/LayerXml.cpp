@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_set>
 #include <utility>
 
@@ -200,31 +201,42 @@ std::vector<TSymbol*> ReadLayer(const pugi::xml_node& layerData, TLayer& layer,
     std::vector<TReactant*> candidates;
     std::vector<std::pair<TMathematicalEquation*, pugi::xml_node>> equations;
 
+    std::map<int, std::string> namesById;
     for (pugi::xml_node element : layerData.children("SymbolData")) {
-        std::unique_ptr<TSymbol> symbol = ReadSymbolData(element, options);
-        CountLoadedSymbol(scheme, *symbol);
-        if (context.Purpose == LayerReadPurpose::Merge &&
-            symbol->family() == SymbolFamily::Reactant)
-            symbol = MergeReactant(std::move(symbol), context);
-        if (context.Purpose != LayerReadPurpose::Load &&
-            symbol->symbolClass() != SymbolClass::Shortcut)
-            symbol->SymbolName = scheme.UniqueName(symbol->SymbolName);
-        if (context.Purpose == LayerReadPurpose::Paste) PlaceAtPastePoint(*symbol, context);
+        try {
+            std::unique_ptr<TSymbol> symbol = ReadSymbolData(element, options);
+            // Connections name their symbols by SymbolID, so one ID must mean one symbol.
+            if (auto [it, fresh] = namesById.emplace(symbol->SymbolID, symbol->SymbolName); !fresh)
+                throw Error("the attribute SymbolID " + std::to_string(symbol->SymbolID) +
+                            " is also the SymbolID of '" + it->second + "'.");
+            CountLoadedSymbol(scheme, *symbol);
+            if (context.Purpose == LayerReadPurpose::Merge &&
+                symbol->family() == SymbolFamily::Reactant)
+                symbol = MergeReactant(std::move(symbol), context);
+            if (context.Purpose != LayerReadPurpose::Load &&
+                symbol->symbolClass() != SymbolClass::Shortcut)
+                symbol->SymbolName = scheme.UniqueName(symbol->SymbolName);
+            if (context.Purpose == LayerReadPurpose::Paste) PlaceAtPastePoint(*symbol, context);
 
-        read.push_back(symbol.get());
-        if (symbol->family() == SymbolFamily::Reactant) {
-            auto* reactant = static_cast<TReactant*>(symbol.release());
-            layer.Reactants.emplace_back(reactant);
-            candidates.push_back(reactant);
-            if (auto* shortcut = dynamic_cast<TShortcut*>(reactant);
-                shortcut && context.Purpose == LayerReadPurpose::Merge)
-                scheme.ResolveShortcut(*shortcut, true);
-        } else {
-            auto* reaction = static_cast<TReaction*>(symbol.release());
-            layer.Reactions.emplace_back(reaction);
-            ResolveConnections(scheme, *reaction, element, candidates);
-            if (auto* equation = dynamic_cast<TMathematicalEquation*>(reaction))
-                equations.emplace_back(equation, element);
+            read.push_back(symbol.get());
+            if (symbol->family() == SymbolFamily::Reactant) {
+                auto* reactant = static_cast<TReactant*>(symbol.release());
+                layer.Reactants.emplace_back(reactant);
+                candidates.push_back(reactant);
+                if (auto* shortcut = dynamic_cast<TShortcut*>(reactant);
+                    shortcut && context.Purpose == LayerReadPurpose::Merge)
+                    scheme.ResolveShortcut(*shortcut, true);
+            } else {
+                auto* reaction = static_cast<TReaction*>(symbol.release());
+                layer.Reactions.emplace_back(reaction);
+                ResolveConnections(scheme, *reaction, element, candidates);
+                if (auto* equation = dynamic_cast<TMathematicalEquation*>(reaction))
+                    equations.emplace_back(equation, element);
+            }
+        } catch (const std::exception& failure) {
+            // Where it failed: the symbol's name and ID as stored.
+            throw Error("SymbolData '" + xml::ReadText(element, "SymbolName") + "' (SymbolID " +
+                        xml::ReadText(element, "SymbolID") + "): " + failure.what());
         }
     }
     if (context.Libraries && context.Purpose != LayerReadPurpose::Paste &&

@@ -2,6 +2,7 @@
 
 #include "document/XmlValues.h"
 #include "platform/Errors.h"
+#include "platform/NumberFormat.h"
 
 #include <algorithm>
 
@@ -182,6 +183,7 @@ void ReadLocalParameters(TSymbol& symbol, const pugi::xml_node& symbolData) {
             if (parameter.Value == "1.0") parameter.Value = "1";
             parameter.AllowMinusQuantity = false;
         }
+        CheckStoredValue(parameter, "LocalKineticParameter");
         symbol.LocalParameters.push_back(std::move(parameter));
     }
 }
@@ -306,6 +308,24 @@ TReactant* SlotMatch(const pugi::xml_node& item, const std::vector<TReactant*>& 
 }
 
 } // namespace
+
+void CheckStoredValue(const TKineticVariable& parameter, const char* element) {
+    const std::string& text = parameter.Value;
+    auto place = [&] {
+        return std::string(element) + " '" + parameter.Name + "': the attribute Value \"" + text +
+               "\"";
+    };
+    std::optional<double> value = ParseNumber(text);
+    if (!value) {
+        // Only the characters of a number, yet no double holds it: out of range.
+        bool numeric = text.find_first_not_of(" +-.0123456789eE") == std::string::npos &&
+                       text.find_first_of("0123456789") != std::string::npos;
+        if (numeric) throw Error(place() + " is not a finite number.");
+        return;
+    }
+    if (*value < 0.0 && !parameter.AllowMinusQuantity)
+        throw Error(place() + " is negative, and AllowMinusQuantity is False.");
+}
 
 void WriteSymbolData(const TSymbol& symbol, pugi::xml_node symbolData,
                      const TSymbolWriteOptions& options) {

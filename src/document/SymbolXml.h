@@ -32,6 +32,12 @@ struct TSymbolReadOptions {
 std::unique_ptr<TSymbol> ReadSymbolData(const pugi::xml_node& symbolData,
                                         const TSymbolReadOptions& options);
 
+// Checks the value of a stored kinetic parameter (`element` names its element in
+// messages): "unknown", "NAN", "INF" and "-INF" and texts that are not numbers pass (the
+// run deals with them), a number too large for a double does not, nor a negative one
+// where AllowMinusQuantity is false. Raises Error naming the parameter and attribute.
+void CheckStoredValue(const TKineticVariable& parameter, const char* element);
+
 // Connects a reaction read from `symbolData` to the symbols among `candidates` whose
 // SymbolID the stored references name; references to no candidate are dropped. Products
 // of an algebraic equation are bound to it.

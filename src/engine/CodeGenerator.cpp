@@ -4,7 +4,6 @@
 #include "engine/MathematicalModel.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
-#include "platform/Interaction.h"
 #include "platform/Process.h"
 #include "settings/Options.h"
 
@@ -12,6 +11,9 @@
 #include <array>
 #include <cctype>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string_view>
 
 namespace kr {
@@ -306,6 +308,23 @@ std::map<std::string, int> ArrayExtents(std::string_view source) {
     return extents;
 }
 
+std::string SourceStamp(std::string_view source) {
+    // FNV-1a, 64 bits: enough to tell the sources of two models apart.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : source) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+std::string StampedSource(const std::string& source) {
+    return source + "\nDLLEXPORT const char " + SourceStampSymbol + "[] = \"" +
+           SourceStamp(source) + "\";\n";
+}
+
 namespace {
 
 using SourceGenerator = std::string (*)(const TMathematicalModel&, const TChangeConditions&);
@@ -314,41 +333,70 @@ std::string SDESource(const TMathematicalModel& model, const TChangeConditions&)
     return GenerateSDESource(model);
 }
 
-// Steps of one build: remove the old products, write the source, compile it with
-// the work folder as current directory, and check that the library is there.
-bool CompileUnit(std::string_view name, SourceGenerator generate, const TMathematicalModel& model,
-                 const TChangeConditions& conditions, TOptions& options, const fs::path& workFolder,
-                 Interaction& interaction) {
+// The first lines of the compiler's messages, enough to see what went wrong.
+std::string CompilerMessages(const std::string& output) {
+    std::string text;
+    int lines = 0;
+    for (size_t begin = 0; begin < output.size() && lines < 8; ++lines) {
+        size_t end = output.find('\n', begin);
+        if (end == std::string::npos) end = output.size();
+        text += (text.empty() ? "" : "\n") + output.substr(begin, end - begin);
+        begin = end + 1;
+    }
+    return text;
+}
+
+// Steps of one build: write the source (stamped with its own digest, so the loader can
+// tell the library built from it), compile it with the work folder as current
+// directory, and check that the library is there. Returns why it failed, or nothing.
+std::optional<std::string> CompileUnit(std::string_view name, SourceGenerator generate,
+                                       const TMathematicalModel& model,
+                                       const TChangeConditions& conditions, const TOptions& options,
+                                       const fs::path& workFolder,
+                                       std::chrono::milliseconds timeLimit) {
     const std::string sourceName = std::string(name) + ".c";
     const std::string libraryName = std::string(name) + ".so";
     for (const char* suffix : {".c", ".o", ".so"}) {
         std::error_code ec;
         fs::path old = workFolder / (std::string(name) + suffix);
         fs::remove(old, ec);
-        if (fs::exists(fs::symlink_status(old, ec))) return false;
+        if (fs::exists(fs::symlink_status(old, ec)))
+            return "cannot remove " + old.string() + ": " + ec.message();
     }
     std::string source;
     try {
-        source = generate(model, conditions);
-    } catch (const Error&) {
-        return false;
+        source = StampedSource(generate(model, conditions));
+    } catch (const Error& e) {
+        return std::string("the model cannot be written as C: ") + e.what();
     }
     try {
         WriteFileAtomically(workFolder / sourceName, source);
-    } catch (const Error&) {
-        interaction.error(SourceWriteErrorMessage);
-        return false;
+    } catch (const Error& e) {
+        return e.what();
     }
-    ProcessResult result =
-        RunProcess(options.CompileArguments(sourceName, libraryName), workFolder);
+    std::vector<std::string> arguments = options.CompileArguments(sourceName, libraryName);
+    ProcessResult result = RunProcess(arguments, workFolder, timeLimit);
+    if (!result.started) return "the compiler " + arguments[0] + " cannot be started";
+    if (result.timedOut)
+        return "the compiler " + arguments[0] + " did not finish " + sourceName + " within " +
+               std::to_string(timeLimit.count() / 1000) + " s";
+    if (result.exitCode != 0) {
+        std::string text = "the compiler " + arguments[0] + " failed on " + sourceName +
+                           (result.exitCode < 0 ? " (ended by a signal)" : "");
+        std::string messages = CompilerMessages(result.output);
+        return messages.empty() ? text : text + ":\n" + messages;
+    }
     std::error_code ec;
-    return result.succeeded() && fs::is_regular_file(workFolder / libraryName, ec);
+    if (!fs::is_regular_file(workFolder / libraryName, ec))
+        return "the compiler " + arguments[0] + " made no " + libraryName;
+    return std::nullopt;
 }
 
 } // namespace
 
-bool BuildCompiledModel(const TMathematicalModel& model, const TChangeConditions& conditions,
-                        TOptions& options, const fs::path& workFolder, Interaction& interaction) {
+TCompileReport BuildCompiledModel(const TMathematicalModel& model,
+                                  const TChangeConditions& conditions, const TOptions& options,
+                                  const fs::path& workFolder, std::chrono::milliseconds timeLimit) {
     struct Unit {
         const char* name;
         bool needed;
@@ -359,20 +407,28 @@ bool BuildCompiledModel(const TMathematicalModel& model, const TChangeConditions
         {"ARE", !conditions.AlgebraicRules.empty(), GenerateARESource},
         {"EVE", !conditions.Events.empty(), GenerateEVESource},
     };
+    TCompileReport report;
+    const auto start = std::chrono::steady_clock::now();
+    report.Attempted = true;
+    report.Built = true;
     for (const Unit& unit : units) {
-        if (!unit.needed || !options.UseCompiler) continue;
-        if (CompileUnit(unit.name, unit.generate, model, conditions, options, workFolder,
-                        interaction))
-            continue;
-        interaction.error(CompileErrorMessage);
-        options.DisableCompiler();
-        try {
-            options.Flush();
-        } catch (const Error&) {
-            // Kept in memory; the settings file is written again when the program ends.
+        if (!unit.needed) continue;
+        auto left = timeLimit - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start);
+        std::optional<std::string> failure =
+            CompileUnit(unit.name, unit.generate, model, conditions, options, workFolder,
+                        std::max(left, std::chrono::milliseconds(1)));
+        if (failure) {
+            report.Built = false;
+            report.Reason = *failure;
+            break;
         }
     }
-    return options.UseCompiler;
+    report.Milliseconds =
+        static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count());
+    return report;
 }
 
 } // namespace kr

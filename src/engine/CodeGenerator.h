@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -7,7 +9,6 @@
 
 namespace kr {
 
-class Interaction;
 class TChangeConditions;
 class TOptions;
 struct TMathematicalModel;
@@ -16,6 +17,13 @@ inline constexpr const char* CompileErrorMessage =
     "\r\nCompile error.\t\r\nPlease check your compiler settings.\t\r\nChange to interpreter "
     "mode.\t";
 inline constexpr const char* SourceWriteErrorMessage = "\r\nFile I/O Error.";
+
+// The exported text every generated library carries: the digest of its source
+// without this line, so that a loaded library can be matched with its model.
+inline constexpr const char* SourceStampSymbol = "KinoRaxSourceStamp";
+
+// A compiler that takes longer than this is stopped and the run is interpreted.
+inline constexpr std::chrono::milliseconds DefaultCompileTimeLimit{std::chrono::minutes(2)};
 
 // The generated sources and the libraries built from them in the work folder.
 inline constexpr const char* SDESourceName = "SDE.c";
@@ -39,12 +47,26 @@ std::string GenerateEVESource(const TMathematicalModel& model, const TChangeCond
 // the highest index written with that name ("X" -> 12 for "X[11]").
 std::map<std::string, int> ArrayExtents(std::string_view source);
 
+// The digest a source is stamped with, and the source with its stamp line appended.
+std::string SourceStamp(std::string_view source);
+std::string StampedSource(const std::string& source);
+
+// What building the libraries of one model came to.
+struct TCompileReport {
+    bool Attempted = false; // the compiler option was on and a build was tried
+    bool Built = false;     // every library the model needs was built
+    std::string Reason;     // why not: the compiler's messages, a time-out, ...
+    std::uint32_t Milliseconds = 0;
+};
+
 // Writes and compiles SDE.c, then ARE.c when there are algebraic rules and EVE.c
-// when there are events, into `workFolder`, while the compiler option is on. A
-// failure shows the compile error, switches the option off and saves that.
-// Returns true when every library the model needs was built.
-bool BuildCompiledModel(const TMathematicalModel& model, const TChangeConditions& conditions,
-                        TOptions& options, const std::filesystem::path& workFolder,
-                        Interaction& interaction);
+// when there are events, into `workFolder` (a folder of this run alone) with the
+// compiler of `options`. A compiler that has not finished within `timeLimit` (all
+// units together) is stopped. Changes no settings and shows nothing: the caller
+// decides what a failure means.
+TCompileReport BuildCompiledModel(const TMathematicalModel& model,
+                                  const TChangeConditions& conditions, const TOptions& options,
+                                  const std::filesystem::path& workFolder,
+                                  std::chrono::milliseconds timeLimit = DefaultCompileTimeLimit);
 
 } // namespace kr

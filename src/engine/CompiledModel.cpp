@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <cstring>
+#include <string_view>
 
 namespace kr {
 
@@ -42,6 +44,13 @@ void TCompiledModelFunctions::LoadLibrary(Library<Signature>& target, const fs::
     target.Reset();
     target.extents = ArrayExtents(source);
     if (!target.library.OpenCopy(path)) return;
+    // Only the library built from this very source is used: one left by another model,
+    // or one that lacks the stamp, leaves the evaluations to the interpreter.
+    const char* stamp = static_cast<const char*>(target.library.Symbol(SourceStampSymbol));
+    if (!stamp || SourceStamp(source) != std::string_view(stamp, strnlen(stamp, 17))) {
+        target.Reset();
+        return;
+    }
     target.function = target.library.template Function<Signature>(name);
     if (!target.function) target.Reset();
 }

@@ -28,7 +28,8 @@ public:
 
     // Loads the libraries built for this model from `folder`: SDE always, ARE when
     // there are algebraic rules, EVE when there are events. A library that cannot
-    // be loaded or lacks its function leaves its evaluations to the interpreter.
+    // be loaded, lacks its function or was not built from this model's source (its
+    // stamp differs) leaves its evaluations to the interpreter.
     void Load(const std::filesystem::path& folder, const TMathematicalModel& model,
               const TChangeConditions& conditions);
     // Releases the libraries (after each analysis).

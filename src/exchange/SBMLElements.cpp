@@ -13,10 +13,20 @@ void ReadIdAndName(TSBMLBase& element, pugi::xml_node node) {
     if (element.Name.empty()) element.Name = element.Id;
 }
 
+// A number attribute; absent, or one of the special values of XML Schema ("INF",
+// "-INF", "NaN"), it takes the fallback. Any other text that is not a number is refused.
 double RealAttribute(pugi::xml_node node, const char* name, double fallback) {
     pugi::xml_attribute attribute = node.attribute(name);
     if (!attribute) return fallback;
-    return ParseNumber(attribute.value()).value_or(fallback);
+    std::optional<double> value = ParseNumber(attribute.value());
+    if (value) return *value;
+    std::string text = attribute.value();
+    if (text == "INF" || text == "-INF" || text == "NaN" || text == "+INF") return fallback;
+    std::string id = node.attribute("id").value();
+    if (id.empty()) id = node.attribute("species").value();
+    throw SBMLValueError("Error: The attribute [" + std::string(name) + "] of the " + node.name() +
+                         (id.empty() ? std::string() : " [" + id + "]") + " is \"" + text +
+                         "\", which is not a number.");
 }
 
 bool BoolAttribute(pugi::xml_node node, const char* name, bool fallback) {

@@ -36,6 +36,11 @@ TSBMLImportResult ImportSBMLText(const std::string& text, const std::string& fil
             return result;
         } catch (const SBMLImportError& e) {
             result.ShortError = e.what();
+        } catch (const SBMLValueError& e) {
+            // The same in every parameter mode: no use trying the next one.
+            information.Error(e.what());
+            result.ShortError = SBMLErrors::IncorrectValue;
+            break;
         } catch (const TMathMLError& e) {
             // The converter has written its line already.
             result.ShortError = e.what();

@@ -46,6 +46,13 @@ public:
     explicit SBMLImportError(const std::string& shortMessage) : Error(shortMessage) {}
 };
 
+// A value attribute of an SBML element that does not read as a number; the text
+// names the element (by its id) and the attribute.
+class SBMLValueError : public Error {
+public:
+    explicit SBMLValueError(const std::string& line) : Error(line) {}
+};
+
 // The short errors of the import, spelled as users know them.
 namespace SBMLErrors {
 inline constexpr const char* UnsupportedFunction = "Unsupported function.";

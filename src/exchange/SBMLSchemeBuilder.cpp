@@ -12,6 +12,13 @@ namespace kr {
 
 namespace {
 
+// An imported value keeps its sign: a negative one is marked as allowed, so that the
+// scheme saves and loads again.
+TKineticVariable ImportedValue(const std::string& name, const std::string& value) {
+    std::optional<double> number = ParseNumber(value);
+    return {name, value, number && *number < 0.0};
+}
+
 constexpr Colour MaroonColour = 0x800000;
 constexpr Colour SkyBlueColour = 0xA6CAF0;
 constexpr Colour OrangeColour = 0xFFA500;
@@ -80,8 +87,9 @@ void TSBMLSchemeBuilder::AddSpecies() {
         symbol->FillColour = ReactantTypeColour("Reactant");
         symbol->SymbolName = s->Id;
         symbol->AlternativeName = s->Name;
-        symbol->LocalParameters = {{s->IsConcentration ? "Concentration" : "Amount", s->Value},
-                                   {"Coefficient", "1"}};
+        symbol->LocalParameters = {
+            ImportedValue(s->IsConcentration ? "Concentration" : "Amount", s->Value),
+            {"Coefficient", "1"}};
         symbol->ReactantType = s->BoundaryCondition || s->Constant ? "Pool" : "Variable";
         symbol->Compartment = s->Compartment;
         symbol->HasOnlySubstanceUnits = s->HasOnlySubstanceUnits;
@@ -119,7 +127,7 @@ void TSBMLSchemeBuilder::AddParameters() {
         symbol->FillColour = ReactantTypeColour("Parameter");
         symbol->SymbolName = p->Id;
         symbol->AlternativeName = p->Name;
-        symbol->LocalParameters = {{"Value", p->Value.empty() ? "1.0" : p->Value},
+        symbol->LocalParameters = {ImportedValue("Value", p->Value.empty() ? "1.0" : p->Value),
                                    {"Coefficient", "1"}};
         symbol->Constant = p->Constant;
         symbols_[p->Id] = &AddReactant(std::move(symbol));
@@ -221,7 +229,7 @@ void TSBMLSchemeBuilder::AddMassAction(TSBMLReaction& r) {
     std::string value =
         local ? local->Value
               : components_.ParameterValueText(*components_.FindParameter(r.RateConstant));
-    step->LocalParameters = {{"Rate Constant", value}};
+    step->LocalParameters = {ImportedValue("Rate Constant", value)};
     ++scheme_.MassActionCounter;
     AddReaction(std::move(step));
     info_.Conversion("WinKINO-RAX receives sufficient recognition that the reaction [" + r.Name +

@@ -2,15 +2,59 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kr {
 
 // Reads a whole file; raises Error when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
-// Writes a whole file through a temporary file in the same folder that is then
-// renamed over the target, so a failed write never destroys the previous file.
-// Raises Error on failure.
+// Writes a whole file through TOutputFile, so a failed write never destroys the
+// previous file. Raises Error on failure.
 void WriteFileAtomically(const std::filesystem::path& path, const std::string& content);
+
+// The file a path names once every symbolic link on its last part is followed
+// (a link to a link, a relative target); the path itself when it is no link.
+std::filesystem::path FollowLinks(const std::filesystem::path& path);
+
+// Why `path` cannot take an output file, or "" when it can: it is (or links to) a
+// folder, a device, a FIFO or a socket, or its folder does not exist.
+std::string OutputTargetProblem(const std::filesystem::path& path);
+
+// An output file written beside its target and moved into place only when complete:
+// the text goes to a temporary file in the target's folder (the folder of the file a
+// symbolic link points to, so the link stays and its target is replaced), which
+// Commit renames over the target with the target's permissions (new files get the
+// usual ones, 0666 less the umask). Until then, and when the object goes without a
+// commit, the previous file stays as it was. Errors carry the system's reason.
+class TOutputFile {
+public:
+    explicit TOutputFile(const std::filesystem::path& path);
+    ~TOutputFile();
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+
+    // Appends text (buffered); raises Error when it cannot be written.
+    void Write(std::string_view text);
+    // Puts the file in place of the target.
+    void Commit();
+    // Puts the file at `other` instead (a path in the target's folder).
+    void CommitAs(const std::filesystem::path& other);
+
+    const std::filesystem::path& Path() const { return path_; }
+    // The temporary file the text goes to until the commit ("" once committed).
+    const std::string& TemporaryPath() const { return temporary_; }
+
+private:
+    void Flush();
+    void Finish(const std::filesystem::path& target);
+    [[noreturn]] void Fail(const std::string& what, int error);
+
+    std::filesystem::path path_;   // as given
+    std::filesystem::path target_; // the file written in the end
+    std::string temporary_;
+    int fd_ = -1;
+    std::string buffer_;
+};
 
 } // namespace kr

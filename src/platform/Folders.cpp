@@ -2,7 +2,9 @@
 
 #include "platform/Errors.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,14 +38,24 @@ fs::path PrivateTemporaryFolder(const fs::path& base) {
     return folder;
 }
 
+TPrivateFolder::TPrivateFolder(const fs::path& base, const std::string& prefix) {
+    std::string pattern = (base / (prefix + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        throw Error("Cannot create a folder in " + base.string() + ": " + std::strerror(errno));
+    path_ = pattern;
+}
+
+TPrivateFolder::~TPrivateFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
 std::optional<fs::path> DocumentsFolder() {
     std::error_code ec;
     std::string xdg = Environment("XDG_DOCUMENTS_DIR");
-    if (!xdg.empty() && fs::is_directory(xdg, ec))
-        return fs::path(xdg);
+    if (!xdg.empty() && fs::is_directory(xdg, ec)) return fs::path(xdg);
     fs::path documents = HomeFolder() / "Documents";
-    if (fs::is_directory(documents, ec))
-        return documents;
+    if (fs::is_directory(documents, ec)) return documents;
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +40,8 @@ void CloseQuietly(int fd) {
 } // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& arguments,
-                         const std::filesystem::path& folder) {
+                         const std::filesystem::path& folder,
+                         std::optional<std::chrono::milliseconds> timeLimit) {
     ProcessResult result;
     if (arguments.empty() || !std::filesystem::path(arguments[0]).is_absolute()) return result;
 
@@ -60,10 +62,13 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
     sigset_t everything, nothing;
     sigfillset(&everything);
     sigemptyset(&nothing);
-    prepared = prepared && posix_spawnattr_setsigdefault(&setup.attributes, &everything) == 0 &&
-               posix_spawnattr_setsigmask(&setup.attributes, &nothing) == 0 &&
-               posix_spawnattr_setflags(&setup.attributes,
-                                        POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+    // A group of its own lets a time limit stop the compiler's own children too.
+    prepared =
+        prepared && posix_spawnattr_setsigdefault(&setup.attributes, &everything) == 0 &&
+        posix_spawnattr_setsigmask(&setup.attributes, &nothing) == 0 &&
+        posix_spawnattr_setpgroup(&setup.attributes, 0) == 0 &&
+        posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                        POSIX_SPAWN_SETPGROUP) == 0;
 
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -81,8 +86,26 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
     result.started = true;
 
     // Read to the end before waiting, so a talkative child never blocks on a full pipe.
+    // The end of the output (all writers gone) or the time limit ends the reading.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = timeLimit ? Clock::now() + *timeLimit : Clock::time_point::max();
     char buffer[4096];
     for (;;) {
+        int wait = -1;
+        if (timeLimit) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                result.timedOut = true;
+                break;
+            }
+            wait = static_cast<int>(std::min<long long>(left.count(), 60000));
+        }
+        pollfd ready{pipeEnds[0], POLLIN, 0};
+        int polled = ::poll(&ready, 1, wait);
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled < 0) break;
+        if (polled == 0) continue;
         ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -90,13 +113,15 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
         result.output.append(buffer, std::min(room, static_cast<size_t>(n)));
     }
     CloseQuietly(pipeEnds[0]);
+    if (result.timedOut) ::kill(-pid, SIGKILL);
 
     int status = 0;
     pid_t waited;
     do {
         waited = ::waitpid(pid, &status, 0);
     } while (waited < 0 && errno == EINTR);
-    if (waited == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (waited == pid && WIFEXITED(status) && !result.timedOut)
+        result.exitCode = WEXITSTATUS(status);
     return result;
 }
 

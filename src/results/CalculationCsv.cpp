@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace kr {
 
@@ -27,26 +28,68 @@ std::string TableValueText(double value) {
     return text.substr(0, e + 1) + "+" + text.substr(e + 1);
 }
 
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string CsvHeader(const TCalculationData& data) {
+    std::string line;
+    for (int c = 0; c < data.ColumnCount; ++c) {
+        if (c) line += ',';
+        if (c < static_cast<int>(data.ColumnNames.size())) line += CsvField(data.ColumnNames[c]);
+    }
+    return line + "\n";
+}
+
+std::string CsvRow(const std::vector<double>& values, int columnCount, CsvNumberForm form) {
+    std::string line;
+    for (int c = 0; c < columnCount; ++c) {
+        double v = values[static_cast<size_t>(c)];
+        if (c) line += ',';
+        line += form == CsvNumberForm::FullPrecision ? ShortestText(v)
+                : c == 0                             ? TableTimeText(v)
+                                                     : TableValueText(v);
+    }
+    return line + "\n";
+}
+
 void WriteCalculationCsv(const TCalculationData& data, int run, std::ostream& out,
                          CsvNumberForm form) {
-    for (int c = 0; c < data.ColumnCount; ++c)
-        out << (c ? "," : "")
-            << (c < static_cast<int>(data.ColumnNames.size()) ? data.ColumnNames[c] : "");
-    out << "\n";
+    out << CsvHeader(data);
+    std::vector<double> values(static_cast<size_t>(data.ColumnCount));
     for (int row = 0; row < data.RowCount; ++row) {
         bool missing = false;
-        for (int c = 0; c < data.ColumnCount; ++c)
-            missing = missing || data.GetCalcValue(run, c, row) == MissingValue;
-        if (missing) break;
         for (int c = 0; c < data.ColumnCount; ++c) {
-            double v = data.GetCalcValue(run, c, row);
-            std::string text = form == CsvNumberForm::FullPrecision ? ShortestText(v)
-                               : c == 0                             ? TableTimeText(v)
-                                                                    : TableValueText(v);
-            out << (c ? "," : "") << text;
+            values[static_cast<size_t>(c)] = data.GetCalcValue(run, c, row);
+            missing = missing || values[static_cast<size_t>(c)] == MissingValue;
         }
-        out << "\n";
+        if (missing) break;
+        out << CsvRow(values, data.ColumnCount, form);
     }
+}
+
+TCsvRowStream::TCsvRowStream(const TCalculationData& data, int run, Writer write,
+                             CsvNumberForm form)
+    : data_(data), run_(run), write_(std::move(write)), form_(form) {}
+
+void TCsvRowStream::RowComplete(int run, int, const std::vector<double>& values) {
+    if (run != run_) return;
+    for (int c = 0; c < data_.ColumnCount; ++c)
+        if (values[static_cast<size_t>(c)] == MissingValue) return;
+    if (rows_ == 0) write_(CsvHeader(data_));
+    write_(CsvRow(values, data_.ColumnCount, form_));
+    ++rows_;
+    lastTime_ = values[0];
+}
+
+void TCsvRowStream::Finish() {
+    if (rows_ == 0) write_(CsvHeader(data_));
 }
 
 } // namespace kr

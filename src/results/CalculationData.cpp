@@ -24,6 +24,12 @@ void TCalculationData::SetPlotPoints(int count) {
 
 void TCalculationData::AllocateCalcData() {
     int runs = RunCount, columns = StateCount(), rows = RowCount;
+    if (sink_) {
+        // Row 0 and the row being written (slot 1) of each run.
+        allocatedRows_ = 0;
+        rows = 2;
+        currentRow_.assign(static_cast<size_t>(runs), 0);
+    }
     std::vector<double> values(static_cast<size_t>(runs) * columns * rows, 0.0);
     for (int r = 0; r < std::min(runs, allocatedRuns_); ++r)
         for (int c = 0; c < std::min(columns, allocatedColumns_); ++c)
@@ -39,6 +45,55 @@ void TCalculationData::AllocateCalcData() {
         for (int k = 0; k < 5; ++k)
             SetCalcValue(r, ColumnCount + k, checkModel[k], 0);
     }
+}
+
+// Slot 0 holds row 0, slot 1 the current row once it is past row 0.
+double TCalculationData::StreamedValue(int run, int column, int row) const {
+    if (row == 0) return values_[Index(run, column, 0)];
+    if (row == currentRow_[static_cast<size_t>(run)]) return values_[Index(run, column, 1)];
+    return MissingValue;
+}
+
+void TCalculationData::SetStreamedValue(int run, int column, double value, int row) {
+    int& current = currentRow_[static_cast<size_t>(run)];
+    if (row == 0) {
+        if (current == 0) values_[Index(run, column, 0)] = value;
+        return;
+    }
+    if (row < current) return; // passed on already
+    if (row > current) {
+        // The marker of rows not reached begins no row.
+        if (value == MissingValue || current >= RowCount) return;
+        PassOn(run);
+        current = row;
+        for (int c = 0; c < allocatedColumns_; ++c)
+            values_[Index(run, c, 1)] = MissingValue;
+    }
+    values_[Index(run, column, 1)] = value;
+}
+
+void TCalculationData::PassOn(int run) {
+    int current = currentRow_[static_cast<size_t>(run)];
+    int slot = current == 0 ? 0 : 1;
+    passedOnRow_.resize(static_cast<size_t>(allocatedColumns_));
+    for (int c = 0; c < allocatedColumns_; ++c)
+        passedOnRow_[static_cast<size_t>(c)] = values_[Index(run, c, slot)];
+    sink_->RowComplete(run, current, passedOnRow_);
+}
+
+void TCalculationData::SetRowSink(TCalculationRowSink* sink) {
+    sink_ = sink;
+    values_.clear();
+    currentRow_.clear();
+    allocatedRuns_ = allocatedColumns_ = allocatedRows_ = 0;
+}
+
+void TCalculationData::CompleteRun(int run) {
+    if (!sink_ || run < 0 || static_cast<size_t>(run) >= currentRow_.size()) return;
+    int& current = currentRow_[static_cast<size_t>(run)];
+    if (current >= RowCount) return;
+    PassOn(run);
+    current = RowCount;
 }
 
 std::string CalcErrorText(int errorCode) {

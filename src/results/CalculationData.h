@@ -19,8 +19,23 @@ inline constexpr int NoCalcError = 10;
 inline constexpr int CheckModelFailure = 9;
 inline constexpr double TinyValue = 1e-300;
 
+// Receives the rows of the calculation data as they are completed, so that a front
+// end can write them out while the calculation goes on.
+class TCalculationRowSink {
+public:
+    virtual ~TCalculationRowSink() = default;
+    // Row `row` of run `run` is complete; `values` holds every state column.
+    virtual void RowComplete(int run, int row, const std::vector<double>& values) = 0;
+};
+
 // The result store every analysis writes and every result view reads:
 // runs x (columns + 5 check-model columns) x rows of doubles.
+//
+// With a row sink the store keeps only row 0 and the row being written of each run,
+// so memory does not grow with the number of rows: the integrator writes the rows of a
+// run in increasing order, a row is complete when a later row is begun or the run is
+// completed, and rows not reached (written as MissingValue before the run) are never
+// passed on. Rows already passed on read as MissingValue.
 class TCalculationData {
 public:
     TCalculationData() { Reset(); }
@@ -50,13 +65,28 @@ public:
 
     int StateCount() const { return ColumnCount + 5; }
     double GetCalcValue(int run, int column, int row) const {
+        if (sink_) return StreamedValue(run, column, row);
         return values_[Index(run, column, row)];
     }
     void SetCalcValue(int run, int column, double value, int row) {
-        values_[Index(run, column, row)] = value;
+        if (sink_)
+            SetStreamedValue(run, column, value, row);
+        else
+            values_[Index(run, column, row)] = value;
     }
 
+    // Streams completed rows to `sink` (null: keep every row in memory, as the result
+    // views need). The values held are dropped; AllocateCalcData sizes the store anew.
+    void SetRowSink(TCalculationRowSink* sink);
+    TCalculationRowSink* RowSink() const { return sink_; }
+    // The run has ended: its last row is complete and goes to the sink.
+    void CompleteRun(int run);
+
 private:
+    double StreamedValue(int run, int column, int row) const;
+    void SetStreamedValue(int run, int column, double value, int row);
+    void PassOn(int run);
+
     size_t Index(int run, int column, int row) const {
         return (static_cast<size_t>(run) * allocatedColumns_ + static_cast<size_t>(column)) *
                    allocatedRows_ +
@@ -64,6 +94,9 @@ private:
     }
 
     std::vector<double> values_;
+    TCalculationRowSink* sink_ = nullptr;
+    std::vector<int> currentRow_;     // with a sink: the row being written per run
+    std::vector<double> passedOnRow_; // with a sink: the row handed to it
     int allocatedRuns_ = 0;
     int allocatedColumns_ = 0;
     int allocatedRows_ = 0;

@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
 #include "platform/NumberFormat.h"
+#include "settings/NumericalChecks.h"
 
 #include <algorithm>
 
@@ -13,10 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kCompilerNotFound =
-    "\r\nWinKINO-RAX cannot find 'The Embarcadero BCC32C C++ Compiler'.\t\r\n"
-    "Numerical calculations can be performed by using an internal interpreter.\t\r\n"
-    "The compiler can be downloaded and configured in 'Edit -> Options' menu.\t";
+const char* const kCompilerNotFound = TOptions::CompilerNotFoundMessage;
 const char* const kDocumentsMissing =
     "\r\nThe Documents folder is not found !\t\r\nApplication will terminate.\t";
 const char* const kDocumentsMissingError = "Documents folder is not found.";
@@ -47,7 +45,6 @@ constexpr int kAutoSaveMin = 1, kAutoSaveMax = 30;
 constexpr double kToleranceMin = 1E-6, kToleranceMax = 1;
 constexpr int kRandSeedMin = 0, kRandSeedMax = 1000;
 
-constexpr const char* kMethods[] = {"Gear", "Runge-Kutta", "Euler"};
 constexpr const char* kSBMLModes[] = {"Incorporate", "NonConstantParameters", "AllParameters"};
 
 bool IsFolder(const fs::path& path) {
@@ -70,7 +67,7 @@ TOptions::TOptions(const Folders& folders, Interaction& interaction, const TComp
     for (TLibraryKind kind :
          {TLibraryKind::ReactionStep, TLibraryKind::AlgebraicEquation, TLibraryKind::Event})
         ReadLibraryPath(kind, folders, interaction);
-    ReadRemainingSections();
+    ReadRemainingSections(interaction);
 }
 
 void TOptions::ClearCompiler() {
@@ -142,7 +139,7 @@ void TOptions::ReadLibraryPath(TLibraryKind kind, const Folders& folders,
     WriteLibraryPath(kind);
 }
 
-void TOptions::ReadRemainingSections() {
+void TOptions::ReadRemainingSections(Interaction& interaction) {
     GridVisible = ini_.ReadBool("Grid", "Visible", false);
     GridSnap = ini_.ReadBool("Grid", "Snap", false);
     GridSpacing =
@@ -152,15 +149,22 @@ void TOptions::ReadRemainingSections() {
         std::clamp(ini_.ReadInteger("AutoSave", "Interval", 5), kAutoSaveMin, kAutoSaveMax);
     WriteEditArea();
 
-    std::string method = ini_.ReadString("Gear", "Method", "Gear");
-    // Other names are kept: the integrator runs any unknown method as Euler.
-    for (const char* known : kMethods)
-        if (EqualsIgnoreCase(method, known)) method = known;
-    Numerical.Method = method.empty() ? "Gear" : method;
+    Numerical.Method = ini_.ReadString("Gear", "Method", "Gear");
     Numerical.MaxStepSize =
         std::clamp(ini_.ReadReal("Gear", "MaxStepSize", 0.1), kToleranceMin, kToleranceMax);
     Numerical.Convergence =
         std::clamp(ini_.ReadReal("Gear", "Convergence", DefaultConvergence), kToleranceMin, kToleranceMax);
+    try {
+        CheckNumericalSettings(Numerical);
+    } catch (const Error& e) {
+        // A hand-edited value no run could use: said once, and the defaults written back.
+        interaction.inform(std::string("\r\nThe settings file holds an unusable value in "
+                                       "section Gear: ") +
+                           e.what() + " The default values are used.\t");
+        Numerical.Method = "Gear";
+        Numerical.MaxStepSize = 0.1;
+        Numerical.Convergence = DefaultConvergence;
+    }
     ExactOutputTimes = ini_.ReadBool("Gear", "ExactOutputTimes", false);
     Stepping = ini_.ReadString("Gear", "Stepping", "located");
     if (!EqualsIgnoreCase(Stepping, "literal")) Stepping = "located";

@@ -25,6 +25,12 @@ public:
     static constexpr const char* FirstMarker = "First"; // "never configured"
     static constexpr const char* ProgramFolderName = "WinKINO-RAX";
 
+    // Shown once when no compiler is found (the desktop program's words).
+    static constexpr const char* CompilerNotFoundMessage =
+        "\r\nWinKINO-RAX cannot find 'The Embarcadero BCC32C C++ Compiler'.\t\r\n"
+        "Numerical calculations can be performed by using an internal interpreter.\t\r\n"
+        "The compiler can be downloaded and configured in 'Edit -> Options' menu.\t";
+
     // Not stored: the integrator's initial and minimum step.
     static constexpr double InitialStep = 1E-6;
     static constexpr double MinimumStep = 1E-12;
@@ -97,7 +103,7 @@ private:
     static std::filesystem::path OpenSettingsFile(const Folders& folders);
     void ReadCompiler(Interaction& interaction, const TCompilerSearch& search);
     void ReadLibraryPath(TLibraryKind kind, const Folders& folders, Interaction& interaction);
-    void ReadRemainingSections();
+    void ReadRemainingSections(Interaction& interaction);
     void ClearCompiler();
 
     TIniFile ini_;

@@ -65,19 +65,28 @@ TEST_F(CompiledRunTest, CompiledAndInterpretedRunsAgree) {
         for (size_t i = 0; i < got.size(); ++i)
             ASSERT_NEAR(got[i], expected[i], 1e-9 * std::max(1.0, std::fabs(expected[i])))
                 << example << " value " << i;
-        EXPECT_TRUE(fs::exists(folders.temporary / "SDE.c")) << example;
+        EXPECT_TRUE(source.LastCompile().Built) << source.LastCompile().Reason;
+        // The run's own folder went with the run.
+        EXPECT_TRUE(fs::is_empty(folders.temporary)) << example;
     }
     EXPECT_TRUE(ui.errors.empty());
 }
 
-TEST_F(CompiledRunTest, FailingCompilerFallsBackAndSwitchesTheOptionOff) {
+TEST_F(CompiledRunTest, FailingCompilerFallsBackAndLeavesTheSettingsAlone) {
     options->UseCompiler = true;
     options->BCCBinFile = (folder / "no-such-compiler").string();
     TConfigurationDataset interpreted(ui), fallback(ui);
     std::vector<double> expected = Run("EnzymeReaction.krm", nullptr, interpreted);
     TCompilerModelSource source(*options, folders.temporary);
     EXPECT_EQ(Run("EnzymeReaction.krm", &source, fallback), expected);
-    EXPECT_FALSE(options->UseCompiler);
+    EXPECT_TRUE(options->UseCompiler);
+    EXPECT_TRUE(ui.errors.empty());
+    TCompileReport report = source.LastCompile();
+    EXPECT_TRUE(report.Attempted && !report.Built);
+    EXPECT_NE(report.Reason.find("cannot be started"), std::string::npos) << report.Reason;
+
+    // The desktop program's answer: the message, and the option off for good.
+    ApplyDesktopCompileFailure(report, *options, ui);
     ASSERT_EQ(ui.errors.size(), 1u);
     EXPECT_EQ(ui.errors[0], "\r\nCompile error.\t\r\nPlease check your compiler settings.\t\r\n"
                             "Change to interpreter mode.\t");

@@ -1,14 +1,21 @@
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace kr::test {
 
@@ -26,29 +33,92 @@ inline std::string Slurp(const fs::path& path) {
     return text.str();
 }
 
-// Runs the built kinorax-cli with `arguments` (no shell), capturing both streams.
-inline RunResult RunCli(const std::vector<std::string>& arguments) {
-    const fs::path folder = fs::temp_directory_path();
-    const std::string stem = "kr-cli-" + std::to_string(::getpid());
-    const fs::path outPath = folder / (stem + ".out"), errPath = folder / (stem + ".err");
+inline fs::path MakeTempFolder(const std::string& prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = (fs::path(tmp && *tmp ? tmp : "/tmp") / (prefix + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+// A home of the program's own for tests: settings, documents, data and temporary
+// folders nobody else uses, removed afterwards. Its settings file has the compiler
+// switched off (`--compile` still finds cc on PATH), so runs are interpreted unless a
+// test asks otherwise. Several runs may share one home, as runs of one user do.
+class CliHome {
+public:
+    CliHome() : root_(MakeTempFolder("kr-cli-home-")) {
+        fs::create_directories(root_ / "config" / "kinorax");
+        fs::create_directories(root_ / "Documents");
+        fs::create_directories(root_ / "tmp");
+        std::ofstream(root_ / "config" / "kinorax" / "KINORAX2.ini")
+            << "[Compiler]\nUseCompiler=0\nBCCBinFile=\nBCCIncPath=\nBCCLibPath=\n";
+    }
+    ~CliHome() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    CliHome(const CliHome&) = delete;
+    CliHome& operator=(const CliHome&) = delete;
+
+    const fs::path& root() const { return root_; }
+    fs::path operator/(const std::string& name) const { return root_ / name; }
+    // The environment of a run: ours, with the home's folders in place of the user's.
+    std::vector<std::string> Environment() const {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            std::string name = entry.substr(0, entry.find('='));
+            if (name != "HOME" && name != "TMPDIR" && name.rfind("XDG_", 0) != 0)
+                env.push_back(entry);
+        }
+        env.push_back("HOME=" + root_.string());
+        env.push_back("TMPDIR=" + (root_ / "tmp").string());
+        env.push_back("XDG_CONFIG_HOME=" + (root_ / "config").string());
+        env.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
+        env.push_back("XDG_DOCUMENTS_DIR=" + (root_ / "Documents").string());
+        return env;
+    }
+
+private:
+    fs::path root_;
+};
+
+// Runs the built kinorax-cli with `arguments` (no shell) in `home` (a private one when
+// none is given), capturing both streams. Safe to call from several threads at once.
+inline RunResult RunCli(const std::vector<std::string>& arguments, const CliHome* home = nullptr) {
+    CliHome own;
+    const CliHome& where = home ? *home : own;
+    std::string outPath = (where / "out-XXXXXX").string(),
+                errPath = (where / "err-XXXXXX").string();
+    int outFd = ::mkstemp(outPath.data()), errFd = ::mkstemp(errPath.data());
     const std::string program = std::string(KR_BIN_DIR) + "/kinorax-cli";
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> environment = where.Environment();
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
 
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
     RunResult result;
-    pid_t child = ::fork();
-    if (child == 0) {
-        if (!std::freopen(outPath.c_str(), "w", stdout) ||
-            !std::freopen(errPath.c_str(), "w", stderr))
-            ::_exit(127);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+    pid_t child = -1;
+    if (outFd >= 0 && errFd >= 0 &&
+        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     }
-    int status = 0;
-    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
+    posix_spawn_file_actions_destroy(&actions);
+    if (outFd >= 0) ::close(outFd);
+    if (errFd >= 0) ::close(errFd);
     result.out = Slurp(outPath);
     result.err = Slurp(errPath);
     fs::remove(outPath);

@@ -51,7 +51,8 @@ TEST(InfoCommandTest, UnreadableInputExitsWithTwoAndTheMessage) {
     };
     for (const Case& c :
          {Case{broken.string(), "error: File I/O Error in LoadReactionSchemeDocument.\n"},
-          Case{Example("Missing.krm"), "error: File I/O Error in LoadReactionSchemeDocument.\n"},
+          Case{Example("Missing.krm"), "kinorax-cli: cannot open '" + Example("Missing.krm") +
+                                           "': No such file or directory\n"},
           Case{std::string(KR_SOURCE_DIR) + "/README.md",
                "error: This document is not a WinKINO-RAX document.\n"}}) {
         SCOPED_TRACE(c.path);

@@ -88,6 +88,32 @@ const MalformedCase MalformedCases[] = {
      messages::LoadLayerFailed,
      true,
      {{"Layer 1", 0}}},
+    {"SymbolIdTwiceInALayer",
+     "TwoLayerCompartment.krm",
+     [](const std::string& t) {
+         return ReplaceOnce(t, "SymbolID=\"3\" SymbolName=\"C\"",
+                            "SymbolID=\"1\" SymbolName=\"C\"");
+     },
+     messages::LoadLayerFailed,
+     true,
+     {{"Cytosol", 4}, {"Assembly", 0}}},
+    {"ValueBeyondDoubles",
+     "EnzymeReaction.krm",
+     [](const std::string& t) {
+         return ReplaceOnce(t, "\"Concentration\" Value=\"10\"",
+                            "\"Concentration\" Value=\"1e999\"");
+     },
+     messages::LoadLayerFailed,
+     true,
+     {{"Layer 1", 0}}},
+    {"NegativeValueWithoutMinus",
+     "EnzymeReaction.krm",
+     [](const std::string& t) {
+         return ReplaceOnce(t, "\"Concentration\" Value=\"10\"", "\"Concentration\" Value=\"-10\"");
+     },
+     messages::LoadLayerFailed,
+     true,
+     {{"Layer 1", 0}}},
     {"ReferenceToAMissingSymbol",
      "EnzymeReaction.krm",
      [](const std::string& t) {
@@ -112,6 +138,12 @@ TEST_P(MalformedDocumentTest, GivesTheMessageAndLeavesTheDocumentedState) {
     EXPECT_EQ(ui.errors,
               c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     EXPECT_EQ(Layers(scheme), c.layers);
+    // A failed layer is also told with its reason, for front ends that must not go on.
+    const bool layerFailed = c.message && std::string(c.message) == messages::LoadLayerFailed;
+    EXPECT_EQ(result.LayerFailures.size(), layerFailed ? 1u : 0u);
+    if (layerFailed) {
+        EXPECT_NE(result.LayerFailures[0].find("SymbolData '"), std::string::npos);
+    }
     if (!c.documentRead) {
         EXPECT_FALSE(result.Cause.empty());
         EXPECT_EQ(scheme.GlobalParameters[0].Value, "1.0");

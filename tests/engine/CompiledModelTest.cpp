@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kr {
 namespace {
@@ -106,7 +108,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(options->UseCompiler) << "no cc on PATH"; }
 
     bool Build(const TMathematicalModel& model, const TChangeConditions& conditions = {}) {
-        return BuildCompiledModel(model, conditions, *options, work, messages);
+        report = BuildCompiledModel(model, conditions, *options, work, timeLimit);
+        return report.Built;
     }
     std::set<std::string> WorkFiles() const {
         std::set<std::string> names;
@@ -118,7 +121,8 @@ protected:
     fs::path root, work;
     Folders folders;
     std::unique_ptr<TOptions> options;
-    RecordingInteraction messages;
+    TCompileReport report;
+    std::chrono::milliseconds timeLimit = DefaultCompileTimeLimit;
     FakeInterpreter interpreter;
 };
 
@@ -139,8 +143,7 @@ TEST_F(CompiledModelTest, GivesTheNumbersOfTheExpressions) {
     second.TriggerC = "X[1]<1";
     second.AssignmentC = "X[3]";
     conditions.Events = {first, second};
-    ASSERT_TRUE(Build(model, conditions));
-    EXPECT_TRUE(messages.errors.empty());
+    ASSERT_TRUE(Build(model, conditions)) << report.Reason;
 
     TCompiledModelFunctions compiled(interpreter);
     compiled.Load(work, model, conditions);
@@ -332,57 +335,81 @@ TEST_F(CompiledModelTest, RulesWithoutEventsBuildSdeAndAreOnly) {
     TChangeConditions conditions;
     conditions.AlgebraicRules = {{1, 0, "", "X[0]*2"}};
     WriteFileAtomically(work / "EVE.c", "stale");
-    EXPECT_TRUE(Build(Model(1, {"X[1]"}), conditions));
-    EXPECT_TRUE(messages.errors.empty());
+    EXPECT_TRUE(Build(Model(1, {"X[1]"}), conditions)) << report.Reason;
     EXPECT_EQ(WorkFiles(), (std::set<std::string>{"ARE.c", "ARE.so", "EVE.c", "SDE.c", "SDE.so"}));
     EXPECT_EQ(ReadWholeFile(work / "EVE.c"), "stale");
 }
 
-// A compiler that is missing, fails or makes no library switches compiling off for good.
+// A library in the folder that was built for another model is not used.
+TEST_F(CompiledModelTest, LibraryOfAnotherModelIsNotLoaded) {
+    TMathematicalModel model = Model(1, {"X[1]"});
+    ASSERT_TRUE(Build(model)) << report.Reason;
+    model.RateTermsC[0] = "2*X[1]";
+    TCompiledModelFunctions compiled(interpreter);
+    compiled.Load(work, model, {});
+    EXPECT_FALSE(compiled.HasSDE());
+    ASSERT_TRUE(Build(model)) << report.Reason;
+    compiled.Load(work, model, {});
+    EXPECT_TRUE(compiled.HasSDE());
+}
+
+// A compiler that is missing, fails, makes no library or takes too long leaves the
+// settings alone and reports why; what that means is the front end's decision.
 struct FailureCase {
     const char* what;
     fs::path compiler; // empty: cc
     const char* rate;
+    const char* reason;
 };
 
 class CompileFailureTest : public CompiledModelTest,
                            public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(CompileFailureTest, SwitchesToTheInterpreterAndSavesThat) {
+TEST_P(CompileFailureTest, ReportsTheReasonAndChangesNoSetting) {
     if (!GetParam().compiler.empty()) options->BCCBinFile = GetParam().compiler.string();
+    options->Flush();
+    const std::string before = ReadWholeFile(folders.configuration / TOptions::FileName);
     TChangeConditions conditions;
     conditions.Events.resize(1);
     conditions.Events[0].TriggerC = "1";
     conditions.Events[0].AssignmentC = "0";
     EXPECT_FALSE(Build(Model(2, {GetParam().rate}), conditions));
+    EXPECT_TRUE(report.Attempted);
+    EXPECT_NE(report.Reason.find(GetParam().reason), std::string::npos) << report.Reason;
     // SDE fails, so EVE is not even tried.
-    EXPECT_EQ(messages.errors, std::vector<std::string>{CompileErrorMessage});
     EXPECT_FALSE(WorkFiles().count("EVE.c"));
-    EXPECT_FALSE(options->UseCompiler);
-    EXPECT_EQ(options->BCCBinFile + options->BCCIncPath + options->BCCLibPath, "");
-    std::string saved = ReadWholeFile(folders.configuration / TOptions::FileName);
-    EXPECT_NE(saved.find("[Compiler]\nUseCompiler=0\nBCCBinFile=\nBCCIncPath=\nBCCLibPath=\n"),
-              std::string::npos);
-
-    // Later runs are interpreted without asking again.
-    EXPECT_FALSE(Build(Model(2, {"X[1]"})));
-    EXPECT_EQ(messages.errors.size(), 1u);
+    EXPECT_TRUE(options->UseCompiler);
+    options->Flush();
+    EXPECT_EQ(ReadWholeFile(folders.configuration / TOptions::FileName), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CompileFailureTest,
-    testing::Values(FailureCase{"MissingCompiler", "/nonexistent/bin/cc", "X[1]"},
-                    FailureCase{"FailingCompiler", ProgramOnPath("false"), "X[1]"},
-                    FailureCase{"NoLibraryMade", ProgramOnPath("true"), "X[1]"},
-                    FailureCase{"SourceRejectedByCompiler", {}, "X[1]^X[2]"}),
+    testing::Values(
+        FailureCase{"MissingCompiler", "/nonexistent/bin/cc", "X[1]", "cannot be started"},
+        FailureCase{"FailingCompiler", ProgramOnPath("false"), "X[1]", "failed on SDE.c"},
+        FailureCase{"NoLibraryMade", ProgramOnPath("true"), "X[1]", "made no SDE.so"},
+        FailureCase{"SourceRejectedByCompiler", {}, "X[1]^X[2]", "error"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(CompiledModelTest, UnwritableSourceIsAnIoErrorAndACompileError) {
+TEST_F(CompiledModelTest, CompilerPastItsTimeLimitIsStopped) {
+    const fs::path compiler = root / "sleeping-cc";
+    WriteFileAtomically(compiler, "#!/bin/sh\nsleep 30\n");
+    ::chmod(compiler.c_str(), 0755);
+    options->BCCBinFile = compiler.string();
+    timeLimit = std::chrono::milliseconds(300);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Build(Model(1, {"X[1]"})));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(report.Reason.find("did not finish SDE.c within"), std::string::npos)
+        << report.Reason;
+}
+
+TEST_F(CompiledModelTest, UnwritableSourceIsReported) {
     work = root / "missing";
     EXPECT_FALSE(Build(Model(1, {"X[1]"})));
-    EXPECT_EQ(messages.errors,
-              (std::vector<std::string>{SourceWriteErrorMessage, CompileErrorMessage}));
-    EXPECT_FALSE(options->UseCompiler);
+    EXPECT_NE(report.Reason.find("Cannot write"), std::string::npos) << report.Reason;
+    EXPECT_TRUE(options->UseCompiler);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -45,6 +46,20 @@ TEST_F(ProcessTest, RunsInTheFolderAndCapturesBothOutputs) {
     EXPECT_FALSE(result.succeeded());
     // cat reads nothing: the child's input is not ours.
     EXPECT_EQ(result.output, fs::canonical(folder).string() + "\noops\n");
+}
+
+// A program past its time limit is stopped with everything it started, even a child
+// that still holds the output pipe.
+TEST_F(ProcessTest, TimeLimitStopsTheProgramAndItsChildren) {
+    auto start = std::chrono::steady_clock::now();
+    ProcessResult result = RunProcess({ProgramOnPath("sh").string(), "-c", "sleep 30 & sleep 30"},
+                                      folder, std::chrono::milliseconds(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(result.started);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_TRUE(
+        RunProcess({ProgramOnPath("true").string()}, folder, std::chrono::seconds(30)).succeeded());
 }
 
 TEST_F(ProcessTest, ArgumentsReachTheProgramUnchanged) {

@@ -1,0 +1,85 @@
+#include "results/CalculationCsv.h"
+#include "results/CalculationData.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace kr {
+namespace {
+
+TEST(CsvFieldTest, QuotesAsRfc4180Requires) {
+    struct Case {
+        const char* text;
+        const char* field;
+    };
+    for (const Case& c :
+         {Case{"S1", "S1"}, Case{"A,B", "\"A,B\""}, Case{"say \"hi\"", "\"say \"\"hi\"\"\""},
+          Case{"two\nlines", "\"two\nlines\""}, Case{"cr\r", "\"cr\r\""}, Case{"", ""}})
+        EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+}
+
+// Rows as an integrator writes them: every row filled with the missing marker first,
+// then row 0 and the output rows in increasing order, column by column.
+void WriteLikeTheIntegrator(TCalculationData& data, int reached) {
+    for (int c = 0; c < data.StateCount(); ++c)
+        for (int row = 1; row < data.RowCount; ++row)
+            data.SetCalcValue(0, c, MissingValue, row);
+    for (int c = 1; c < data.ColumnCount; ++c)
+        data.SetCalcValue(0, c, 100.0 * c, 0);
+    for (int row = 1; row <= reached; ++row) {
+        EXPECT_EQ(data.GetCalcValue(0, 0, 0), 0.0);
+        for (int c = 0; c < data.StateCount(); ++c)
+            data.SetCalcValue(0, c, row + 0.001 * c, row);
+    }
+    data.CompleteRun(0);
+}
+
+TEST(CalculationStreamTest, StreamedRowsEqualTheRowsKeptInMemory) {
+    for (int reached : {10, 4, 0}) {
+        SCOPED_TRACE(reached);
+        TCalculationData kept, streamed;
+        for (TCalculationData* data : {&kept, &streamed}) {
+            data->SetPlotPoints(10);
+            data->ColumnCount = 3;
+            data->ColumnNames = {"Time", "A,1", "B"};
+        }
+        std::string text;
+        TCsvRowStream rows(streamed, 0, [&](const std::string& part) { text += part; });
+        streamed.SetRowSink(&rows);
+        kept.AllocateCalcData();
+        streamed.AllocateCalcData();
+        WriteLikeTheIntegrator(kept, reached);
+        WriteLikeTheIntegrator(streamed, reached);
+        rows.Finish();
+        std::ostringstream whole;
+        WriteCalculationCsv(kept, 0, whole);
+        EXPECT_EQ(text, whole.str());
+        EXPECT_EQ(text.rfind("Time,\"A,1\",B\n0,100,200\n", 0), 0u) << text;
+        EXPECT_EQ(rows.RowsWritten(), reached + 1);
+    }
+}
+
+// The store keeps two rows per run however many there are.
+TEST(CalculationStreamTest, TenMillionRowsNeedRoomForTwo) {
+    TCalculationData data;
+    data.SetPlotPoints(10000000);
+    data.ColumnCount = 2;
+    long long rows = 0;
+    struct Counter : TCalculationRowSink {
+        long long& rows;
+        explicit Counter(long long& r) : rows(r) {}
+        void RowComplete(int, int, const std::vector<double>&) override { ++rows; }
+    } counter(rows);
+    data.SetRowSink(&counter);
+    data.AllocateCalcData();
+    for (int row = 1; row < 1000; ++row)
+        for (int c = 0; c < data.StateCount(); ++c)
+            data.SetCalcValue(0, c, row, row);
+    data.CompleteRun(0);
+    EXPECT_EQ(rows, 1000);
+    EXPECT_EQ(data.GetCalcValue(0, 0, 500), MissingValue);
+}
+
+} // namespace
+} // namespace kr
