@@ -1,5 +1,6 @@
 #include "expression/MATLABTranslator.h"
 
+#include "expression/Operations.h"
 #include "expression/SyntaxTree.h"
 #include "platform/Errors.h"
 
@@ -27,83 +28,84 @@ struct TPiece {
     int Level = AtomLevel;
 };
 
-const char* FunctionName(TFunction function) {
+const char* FunctionName(TOpCode function) {
     switch (function) {
-    case TFunction::Abs:
+    case TOpCode::Abs:
         return "abs";
-    case TFunction::Sqrt:
+    case TOpCode::Sqrt:
         return "sqrt";
-    case TFunction::Fact:
+    case TOpCode::Fact:
         return "factorial";
-    case TFunction::Exp:
+    case TOpCode::Exp:
         return "exp";
-    case TFunction::Log:
+    case TOpCode::Log:
         return "log";
-    case TFunction::Log10:
+    case TOpCode::Log10:
         return "log10";
-    case TFunction::Ceil:
+    case TOpCode::Ceil:
         return "ceil";
-    case TFunction::Floor:
+    case TOpCode::Floor:
         return "floor";
-    case TFunction::Round:
+    case TOpCode::Round:
         return "round";
-    case TFunction::Sin:
+    case TOpCode::Sin:
         return "sin";
-    case TFunction::Cos:
+    case TOpCode::Cos:
         return "cos";
-    case TFunction::Tan:
+    case TOpCode::Tan:
         return "tan";
-    case TFunction::Asin:
+    case TOpCode::Asin:
         return "asin";
-    case TFunction::Acos:
+    case TOpCode::Acos:
         return "acos";
-    case TFunction::Atan:
+    case TOpCode::Atan:
         return "atan";
+    default:
+        return "";
     }
-    return "";
 }
 
 // Infix operators: spelling and level. Modulo and XOR are written as calls.
-bool InfixOperator(TOperator op, const char*& text, int& level) {
+bool InfixOperator(TOpCode op, const char*& text, int& level) {
     switch (op) {
-    case TOperator::Add:
+    case TOpCode::Add:
         text = "+", level = AddLevel;
         return true;
-    case TOperator::Subtract:
+    case TOpCode::Subtract:
         text = "-", level = AddLevel;
         return true;
-    case TOperator::Multiply:
+    case TOpCode::Multiply:
         text = "*", level = MultiplyLevel;
         return true;
-    case TOperator::Divide:
+    case TOpCode::Divide:
         text = "/", level = MultiplyLevel;
         return true;
-    case TOperator::Power:
+    case TOpCode::Power:
         text = "^", level = PowerLevel;
         return true;
-    case TOperator::Equal:
+    case TOpCode::Equal:
         text = "==", level = RelationLevel;
         return true;
-    case TOperator::NotEqual:
+    case TOpCode::NotEqual:
         // "~=" is the spelling both MATLAB and Octave accept.
         text = "~=", level = RelationLevel;
         return true;
-    case TOperator::Less:
+    case TOpCode::Less:
         text = "<", level = RelationLevel;
         return true;
-    case TOperator::Greater:
+    case TOpCode::Greater:
         text = ">", level = RelationLevel;
         return true;
-    case TOperator::LessEqual:
+    case TOpCode::LessEqual:
         text = "<=", level = RelationLevel;
         return true;
-    case TOperator::GreaterEqual:
+    case TOpCode::GreaterEqual:
         text = ">=", level = RelationLevel;
         return true;
-    case TOperator::And:
+    case TOpCode::And:
         text = "&&", level = AndLevel;
         return true;
-    case TOperator::Or:
+    case TOpCode::Or:
         text = "||", level = OrLevel;
         return true;
     default:
@@ -153,13 +155,13 @@ std::string TranslateIPTermToMATLAB(std::string_view term) {
             break;
         case TNodeKind::Function:
             stack.push_back(
-                {std::string(FunctionName(node.Function)) + "(" + pop().Text + ")", AtomLevel});
+                {std::string(FunctionName(node.Operation)) + "(" + pop().Text + ")", AtomLevel});
             break;
         case TNodeKind::Unary: {
             TPiece operand = pop();
-            const char* sign = node.Operator == TOperator::Not
+            const char* sign = node.Operation == TOpCode::Not
                                    ? "~"
-                                   : (node.Operator == TOperator::Negate ? "-" : "+");
+                                   : (node.Operation == TOpCode::Negate ? "-" : "+");
             const bool enclose = operand.Level < PrefixLevel;
             stack.push_back({sign + Enclosed(std::move(operand), enclose), PrefixLevel});
             break;
@@ -167,14 +169,14 @@ std::string TranslateIPTermToMATLAB(std::string_view term) {
         case TNodeKind::Binary: {
             TPiece right = pop();
             TPiece left = pop();
-            if (node.Operator == TOperator::Modulo || node.Operator == TOperator::Xor) {
-                const char* name = node.Operator == TOperator::Modulo ? "rem(" : "xor(";
+            if (node.Operation == TOpCode::Modulo || node.Operation == TOpCode::Xor) {
+                const char* name = node.Operation == TOpCode::Modulo ? "rem(" : "xor(";
                 stack.push_back({name + left.Text + "," + right.Text + ")", AtomLevel});
                 break;
             }
             const char* op = "";
             int level = AtomLevel;
-            if (!InfixOperator(node.Operator, op, level)) throw Error("syntax error");
+            if (!InfixOperator(node.Operation, op, level)) throw Error("syntax error");
             // MATLAB groups every binary operator from the left; a right operand of the
             // same level needs parentheses. A signed exponent (a^-b) needs none.
             const bool signedExponent = level == PowerLevel && right.Level == PrefixLevel;
