@@ -66,7 +66,7 @@ int RunCommand(const Arguments& args) {
             if (show) show(percent);
         });
     }
-    dataset.CalcData.SetRowSink(nullptr);
+    if (!workbook) dataset.CalcData.SetRowSink(nullptr);
     if (!outcome.Ran) return 2;
     if (!workbook) rows.Finish();
 

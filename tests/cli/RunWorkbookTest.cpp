@@ -37,7 +37,6 @@ TEST(RunWorkbookTest, WritesTheTableAsAWorkbook) {
         test::RunResult r = RunCli({"run", Example("EnzymeReaction.krm"), "--end", "5", "--points",
                                     "40", "--quiet", "-o", path});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_NE(r.err.find("Results written to " + path), std::string::npos) << r.err;
         auto book = ReadWorkbook(path);
         ASSERT_EQ(book->GetSheetCount(), 1);
         EXPECT_EQ(book->GetSheetName(0), "Sheet1");

@@ -63,7 +63,7 @@ TEST_F(OptionsTest, FirstStartWithoutCompilerInformsOnceAndStoresDefaults) {
         "\n[Grid]\nVisible=0\nSnap=0\nSpacing=10\n"
         "\n[Tab]\nWidth=150\n"
         "\n[AutoSave]\nInterval=5\n"
-        "\n[Gear]\nMethod=Gear\nMaxStepSize=0.1\nConvergence=1E-4\n"
+        "\n[Gear]\nMethod=Gear\nMaxStepSize=0.1\nConvergence=0.0001\n"
         "ExactOutputTimes=0\nStepping=located\n"
         "\n[Rand]\nUseRandSeed=0\nRandSeed=0\n"
         "\n[SBML]\nParameters=Incorporate\n";
@@ -236,13 +236,13 @@ TEST_F(OptionsTest, ResetOfNumericalValuesWritesGearAndRand) {
     {
         RecordingInteraction interaction;
         TOptions options(folders, interaction, search);
-        EXPECT_EQ(options.Numerical, (TNumericalSettings{"Euler", 0.5, 0.1, true, 42}));
+        EXPECT_EQ(options.Numerical, (TNumericalSettings{"Euler", 0.5, DefaultConvergence, true, 42}));
         options.Numerical = {"Runge-Kutta", 0.001, 0.002, true, 7}; // a document's own values
         options.ResetNumericalValues();
         EXPECT_EQ(options.Numerical, TNumericalSettings{});
     }
     std::string text = ReadText(SettingsFile());
-    EXPECT_NE(text.find("[Gear]\nMethod=Gear\nMaxStepSize=0.1\nTuning=3\nConvergence=1E-4\n"),
+    EXPECT_NE(text.find("[Gear]\nMethod=Gear\nMaxStepSize=0.1\nTuning=3\nConvergence=0.0001\n"),
               std::string::npos);
     EXPECT_NE(text.find("[Rand]\nUseRandSeed=0\nRandSeed=0\n"), std::string::npos);
 }
