@@ -9,9 +9,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <climits>
+#include <set>
 #include <utility>
 
 namespace kr {
@@ -298,6 +300,17 @@ std::string ConvertVersion1Document(std::string_view fileText, const std::string
         } else {
             AppendEquationStep(layer, record);
         }
+    }
+
+    // Reaction steps carry the id 0, which nothing refers to; a layer needs unique ids,
+    // so every repeated id is replaced by one above the largest in use.
+    long long largest = 0;
+    for (pugi::xml_node symbol : layer.children("SymbolData"))
+        largest = std::max(largest, symbol.attribute("SymbolID").as_llong(0));
+    std::set<std::string> seen;
+    for (pugi::xml_node symbol : layer.children("SymbolData")) {
+        pugi::xml_attribute id = symbol.attribute("SymbolID");
+        if (!seen.insert(id.value()).second) id.set_value(std::to_string(++largest).c_str());
     }
 
     pugi::xml_node list = root.append_child("ListOfGlobalKineticVariables");
