@@ -44,33 +44,73 @@ void TCroutSolver::Touch(int i, int j) {
     }
 }
 
-void TCroutSolver::FactoriseShifted(const std::vector<double>& J,
-                                    const std::vector<std::vector<int>>& pattern, double factor,
-                                    int n) {
+// Every entry the elimination can fill in, whatever the numbers: the entries of the
+// pattern and the diagonal, and for each pivot k the products of its column below and
+// its row to the right.
+void TCroutSolver::PlanFillIn(const std::vector<std::vector<int>>& pattern, int n) {
     Reset(n);
     for (int i = 0; i < n; ++i) {
-        for (int j : pattern[i]) {
+        for (int j : pattern[i])
             Touch(i, j);
+        Touch(i, i);
+    }
+    std::vector<int> rows, cols;
+    for (int k = 0; k < n; ++k) {
+        cols.clear();
+        for (int j : rows_[k])
+            if (j > k) cols.push_back(j);
+        rows.clear();
+        for (int i : columns_[k])
+            if (i > k) rows.push_back(i);
+        for (int i : rows)
+            for (int j : cols)
+                Touch(i, j);
+    }
+    OrderEntries();
+}
+
+void TCroutSolver::FactoriseShifted(const std::vector<double>& J,
+                                    const std::vector<std::vector<int>>& pattern, double factor,
+                                    int n, long long structure) {
+    const bool known = structure >= 0;
+    if (!known || structure != structure_ || n != n_) {
+        if (known) {
+            PlanFillIn(pattern, n);
+            structure_ = structure;
+        } else {
+            Reset(n);
+            structure_ = -1;
+        }
+    }
+    if (known) {
+        for (int i = 0; i < n; ++i)
+            for (int j : rows_[i])
+                At(i, j) = 0.0;
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j : pattern[i]) {
+            if (!known) Touch(i, j);
             At(i, j) = factor * J[static_cast<size_t>(i) * n + j];
         }
-        Touch(i, i);
+        if (!known) Touch(i, i);
         At(i, i) = factor * J[static_cast<size_t>(i) * n + i] + 1.0;
     }
-    ScaleAndFactorise();
+    ScaleAndFactorise(known);
 }
 
 void TCroutSolver::Factorise(const std::vector<double>& matrix, int n) {
     Reset(n);
+    structure_ = -1;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             if (matrix[static_cast<size_t>(i) * n + j] != 0.0 || i == j) {
                 Touch(i, j);
                 At(i, j) = matrix[static_cast<size_t>(i) * n + j];
             }
-    ScaleAndFactorise();
+    ScaleAndFactorise(false);
 }
 
-void TCroutSolver::ScaleAndFactorise() {
+void TCroutSolver::ScaleAndFactorise(bool structureKnown) {
     const int n = n_;
     rowScale_.assign(n, 1.0);
     columnScale_.assign(n, 1.0);
@@ -116,14 +156,23 @@ void TCroutSolver::ScaleAndFactorise() {
         for (int i : rows) {
             const double l = At(i, k);
             double* row = &lu_[static_cast<size_t>(i) * n];
-            for (int j : cols) {
-                Touch(i, j);
-                row[j] -= l * u[j];
+            if (structureKnown) {
+                for (int j : cols)
+                    row[j] -= l * u[j];
+            } else {
+                for (int j : cols) {
+                    Touch(i, j);
+                    row[j] -= l * u[j];
+                }
             }
         }
     }
+    if (!structureKnown) OrderEntries();
+}
 
-    // Substitution visits each row's entries in ascending column order.
+// Substitution visits each row's entries in ascending column order.
+void TCroutSolver::OrderEntries() {
+    const int n = n_;
     lower_.assign(n, {});
     upper_.assign(n, {});
     for (int i = 0; i < n; ++i) {

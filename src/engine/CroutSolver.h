@@ -13,8 +13,12 @@ namespace kr {
 class TCroutSolver {
 public:
     // J is row-major n x n; pattern[i] lists the columns of the non-zero entries of row i.
+    // `structure` names the pattern: while it stays the same (and is not negative), the
+    // entries the elimination fills in are known from the last call and only the numbers
+    // are computed again.
     void FactoriseShifted(const std::vector<double>& J,
-                          const std::vector<std::vector<int>>& pattern, double factor, int n);
+                          const std::vector<std::vector<int>>& pattern, double factor, int n,
+                          long long structure = -1);
     // Factorises a dense row-major matrix as it is.
     void Factorise(const std::vector<double>& matrix, int n);
     // Solves P x = b in place using the stored factorisation and scale factors.
@@ -24,7 +28,9 @@ private:
     void Reset(int n);
     double& At(int i, int j) { return lu_[static_cast<size_t>(i) * n_ + j]; }
     void Touch(int i, int j);
-    void ScaleAndFactorise();
+    void ScaleAndFactorise(bool structureKnown);
+    void PlanFillIn(const std::vector<std::vector<int>>& pattern, int n);
+    void OrderEntries();
 
     int n_ = 0;
     std::vector<double> lu_;
@@ -34,6 +40,7 @@ private:
         upper_; // per row, ascending: L left of, U right of the diagonal
     std::vector<double> rowScale_;
     std::vector<double> columnScale_;
+    long long structure_ = -1; // the pattern whose fill-in rows_ and columns_ hold
 };
 
 } // namespace kr

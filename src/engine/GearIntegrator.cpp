@@ -73,6 +73,7 @@ void TGearIntegrator::Restart(const std::vector<double>& state) {
     std::fill(J_.begin(), J_.end(), 0.0);
     for (auto& row : pattern_)
         row.clear();
+    ++patternVersion_;
     ResetWeights();
     NQ = 1;
     L_ = 2;
@@ -183,14 +184,22 @@ void TGearIntegrator::ComputeGroupedJacobian() {
     UpdatePattern();
 }
 
-// Columns of the non-zero Jacobian entries of each row.
+// Columns of the non-zero Jacobian entries of each row; a new pattern gets a new number,
+// so that the factorisation plans its fill-in again.
 void TGearIntegrator::UpdatePattern() {
+    bool changed = false;
+    std::vector<int> columns;
     for (int i = 0; i < N; ++i) {
-        pattern_[i].clear();
+        columns.clear();
         const double* row = &J_[static_cast<size_t>(i) * N];
         for (int j = 0; j < N; ++j)
-            if (row[j] != 0.0) pattern_[i].push_back(j);
+            if (row[j] != 0.0) columns.push_back(j);
+        if (columns != pattern_[i]) {
+            pattern_[i].swap(columns);
+            changed = true;
+        }
     }
+    if (changed) ++patternVersion_;
 }
 
 // Back to order 1, with a first step estimated from the Jacobian and Y row 1 so that
@@ -302,7 +311,7 @@ void TGearIntegrator::Predict() {
 void TGearIntegrator::Solve(std::vector<double>& r) {
     if (IWEVAL_ == 1) ComputeJacobian();
     if (IWEVAL_ != 0) {
-        solver_.FactoriseShifted(J_, pattern_, A_[1] * H, N);
+        solver_.FactoriseShifted(J_, pattern_, A_[1] * H, N, patternVersion_);
         IWEVAL_ = 0;
     }
     solver_.Solve(r);

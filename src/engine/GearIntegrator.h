@@ -71,6 +71,7 @@ private:
     bool scaled_ = false;
     std::vector<std::vector<int>> pattern_; // non-zero columns of each Jacobian row
     std::vector<std::vector<int>> rowsOfColumn_, groups_; // structure and column groups
+    long long patternVersion_ = 0;
     TCroutSolver solver_;
     std::array<double, 7> A_{};
     int L_ = 2, IDOUB_ = 2, IWEVAL_ = 1, failures_ = 1, errorFailures_ = 0;

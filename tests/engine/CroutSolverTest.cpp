@@ -66,3 +66,37 @@ TEST(CroutSolverTest, ZeroPivotRaisesDivisionByZero) {
 
 } // namespace
 } // namespace kr
+
+namespace kr {
+namespace {
+
+// Refactorising with a known structure (only the numbers again) gives the same solution
+// bit for bit as planning the fill-in anew, also when entries of the pattern are 0 once.
+TEST(CroutSolverTest, KnownStructureGivesTheSameSolution) {
+    const int n = 6;
+    std::vector<std::vector<int>> pattern = {{0, 3}, {1, 4, 5}, {0, 2}, {1, 3}, {2, 4}, {0, 5}};
+    auto matrix = [&](double shift) {
+        std::vector<double> j(n * n, 0.0);
+        for (int r = 0; r < n; ++r)
+            for (int c : pattern[r])
+                j[r * n + c] = (r == 4 && c == 2) ? 0.0 : 0.5 + 0.1 * r - 0.07 * c + shift;
+        return j;
+    };
+    for (double shift : {0.0, 0.3, -0.2}) {
+        std::vector<double> j = matrix(shift);
+        std::vector<double> fresh(n), known(n);
+        for (int i = 0; i < n; ++i)
+            fresh[i] = known[i] = 1.0 + i;
+        TCroutSolver planned, reused;
+        planned.FactoriseShifted(j, pattern, -0.7, n);
+        planned.Solve(fresh);
+        reused.FactoriseShifted(matrix(0.9), pattern, -0.3, n, 5);
+        reused.FactoriseShifted(j, pattern, -0.7, n, 5);
+        reused.Solve(known);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(known[i], fresh[i]) << "shift " << shift << " row " << i;
+    }
+}
+
+} // namespace
+} // namespace kr
