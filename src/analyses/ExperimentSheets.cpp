@@ -140,7 +140,8 @@ TExperimentSheet ReadExperimentCsv(const std::filesystem::path& path,
 std::vector<TExperimentSheet> ReadExperimentFile(const std::filesystem::path& path,
                                                  const std::vector<std::string>& columnNames) {
     std::string extension = ToLowerAscii(path.extension().string());
-    if (extension == ".xlsx" || extension == ".xls") return ReadExperimentWorkbook(path, columnNames);
+    if (extension == ".xlsx" || extension == ".xls")
+        return ReadExperimentWorkbook(path, columnNames);
     return {ReadExperimentCsv(path, columnNames)};
 }
 

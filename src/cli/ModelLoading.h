@@ -15,8 +15,7 @@ namespace kr::cli {
 // with the default numerical settings. Prints the reason and returns false when the file
 // cannot be read.
 bool LoadModel(TConfigurationDataset& dataset, const std::string& path, TConsoleInteraction& ui,
-               const std::string& sbmlParameters = "Incorporate",
-               bool legacyNames = false);
+               const std::string& sbmlParameters = "Incorporate", bool legacyNames = false);
 
 // Imports an SBML file into `scheme`, printing the information lines on stderr, each
 // prefixed by its kind (all of them, or only warnings and errors after a successful

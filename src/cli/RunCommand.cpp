@@ -32,7 +32,8 @@ int RunCommand(const Arguments& args) {
     if (!LoadModel(dataset, options->Input, ui,
                    SBMLParameterModeFor(options->SBMLParameters, settings)))
         return 2;
-    if (settings && settings->Options) dataset.Stepping = ParseStepping(settings->Options->Stepping);
+    if (settings && settings->Options)
+        dataset.Stepping = ParseStepping(settings->Options->Stepping);
     options->ApplyTo(dataset);
 
     TTimeCourseConditions conditions;

@@ -178,8 +178,7 @@ void TChangeConditions::InitializeRun(TRunState& run, TCalculationData& data, in
         try {
             TEvaluationPlace place;
             double value = run.Functions->AlgebraicRule(static_cast<int>(r), run.State,
-                                                        run.ParameterValues, run.RateValues,
-                                                        place);
+                                                        run.ParameterValues, run.RateValues, place);
             Assign(run, AlgebraicRules[r].Target, value, true);
         } catch (const Error&) {
         }
@@ -237,7 +236,7 @@ void TChangeConditions::EvaluateEvents(TRunState& run, bool atStart) {
     elses_.assign(n, 0.0);
     try {
         run.Functions->Events(run.State, run.ParameterValues, run.RateValues, triggers_, values_,
-                               elses_);
+                              elses_);
     } catch (const Error&) {
         if (!atStart) throw;
         // At the start a failing expression leaves the defaults.
@@ -254,23 +253,22 @@ void TChangeConditions::EvaluateEvents(TRunState& run, bool atStart) {
     }
 }
 
-double TChangeConditions::EffectivePriority(TRunState& run, const TEventData& event,
-                                            bool atStart) {
+double TChangeConditions::EffectivePriority(TRunState& run, const TEventData& event, bool atStart) {
     double t = run.State[0];
     double tieBreak = Uniform() * InitialStep / 10.0;
     if (event.PriorityValue >= -1e20) return event.PriorityValue + tieBreak;
     using Which = TModelFunctions::EventExpression;
     if (atStart)
         return run.Functions->EventValue(event.EventIndex, Which::Priority, run.State,
-                                          run.ParameterValues, run.RateValues);
+                                         run.ParameterValues, run.RateValues);
     if (t < event.ExecutionTime) return event.PriorityValue + tieBreak;
     // A due event with an expression priority is ranked on the state its
     // assignments would produce.
     std::vector<double> after = run.State;
     for (int target : event.Targets)
         after[target] = event.AssignmentValue;
-    return run.Functions->EventValue(event.EventIndex, Which::Priority, after,
-                                      run.ParameterValues, run.RateValues);
+    return run.Functions->EventValue(event.EventIndex, Which::Priority, after, run.ParameterValues,
+                                     run.RateValues);
 }
 
 void TChangeConditions::ProcessEvents(TRunState& run, bool atStart) {
@@ -282,7 +280,7 @@ void TChangeConditions::ProcessEvents(TRunState& run, bool atStart) {
         if (!schedule) continue;
         if (event.DelayValue < 0.0)
             event.DelayValue = run.Functions->EventValue(event.EventIndex, Which::Delay, run.State,
-                                                          run.ParameterValues, run.RateValues);
+                                                         run.ParameterValues, run.RateValues);
         event.ExecutionTime = t + event.DelayValue;
         PendingEvents.push_back(event);
     }
@@ -304,7 +302,7 @@ void TChangeConditions::ProcessEvents(TRunState& run, bool atStart) {
                 event.UseValuesFromTriggerTime
                     ? event.AssignmentValue
                     : run.Functions->EventValue(event.EventIndex, Which::Assignment, run.State,
-                                                 run.ParameterValues, run.RateValues);
+                                                run.ParameterValues, run.RateValues);
             for (int target : event.Targets)
                 Assign(run, target, value, atStart);
         } else if (event.CurrentTrigger == 1) {
@@ -355,12 +353,14 @@ bool TChangeConditions::ApplyNoise(TRunState& run) {
 }
 
 bool TChangeConditions::HasAlwaysEvents() const {
-    return std::any_of(Events.begin(), Events.end(), [](const TEventData& e) { return e.Always(); });
+    return std::any_of(Events.begin(), Events.end(),
+                       [](const TEventData& e) { return e.Always(); });
 }
 
 double TChangeConditions::NextStopTime(double t) const {
     double next = HUGE_VAL;
-    if (cursor_ < PerturbationPoints.size()) next = std::min(next, PerturbationPoints[cursor_].Time);
+    if (cursor_ < PerturbationPoints.size())
+        next = std::min(next, PerturbationPoints[cursor_].Time);
     for (const TSignalData& s : Signals) {
         if (s.Kind != SignalKind::Square) continue;
         auto cycle = ParseNumber(s.Texts[1]);

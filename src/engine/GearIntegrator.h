@@ -69,7 +69,7 @@ private:
     std::vector<double> floor_, increment_;
     std::vector<bool> excluded_;
     bool scaled_ = false;
-    std::vector<std::vector<int>> pattern_; // non-zero columns of each Jacobian row
+    std::vector<std::vector<int>> pattern_;               // non-zero columns of each Jacobian row
     std::vector<std::vector<int>> rowsOfColumn_, groups_; // structure and column groups
     long long patternVersion_ = 0;
     TCroutSolver solver_;

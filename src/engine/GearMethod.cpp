@@ -97,7 +97,8 @@ bool TGearMethod::Finished(RunKind kind) const {
 
 void TGearMethod::Report() {
     if (Progress)
-        Progress(static_cast<int>(std::lround(NextOutputTime / (EndTime + OutputInterval) * 100.0)));
+        Progress(
+            static_cast<int>(std::lround(NextOutputTime / (EndTime + OutputInterval) * 100.0)));
 }
 
 // After each step: values too small to represent become 0; the time budget of an

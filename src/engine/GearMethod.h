@@ -129,7 +129,7 @@ private:
     } method_;
     double started_ = 0.0; // steady clock at the start of the run, in milliseconds
     double firstOutputTime_ = 0.0;
-    std::vector<int> excluded_;  // state indices the run sets itself (rule targets, signals)
+    std::vector<int> excluded_;      // state indices the run sets itself (rule targets, signals)
     std::vector<int> smoothSignals_; // signals evaluated inside the right-hand side
     int rulePasses_ = 1;
     bool rulesSetCompartments_ = false;

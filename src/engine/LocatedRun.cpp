@@ -13,8 +13,8 @@
 #include "results/CalculationData.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <functional>
 
 namespace kr {
@@ -345,8 +345,10 @@ int TGearMethod::LocatedLoop(TCalculationData& data, int run, RunKind kind) {
         bool perturbed = false;
         WithConcentrations([&] { perturbed = Conditions->ApplyPerturbationsAt(*this); });
         if (perturbed) SyncDerived(State);
-        if (triggersChanged || perturbed || Conditions->EventDue(State[0])) processEvents();
-        else if (Conditions->HasSwitches()) Conditions->UpdateSwitchFactors(*this);
+        if (triggersChanged || perturbed || Conditions->EventDue(State[0]))
+            processEvents();
+        else if (Conditions->HasSwitches())
+            Conditions->UpdateSwitchFactors(*this);
     };
 
     while (!Finished(kind)) {

@@ -152,8 +152,8 @@ void TOptions::ReadRemainingSections(Interaction& interaction) {
     Numerical.Method = ini_.ReadString("Gear", "Method", "Gear");
     Numerical.MaxStepSize =
         std::clamp(ini_.ReadReal("Gear", "MaxStepSize", 0.1), kToleranceMin, kToleranceMax);
-    Numerical.Convergence =
-        std::clamp(ini_.ReadReal("Gear", "Convergence", DefaultConvergence), kToleranceMin, kToleranceMax);
+    Numerical.Convergence = std::clamp(ini_.ReadReal("Gear", "Convergence", DefaultConvergence),
+                                       kToleranceMin, kToleranceMax);
     try {
         CheckNumericalSettings(Numerical);
     } catch (const Error& e) {

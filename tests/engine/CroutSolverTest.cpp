@@ -34,8 +34,7 @@ TEST(CroutSolverTest, SolvesSparseSystemsWithFillIn) {
     for (int r = 0; r < n; ++r) {
         j[r * n + r] -= 1.0;
         for (int c = 0; c < n; ++c)
-            if (j[r * n + c] != 0.0)
-                pattern[r].push_back(c);
+            if (j[r * n + c] != 0.0) pattern[r].push_back(c);
     }
     std::vector<double> b2(n, 0.0);
     for (int r = 0; r < n; ++r)
@@ -49,9 +48,9 @@ TEST(CroutSolverTest, SolvesSparseSystemsWithFillIn) {
 
 TEST(CroutSolverTest, ZeroPivotRaisesDivisionByZero) {
     const std::vector<std::vector<double>> singular = {
-        {0, 1, 1, 0},   // zero first pivot (no pivoting)
-        {1, 1, 1, 1},   // rank one
-        {1, 0, 0, 0},   // a zero column
+        {0, 1, 1, 0}, // zero first pivot (no pivoting)
+        {1, 1, 1, 1}, // rank one
+        {1, 0, 0, 0}, // a zero column
     };
     for (const auto& m : singular) {
         TCroutSolver solver;

@@ -236,7 +236,8 @@ TEST_F(OptionsTest, ResetOfNumericalValuesWritesGearAndRand) {
     {
         RecordingInteraction interaction;
         TOptions options(folders, interaction, search);
-        EXPECT_EQ(options.Numerical, (TNumericalSettings{"Euler", 0.5, DefaultConvergence, true, 42}));
+        EXPECT_EQ(options.Numerical,
+                  (TNumericalSettings{"Euler", 0.5, DefaultConvergence, true, 42}));
         options.Numerical = {"Runge-Kutta", 0.001, 0.002, true, 7}; // a document's own values
         options.ResetNumericalValues();
         EXPECT_EQ(options.Numerical, TNumericalSettings{});
