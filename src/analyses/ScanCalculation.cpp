@@ -55,7 +55,7 @@ TScanOutcome ScanCalculation(TConfigurationDataset& dataset, const TScanConditio
     const int target = conditions.TargetIndex;
     // Compartment pass: concentrations in the scanned compartment become amounts.
     std::vector<int> species = initial ? SpeciesOfCompartment(model, target) : std::vector<int>{};
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < runs && !species.empty(); ++r) {
         double size = data.GetCalcValue(r, target, 0);
         for (int j : species)
             if (size != 1.0) data.SetCalcValue(r, j, data.GetCalcValue(r, j, 0) * size, 0);
