@@ -157,6 +157,10 @@ int EstimateCommand(const Arguments& arguments) {
         if (!SplitAssignment(b, name, rest) || (colon = rest.find(':')) == std::string::npos)
             return UsageError("invalid value '" + b + "' for --bounds (NAME=MIN:MAX)",
                               EstimateUsage);
+        auto low = ParseNumber(rest.substr(0, colon));
+        auto high = ParseNumber(rest.substr(colon + 1));
+        if (low && high && *low > *high)
+            return UsageError("the minimum of '" + b + "' is above its maximum", EstimateUsage);
         TKineticVariable* p = FindParameter(dataset.Scheme, name, unknown);
         if (!p) return UsageError("unknown parameter '" + name + "'", EstimateUsage);
         if (p->Value != "unknown") guessTexts[unknown] = p->Value;
@@ -192,13 +196,15 @@ int EstimateCommand(const Arguments& arguments) {
     if (options->PlotPoints) dataset.CalcData.SetPlotPoints(*options->PlotPoints);
 
     std::vector<TExperimentSheet> sheets;
-    try {
-        for (const std::string& path : data)
+    for (const std::string& path : data) {
+        try {
             for (TExperimentSheet& sheet : ReadExperimentFile(path, dataset.Model.VariableNames))
                 sheets.push_back(std::move(sheet));
-    } catch (const Error& e) {
-        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
-        return 2;
+        } catch (const Error& e) {
+            std::cerr << "kinorax-cli: " << path << ": " << TConsoleInteraction::PlainText(e.what())
+                      << "\n";
+            return 2;
+        }
     }
     std::vector<std::string> columns(dataset.Model.VariableNames.begin(),
                                      dataset.Model.VariableNames.begin() +

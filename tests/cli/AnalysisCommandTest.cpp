@@ -53,6 +53,7 @@ TEST_F(AnalysisCommandTest, BadOptionsExitWithUsage) {
         {"estimate", model, "--data", "x.csv", "--method", "simplex"},
         {"estimate", model, "--data", "x.csv", "--bounds", "Binding.k"},
         {"estimate", model, "--data", "x.csv", "--bounds", "Nobody.k=1:2"},
+        {"estimate", model, "--data", "x.csv", "--bounds", "Binding.k=2:1"},
         {"estimate", model, "--data", "x.csv", "--allowance", "0"},
         {"estimate", model, "--data", "x.csv", "--population", "2"},
         {"estimate", model, "--data", "x.csv", "--trials"},
