@@ -34,17 +34,7 @@ TWorkerSources::TWorkerSources(const TRunOptions& run, Interaction& ui) {
     settings_ = LoadCliSettings(ui);
     if (!settings_) return;
     TOptions& options = *settings_->Options;
-    if (run.Compile == true && !options.UseCompiler) {
-        // An explicit --compile uses the compiler found on PATH for this run.
-        if (auto compiler = FindCompiler(TCompilerSearch::FromEnvironment())) {
-            options.UseCompiler = true;
-            options.BCCBinFile = compiler->executable.string();
-            options.BCCIncPath = compiler->includeFolder.string();
-            options.BCCLibPath = compiler->libraryFolder.string();
-        } else {
-            std::cerr << "kinorax-cli: no C compiler found; the model runs interpreted\n";
-        }
-    }
+    UseCompilerAsAsked(run, options);
     if (!options.UseCompiler) settings_.reset();
 }
 

@@ -94,10 +94,7 @@ std::string SBMLParameterModeFor(const std::optional<std::string>& option,
     return settings ? settings->Options->SBMLParameters : std::string("Incorporate");
 }
 
-std::unique_ptr<TCompiledModelSource>
-MakeCompiledModelSource(const TRunOptions& run, std::optional<TCliSettings> settings) {
-    if (run.Compile == false || !settings) return nullptr;
-    TOptions& options = *settings->Options;
+void UseCompilerAsAsked(const TRunOptions& run, TOptions& options) {
     if (run.Compile == true && !options.UseCompiler) {
         // An explicit --compile uses the compiler found on PATH for this run.
         if (auto compiler = FindCompiler(TCompilerSearch::FromEnvironment())) {
@@ -109,6 +106,13 @@ MakeCompiledModelSource(const TRunOptions& run, std::optional<TCliSettings> sett
             std::cerr << "kinorax-cli: no C compiler found; the model runs interpreted\n";
         }
     }
+}
+
+std::unique_ptr<TCompiledModelSource>
+MakeCompiledModelSource(const TRunOptions& run, std::optional<TCliSettings> settings) {
+    if (run.Compile == false || !settings) return nullptr;
+    TOptions& options = *settings->Options;
+    UseCompilerAsAsked(run, options);
     return std::make_unique<TCliCompiledSource>(
         std::move(*settings), run.CompileTimeLimit
                                   ? std::chrono::seconds(*run.CompileTimeLimit)

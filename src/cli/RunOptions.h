@@ -48,8 +48,13 @@ std::optional<TCliSettings> LoadCliSettings(Interaction& ui);
 std::string SBMLParameterModeFor(const std::optional<std::string>& option,
                                  const std::optional<TCliSettings>& settings);
 
+// Settles the compiler option of a run: an explicit --compile switches the compiler found
+// on PATH on when the settings have none; says so when there is no compiler.
+void UseCompilerAsAsked(const TRunOptions& run, TOptions& options);
+
 // The compiled-model source for a run, or null to interpret. A failed build is
 // reported on stderr and the run goes on interpreted; the settings stay as they are.
+
 std::unique_ptr<TCompiledModelSource> MakeCompiledModelSource(const TRunOptions& options,
                                                               std::optional<TCliSettings> settings);
 

@@ -82,6 +82,22 @@ void TGearMethod::ConvertInitialConcentrations() {
     }
 }
 
+// Applies a change that works on concentrations; species keep their amounts in the
+// compartment sizes they had before the change.
+void TGearMethod::WithConcentrations(const std::function<void()>& change) {
+    std::vector<double> copy;
+    if (HasCompartments) {
+        copy = State;
+        ToConcentrations(State);
+    }
+    change();
+    if (HasCompartments)
+        for (int i = 1; i < N; ++i) {
+            int c = CompartmentIndex[i];
+            if (c > 0 && !IsAmount[i] && copy[c] != 1.0) State[i] *= copy[c];
+        }
+}
+
 // The check model's enzyme total E + ES + EP stays 10 while the integration is sound.
 bool TGearMethod::CheckModelHolds() {
     if (std::fabs(State[N - 5] + State[N - 4] + State[N - 3] - 10.0) < 1e-10) return true;

@@ -99,7 +99,7 @@ private:
     double NextStop(RunKind kind) const;
     bool DiscontinuityAt(const std::vector<double>& y);
     double LocateDiscontinuity(double t0, double t1);
-    template <typename Change> void WithConcentrations(Change change);
+    void WithConcentrations(const std::function<void()>& change);
     void Emit(TCalculationData& data, int run, RunKind kind, const std::vector<double>& conc);
     void RecordInterpolated(TCalculationData& data, int run, RunKind kind, double limit,
                             bool inclusive);

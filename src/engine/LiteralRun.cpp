@@ -26,24 +26,16 @@ void TGearMethod::RecordOutput(TCalculationData& data, int run, bool convert) {
 // Signals, perturbations, rules and events act on concentrations; the integrator
 // goes on with amounts in the compartment sizes it had before the changes.
 void TGearMethod::ApplyExternalChanges(TCalculationData& data, int run, RunKind kind) {
-    std::vector<double> copy;
-    if (HasCompartments) {
-        copy = State;
-        ToConcentrations(State);
-    }
-    bool perturbed = Conditions->ApplyAfterStep(*this);
-    // The perturbed state replaces the next regular output row.
-    if (perturbed && !ExactOutputTimes) {
-        if (kind == RunKind::Interactive)
-            Emit(data, run, kind, State);
-        else
-            RecordOutput(data, run, false);
-    }
-    if (HasCompartments)
-        for (int i = 1; i < N; ++i) {
-            int c = CompartmentIndex[i];
-            if (c > 0 && !IsAmount[i] && copy[c] != 1.0) State[i] *= copy[c];
+    WithConcentrations([&] {
+        bool perturbed = Conditions->ApplyAfterStep(*this);
+        // The perturbed state replaces the next regular output row.
+        if (perturbed && !ExactOutputTimes) {
+            if (kind == RunKind::Interactive)
+                Emit(data, run, kind, State);
+            else
+                RecordOutput(data, run, false);
         }
+    });
     RestartIntegrator();
 }
 

@@ -237,22 +237,6 @@ void TGearMethod::SyncDerived(std::vector<double>& y) {
             if (CompartmentIndex[i] != -1) y[i] = conc[i] * AmountFactor(y, i);
 }
 
-// Applies a change that works on concentrations; species keep their amounts in the
-// compartment sizes they had before the change.
-template <typename Change> void TGearMethod::WithConcentrations(Change change) {
-    std::vector<double> copy;
-    if (HasCompartments) {
-        copy = State;
-        ToConcentrations(State);
-    }
-    change();
-    if (HasCompartments)
-        for (int i = 1; i < N; ++i) {
-            int c = CompartmentIndex[i];
-            if (c > 0 && !IsAmount[i] && copy[c] != 1.0) State[i] *= copy[c];
-        }
-}
-
 bool TGearMethod::DiscontinuityAt(const std::vector<double>& y) {
     if (Conditions->HasSwitches() && Conditions->SwitchesChange(*this, y)) return true;
     if (Conditions->Events.empty()) return false;
