@@ -44,6 +44,7 @@ void PrepareIntegrator(TConfigurationDataset& dataset, TModelFunctions& function
     gear.N = data.StateCount();
     gear.CompartmentIndex = model.CompartmentIndex;
     gear.IsAmount = model.IsAmount;
+    gear.HeldAsConcentration = model.HeldAsConcentration;
     gear.HasCompartments = model.HasCompartments;
     gear.Functions = &functions;
     gear.Conditions = &dataset.Conditions;

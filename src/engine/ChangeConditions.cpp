@@ -146,6 +146,13 @@ void TChangeConditions::Assign(TRunState& run, int target, double value, bool at
                 startData_->SetCalcValue(startRun_, i, y[i], 0);
             }
     }
+    if (!atStart && run.HasCompartments && run.CompartmentIndex[target] == -1 &&
+        !run.HeldAsConcentration.empty() && value != y[target] && value != 0.0) {
+        // A resized compartment keeps the amounts of its boundary species.
+        double ratio = y[target] / value;
+        for (int i = 1; i < run.N; ++i)
+            if (run.CompartmentIndex[i] == target && run.HeldAsConcentration[i]) y[i] *= ratio;
+    }
     y[target] = value;
     if (atStart) {
         run.InitialValues[target] = value;

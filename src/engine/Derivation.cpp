@@ -163,6 +163,7 @@ void TDerivation::SetCompartments() {
     int n = model_.ReactantCount;
     model_.CompartmentIndex.assign(n + 6, 0);
     model_.IsAmount.assign(n + 6, false);
+    model_.HeldAsConcentration.assign(n + 6, false);
     int compartments = 0;
     for (int i = 1; i <= n; ++i) {
         TReactant& r = *model_.Variables[i - 1];
@@ -178,8 +179,11 @@ void TDerivation::SetCompartments() {
                     model_.Variables[c - 1]->SymbolName == r.Compartment)
                     model_.CompartmentIndex[i] = c;
         }
-        model_.IsAmount[i] = r.HasOnlySubstanceUnits || r.BoundaryCondition ||
-                             (!r.LocalParameters.empty() && r.LocalParameters[0].Name == "Amount");
+        bool amountUnits = r.HasOnlySubstanceUnits ||
+                           (!r.LocalParameters.empty() && r.LocalParameters[0].Name == "Amount");
+        model_.IsAmount[i] = amountUnits || r.BoundaryCondition;
+        model_.HeldAsConcentration[i] =
+            r.BoundaryCondition && !amountUnits && model_.CompartmentIndex[i] > 0;
     }
     model_.HasCompartments = compartments > 0;
     if (!model_.HasCompartments) return;

@@ -32,6 +32,7 @@ struct TMathematicalModel {
     std::vector<int>
         CompartmentIndex; // per state: -1 compartment, -2 parameter, 0 none, else state
     std::vector<bool> IsAmount;
+    std::vector<bool> HeldAsConcentration;
     bool HasCompartments = false;
     bool HasEquationSymbols = false;
 

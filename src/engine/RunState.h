@@ -15,6 +15,9 @@ struct TRunState {
     int N = 0;
     std::vector<int> CompartmentIndex;
     std::vector<bool> IsAmount;
+    // Boundary species whose value is a concentration: the state holds that value, and a
+    // change of the compartment's size changes it so that the amount stays.
+    std::vector<bool> HeldAsConcentration;
     bool HasCompartments = false;
     TModelFunctions* Functions = nullptr;
 
