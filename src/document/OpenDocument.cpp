@@ -2,8 +2,6 @@
 
 #include "document/Document.h"
 #include "document/DocumentMessages.h"
-#include "exchange/SBMLImport.h"
-#include "exchange/Version1Import.h"
 #include "platform/NumberFormat.h"
 
 #include <system_error>
@@ -196,26 +194,11 @@ bool TOpenDocument::Merge(const fs::path& path) {
     return true;
 }
 
-bool TOpenDocument::ImportVersion1(const fs::path& path) {
-    Reset();
-    TDocumentContext context{ui_, libraries_};
-    TNumericalSettings numerical = numerical_;
-    const bool ok = ImportVersion1Document(scheme_, path, context, &numerical);
-    if (ok) {
-        numerical_ = numerical;
-        // An unnamed document whose one layer reads "Layer 1" again.
-        if (!scheme_.Layers.empty()) scheme_.Layers.front()->Name = "Layer 1";
-        modified_ = true;
-    }
-    layerCounter_ = static_cast<int>(scheme_.Layers.size());
-    RefreshTitle();
-    return ok;
-}
-
 bool TOpenDocument::ImportLegacyNames(const fs::path& path) {
     Reset();
     TDocumentContext context{ui_, libraries_};
-    TDocumentReadResult result = ReadDocumentWithLegacyNames(scheme_, path, context);
+    context.ConvertLegacyNames = true;
+    TDocumentReadResult result = ReadDocument(scheme_, path, context);
     if (result.Ok) {
         AdoptReadDocument(path, result.ReadOnly);
         numerical_ = result.Numerical;
@@ -227,23 +210,6 @@ bool TOpenDocument::ImportLegacyNames(const fs::path& path) {
     AutosaveTimerRestart();
     RefreshTitle();
     return result.Ok;
-}
-
-bool TOpenDocument::ImportSBML(const fs::path& path, SBMLParameterMode start,
-                               TSBMLInformation& information, TRandomGenerator& random) {
-    Reset();
-    TSBMLImportResult result = kr::ImportSBML(path, start, scheme_, information, random);
-    if (!result.Ok || scheme_.Layers.empty()) {
-        ResetState();
-        AppendLayer();
-        RefreshTitle();
-        return false;
-    }
-    layerCounter_ = static_cast<int>(scheme_.Layers.size());
-    importCaption_ = result.Caption;
-    // The imported scheme exists nowhere as a document yet.
-    modified_ = true;
-    return true;
 }
 
 TDroppedFile TOpenDocument::ClassifyDroppedFile(const fs::path& path) {

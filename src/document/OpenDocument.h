@@ -2,7 +2,6 @@
 
 #include "document/LibraryDefinitions.h"
 #include "document/UndoBuffer.h"
-#include "exchange/SBMLComponents.h"
 #include "model/ReactionScheme.h"
 #include "platform/Interaction.h"
 #include "settings/NumericalSettings.h"
@@ -16,6 +15,7 @@ namespace kr {
 
 class TRandomGenerator;
 class TSBMLInformation;
+enum class SBMLParameterMode;
 
 namespace messages {
 inline constexpr const char* AutosaveFound =
