@@ -44,7 +44,7 @@ inline QLineEdit* OpenLineEditor(QTableWidget& grid) {
 // The editor a refused value reopens once the grid has closed the old one.
 inline QLineEdit* ReopenedEditor(QTableWidget& grid) {
     QLineEdit* editor = nullptr;
-    QTest::qWaitFor([&] { return (editor = OpenLineEditor(grid)) != nullptr; }, 1000);
+    (void)QTest::qWaitFor([&] { return (editor = OpenLineEditor(grid)) != nullptr; }, 1000);
     return editor;
 }
 
