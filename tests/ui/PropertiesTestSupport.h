@@ -20,7 +20,7 @@ inline void LoadExample(TReactionScheme& scheme, const std::string& name) {
     RecordingInteraction ui;
     TDocumentContext context{ui};
     TDocumentReadResult result =
-        ReadDocument(scheme, std::string(KR_SOURCE_DIR) + "/examples/" + name, context);
+        ReadDocument(scheme, std::filesystem::path(KR_SOURCE_DIR) / "examples" / name, context);
     ASSERT_TRUE(result.Ok) << result.Cause;
 }
 

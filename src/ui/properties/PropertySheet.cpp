@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kr {
 
 TPropertySheet::TPropertySheet(TReactionScheme& scheme, Interaction& ui, QWidget* parent)
@@ -113,6 +115,10 @@ void TPropertySheet::ShowRows() {
             grid_->setCellWidget(r, 1, open);
         }
     }
+    // The titles are read in full; the value column takes the rest.
+    grid_->resizeColumnToContents(0);
+    grid_->setColumnWidth(
+        0, std::max(grid_->columnWidth(0) + 8, grid_->horizontalHeader()->defaultSectionSize()));
     grid_->setCurrentItem(nullptr);
 }
 
