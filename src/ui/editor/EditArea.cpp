@@ -1,6 +1,7 @@
 // The edit area of one layer: state, painting, selection and the scrollable extent.
 #include "ui/editor/EditArea.h"
 
+#include "document/ConnectionProtocol.h"
 #include "ui/editor/SymbolHint.h"
 #include "ui/editor/SymbolHintText.h"
 
@@ -219,6 +220,7 @@ void TEditAreaFrame::RevealAndSelect(TSymbol& symbol) {
 void TEditAreaFrame::EndPendingConnection() {
     if (!pending_) return;
     pending_.reset();
+    host_.Connections().Cancel();
     host_.ShowStatus(QString());
     viewport()->update();
 }

@@ -14,6 +14,7 @@ namespace kr {
 class Interaction;
 class TLibraries;
 class TEditAreaFrame;
+class TConnectionProtocol;
 
 // The copy geometry of the last Copy or Cut, shared by every edit area: each copied
 // symbol's offset from the copy anchor (the one with the smallest Left) and its size.
@@ -37,7 +38,7 @@ public:
     virtual Interaction& UI() = 0;
     virtual const TLibraries& Libraries() const = 0;
     virtual std::filesystem::path ClipboardPath() const = 0;
-    // Pushes an undo snapshot of the scheme as it is now and marks the document modified.
+    // Records an undo snapshot of the scheme as it is now and marks the document modified.
     virtual void TakeSnapshot() = 0;
     // The document changed without a snapshot (after the snapshot was already taken).
     virtual void MarkModified() = 0;
@@ -58,6 +59,8 @@ public:
     // Paste mode and the copy geometry are shared by every edit area.
     virtual TCopyGeometry& CopyGeometry() = 0;
     virtual bool& PasteMode() = 0;
+    // The two-click connection protocol (one pending click across every layer).
+    virtual TConnectionProtocol& Connections() = 0;
 };
 
 } // namespace kr

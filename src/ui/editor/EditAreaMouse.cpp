@@ -2,6 +2,7 @@
 // band, moving with the mouse and with the keys, and the drawing of the mode overlays.
 #include "ui/editor/EditArea.h"
 
+#include "document/ConnectionProtocol.h"
 #include "document/Libraries.h"
 #include "ui/editor/SymbolHint.h"
 
@@ -167,22 +168,18 @@ void TEditAreaFrame::PressOutsidePlacement(QMouseEvent* event) {
 }
 
 void TEditAreaFrame::PressButton(TSymbol& symbol, const TButtonRole& role) {
-    if (!pending_) {
+    TConnectionProtocol& protocol = host_.Connections();
+    TConnectionProtocol::Outcome outcome =
+        role.Connect ? protocol.PressReactant(static_cast<TReactant&>(symbol))
+                     : protocol.PressRole(static_cast<TReaction&>(symbol), role.Role, role.Slot);
+    if (outcome == TConnectionProtocol::Outcome::Ignored) return;
+    if (outcome == TConnectionProtocol::Outcome::Pending) {
         pending_ = TPending{&symbol, role};
         host_.ShowStatus(CancelHint);
         viewport()->update();
         return;
     }
-    if (pending_->Symbol->family() == symbol.family()) return;
-    TPending first = *pending_;
-    auto* reactant =
-        static_cast<TReactant*>(symbol.family() == SymbolFamily::Reactant ? &symbol : first.Symbol);
-    auto* reaction =
-        static_cast<TReaction*>(symbol.family() == SymbolFamily::Reaction ? &symbol : first.Symbol);
-    const TButtonRole reactionRole = symbol.family() == SymbolFamily::Reaction ? role : first.Role;
     pending_.reset();
-    host_.TakeSnapshot();
-    host_.Scheme().Connect(*reactant, *reaction, reactionRole.Role, reactionRole.Slot);
     host_.Scheme().RecomputeUsedGlobals();
     host_.ShowStatus(QString());
     host_.SymbolsChanged();

@@ -43,8 +43,9 @@ TKINORAXMainForm::TKINORAXMainForm(const Folders& folders, TOptions& options,
                                    TConfigurationDataset& dataset, TLibraries& libraries,
                                    Interaction& ui, TShellDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), folders_(folders), options_(options), dataset_(dataset),
-      libraries_(libraries), ui_(ui), dialogs_(dialogs), undo_(std::make_unique<TUndoBuffer>()),
-      hint_(std::make_unique<TSymbolHint>()) {
+      libraries_(libraries), ui_(ui), dialogs_(dialogs),
+      document_(dataset.Scheme, dataset.Numerical, folders.temporary, ui, &libraries),
+      connections_(document_), hint_(std::make_unique<TSymbolHint>()) {
     setObjectName("KINORAXMainForm");
     setWindowTitle(Title);
     setAcceptDrops(true);
@@ -54,6 +55,9 @@ TKINORAXMainForm::TKINORAXMainForm(const Folders& folders, TOptions& options,
     statusTimer_.setInterval(1000);
     connect(&statusTimer_, &QTimer::timeout, this, [this] { status_->clear(); });
     connect(&autosaveTimer_, &QTimer::timeout, this, &TKINORAXMainForm::Autosave);
+    document_.RestartAutosaveTimer = [this] { autosaveTimer_.start(); };
+    document_.NumericalValuesReset = [this] { dataset_.Numerical = options_.Numerical; };
+    document_.SchemeReset = [this] { DropTabs(); };
     blinkTimer_.setInterval(500);
     connect(&blinkTimer_, &QTimer::timeout, this, [this] {
         if (TEditAreaFrame* area = CurrentEditArea()) {
@@ -64,13 +68,9 @@ TKINORAXMainForm::TKINORAXMainForm(const Folders& folders, TOptions& options,
 }
 
 TKINORAXMainForm::~TKINORAXMainForm() {
-    CleanUpTemporaryFiles();
+    document_.DeleteTemporaryFiles();
     // The edit areas go before the layers they show.
-    while (tabs_->count() > 0) {
-        QWidget* page = tabs_->widget(0);
-        tabs_->removeTab(0);
-        delete page;
-    }
+    DropTabs();
 }
 
 void TKINORAXMainForm::BuildLayout() {
@@ -106,12 +106,8 @@ void TKINORAXMainForm::BuildLayout() {
     });
     connect(tabs_->tabBar(), &QTabBar::tabMoved, this, [this](int from, int to) {
         // Keep the scheme's layer order in step with the tabs.
-        auto& layers = dataset_.Scheme.Layers;
-        auto moved = std::move(layers[static_cast<size_t>(from)]);
-        layers.erase(layers.begin() + from);
-        layers.insert(layers.begin() + to, std::move(moved));
-        ClearUndoHistory();
-        MarkModified();
+        document_.MoveLayer(static_cast<size_t>(from), static_cast<size_t>(to));
+        UpdateActions();
     });
     tabMenu_ = new QMenu(this);
     connect(tabs_->tabBar(), &QWidget::customContextMenuRequested, this, [this](QPoint at) {
@@ -123,7 +119,7 @@ void TKINORAXMainForm::BuildLayout() {
     comments_ = new QTextEdit;
     comments_->setObjectName("Comments");
     connect(comments_, &QTextEdit::textChanged, this, [this] {
-        commentsModified_ = true;
+        document_.Edits.Comments = true;
         UpdateActions();
     });
     auto* commentPanel = new QWidget;
@@ -223,63 +219,46 @@ void TKINORAXMainForm::Startup(const std::optional<QString>& commandLineDocument
     tabs_->tabBar()->setMinimumWidth(0);
     autosaveTimer_.setInterval(std::max(1, options_.AutoSaveInterval) * 60000);
     BuildPalettes();
-    ResetToNewScheme();
-    logOff_ = false;
-
-    if (std::filesystem::exists(AutosavePath(), ec)) {
-        if (ui_.ask("\r\nAn autosaved reaction scheme document is found.\t\r\nCould you load the "
-                    "autosaved reaction scheme document ?") == Interaction::Answer::Yes) {
-            ReadDocumentFile(AutosavePath(), false);
-            path_ = AutosavePath();
-            modified_ = true;
-            RefreshTitle();
-            UpdateActions();
-            return;
-        }
-    }
-    std::filesystem::remove(AutosavePath(), ec);
-    autosaveTimer_.start();
-    if (commandLineDocument) {
-        if (HasDocumentExtension(commandLineDocument->toStdString())) {
-            ReadDocumentFile(commandLineDocument->toStdString(), false);
-            UpdateActions();
-            return;
-        }
-        ui_.error("\r\nThis document is not a WinKINO-RAX document.\t");
-    }
-    AddNewLayer();
-    RefreshTitle();
-    UpdateActions();
+    DropTabs();
+    std::optional<std::filesystem::path> argument;
+    if (commandLineDocument) argument = commandLineDocument->toStdString();
+    document_.StartUp(argument);
+    SyncFromDocument();
 }
 
-void TKINORAXMainForm::ResetToNewScheme() {
-    tabs_->setUpdatesEnabled(false);
+void TKINORAXMainForm::DropTabs() {
     hint_->HideHint();
-    highlighting_ = false;
-    blinkTimer_.stop();
+    connections_.Cancel();
+    EndShortcutHighlight();
+    tabs_->setUpdatesEnabled(false);
     while (tabs_->count() > 0) {
         QWidget* page = tabs_->widget(0);
         tabs_->removeTab(0);
         delete page;
     }
-    dataset_.Scheme.Reset();
-    dataset_.Numerical = options_.Numerical;
-    layerCounter_ = 0;
-    modified_ = false;
-    readOnly_ = false;
-    path_.clear();
-    RefreshTitle();
-    undo_->Clear();
-    symbolHint_ = true;
-    globalContainer_->hide();
-    explorer_->Rebuild(dataset_.Scheme);
-    comments_->blockSignals(true);
-    comments_->clear();
-    comments_->blockSignals(false);
-    commentsModified_ = false;
-    centreSplitter_->widget(1)->hide();
-    autosaveTimer_.start();
     tabs_->setUpdatesEnabled(true);
+}
+
+void TKINORAXMainForm::SyncFromDocument() {
+    TReactionScheme& scheme = dataset_.Scheme;
+    if (scheme.Layers.empty()) document_.CreateLayer();
+    RebuildTabs();
+    QStringList lines;
+    for (const std::string& line : scheme.Comments)
+        lines << QString::fromStdString(line);
+    comments_->blockSignals(true);
+    comments_->setPlainText(lines.join("\n"));
+    comments_->blockSignals(false);
+    document_.Edits.Comments = false;
+    centreSplitter_->widget(1)->setVisible(scheme.Flags.CommentsChecked);
+    globalContainer_->setVisible(scheme.Flags.GlobalParametersChecked);
+    Action("CommentsAction")->setChecked(scheme.Flags.CommentsChecked);
+    Action("GlobalKineticParametersAction")->setChecked(scheme.Flags.GlobalParametersChecked);
+    symbolHint_ = true;
+    scheme.RecomputeUsedGlobals();
+    explorer_->Rebuild(scheme);
+    RefreshTitle();
+    UpdateActions();
 }
 
 TEditAreaFrame* TKINORAXMainForm::AddTab(TLayer& layer) {
@@ -290,21 +269,16 @@ TEditAreaFrame* TKINORAXMainForm::AddTab(TLayer& layer) {
 }
 
 void TKINORAXMainForm::AddNewLayer() {
-    ++layerCounter_;
-    TLayer& layer = dataset_.Scheme.AddLayer("Layer " + std::to_string(layerCounter_));
-    tabs_->setCurrentWidget(AddTab(layer));
+    tabs_->setCurrentWidget(AddTab(document_.CreateLayer()));
 }
 
 void TKINORAXMainForm::RebuildTabs() {
+    const int current = std::max(0, tabs_->currentIndex());
+    DropTabs();
     tabs_->setUpdatesEnabled(false);
-    while (tabs_->count() > 0) {
-        QWidget* page = tabs_->widget(0);
-        tabs_->removeTab(0);
-        delete page;
-    }
-    for (const auto& layer : dataset_.Scheme.Layers) AddTab(*layer);
-    layerCounter_ = static_cast<int>(dataset_.Scheme.Layers.size());
-    tabs_->setCurrentIndex(0);
+    for (const auto& layer : dataset_.Scheme.Layers)
+        AddTab(*layer);
+    tabs_->setCurrentIndex(std::min(current, tabs_->count() - 1));
     tabs_->setUpdatesEnabled(true);
 }
 
@@ -336,26 +310,14 @@ TReactionScheme& TKINORAXMainForm::Scheme() {
     return dataset_.Scheme;
 }
 
-std::filesystem::path TKINORAXMainForm::AutosavePath() const {
-    return folders_.temporary / "Autosave.krm";
-}
-
 std::filesystem::path TKINORAXMainForm::ClipboardPath() const {
-    return folders_.temporary / "Clipboard.krm";
+    return document_.ClipboardPath();
 }
 
 void TKINORAXMainForm::RefreshTitle() {
-    if (path_.empty() || path_ == AutosavePath()) {
-        setWindowTitle(Title);
-        return;
-    }
-    const QString name = QString::fromStdString(path_.filename().string());
-    setWindowTitle(QString(Title) + " - " + name + (readOnly_ ? " [Read Only]" : ""));
-    auto& layers = dataset_.Scheme.Layers;
-    if (layers.size() == 1 && layers.front()->Name == "Layer 1") {
-        layers.front()->Name = path_.stem().string();
-        if (tabs_->count() == 1) tabs_->setTabText(0, QString::fromStdString(layers.front()->Name));
-    }
+    setWindowTitle(QString::fromStdString(document_.RefreshTitle()));
+    for (int i = 0; i < tabs_->count(); ++i)
+        tabs_->setTabText(i, QString::fromStdString(EditAreaAt(i)->Layer().Name));
 }
 
 void TKINORAXMainForm::ShowStatus(const QString& text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/ConnectionProtocol.h"
+#include "document/OpenDocument.h"
 #include "ui/editor/EditArea.h"
 #include "ui/editor/EditAreaHost.h"
 
@@ -76,11 +78,12 @@ public:
     TEditAreaFrame* EditAreaAt(int index) const;
     int LayerCount() const;
     QString LayerCaption(int index) const;
-    bool Modified() const { return modified_; }
-    bool ReadOnly() const { return readOnly_; }
-    const std::filesystem::path& DocumentPath() const { return path_; }
-    std::filesystem::path AutosavePath() const;
-    const TUndoBuffer& UndoBuffer() const { return *undo_; }
+    TOpenDocument& Document() { return document_; }
+    bool Modified() const { return document_.Modified(); }
+    bool ReadOnly() const { return document_.ReadOnly(); }
+    const std::filesystem::path& DocumentPath() const { return document_.Path(); }
+    std::filesystem::path AutosavePath() const { return document_.AutosavePath(); }
+    const TUndoBuffer& UndoBuffer() const { return document_.UndoHistory(); }
     QAction* Action(const QString& objectName) const;
     void UpdateActions();
     QString StatusText() const;
@@ -114,6 +117,7 @@ public:
     bool ShortcutsHighlighted() const override { return highlighting_; }
     TCopyGeometry& CopyGeometry() override { return copyGeometry_; }
     bool& PasteMode() override { return pasteMode_; }
+    TConnectionProtocol& Connections() override { return connections_; }
 
 signals:
     // The selected symbol changed (null: none); the property sheet follows it.
@@ -135,18 +139,19 @@ private:
     void LeaveModes();
     // The command guard and leaving modes; false when the guard failed.
     bool BeginCommand(bool leavesModes = true);
-    void ResetToNewScheme();
+    // The tabs go before a document command replaces the layers, and come back after it.
+    void DropTabs();
+    void SyncFromDocument();
+    TEditorView CurrentView() const;
+    std::optional<std::filesystem::path> ChooseSavePath();
+    void ApplyRestoredView(const std::optional<TRestoredView>& view);
     void RebuildTabs();
     TEditAreaFrame* AddTab(TLayer& layer);
     void AddNewLayer();
     void RefreshTitle();
     void ClearUndoHistory();
-    void RestoreSnapshot(const std::string& snapshot);
-    bool ReadDocumentFile(const std::filesystem::path& path, bool legacyNames);
-    bool WriteTo(const std::filesystem::path& path);
+    void StoreCommentsInScheme();
     TGridOptions GridOptions() const;
-    void AfterDocumentRead();
-    void CleanUpTemporaryFiles();
 
     // Commands without their own piece yet; the integrator points them at it.
     void NotYetConnected();
@@ -167,17 +172,12 @@ private:
     Interaction& ui_;
     TShellDialogs& dialogs_;
 
-    std::unique_ptr<TUndoBuffer> undo_;
+    TOpenDocument document_;
+    TConnectionProtocol connections_;
     std::unique_ptr<TSymbolHint> hint_;
-    std::filesystem::path path_;
-    bool modified_ = false;
-    bool readOnly_ = false;
     bool symbolHint_ = true;
     bool highlighting_ = false;
     bool pasteMode_ = false;
-    bool logOff_ = false;
-    bool commentsModified_ = false;
-    int layerCounter_ = 0;
     TCopyGeometry copyGeometry_;
     std::unique_ptr<TSymbol> shortcutTemplate_;
     QStringList savedCaptions_;

@@ -20,7 +20,7 @@
 
 namespace kr {
 
-void TKINORAXMainForm::TakeSnapshot() {
+TEditorView TKINORAXMainForm::CurrentView() const {
     TEditorView view;
     view.ActivePage = tabs_->currentIndex();
     if (TEditAreaFrame* area = CurrentEditArea()) {
@@ -29,68 +29,65 @@ void TKINORAXMainForm::TakeSnapshot() {
         else if (area->SelectedSymbol() && !area->ConnectionPending())
             view.Selection = {area->SelectedSymbol()};
     }
-    try {
-        undo_->Push(BuildSnapshot(dataset_.Scheme, view, ui_));
-    } catch (const std::exception&) {
-        // A snapshot that cannot be built is dropped without a message.
-    }
-    MarkModified();
+    return view;
+}
+
+void TKINORAXMainForm::TakeSnapshot() {
+    document_.TakeSnapshot(CurrentView());
+    UpdateActions();
 }
 
 void TKINORAXMainForm::MarkModified() {
-    modified_ = true;
+    document_.MarkModified();
     UpdateActions();
 }
 
 void TKINORAXMainForm::ClearUndoHistory() {
-    undo_->Clear();
+    document_.ClearUndoHistory();
     UpdateActions();
 }
 
-void TKINORAXMainForm::RestoreSnapshot(const std::string& snapshot) {
-    QCursor wait(Qt::WaitCursor);
-    setUpdatesEnabled(false);
-    // The edit areas forget their symbols before the layers are read again.
-    for (int i = 0; i < tabs_->count(); ++i) EditAreaAt(i)->LeaveModes();
-    TRestoredView view = ::kr::RestoreSnapshot(dataset_.Scheme, snapshot, ui_, &libraries_);
-    if (view.LayersChanged) RebuildTabs();
+void TKINORAXMainForm::ApplyRestoredView(const std::optional<TRestoredView>& view) {
+    if (!view) return;
+    if (view->LayersChanged) RebuildTabs();
     for (int i = 0; i < tabs_->count(); ++i) {
         tabs_->setTabText(i, QString::fromStdString(EditAreaAt(i)->Layer().Name));
         EditAreaAt(i)->UpdateExtent();
     }
-    if (view.ActivePage >= 0 && view.ActivePage < tabs_->count())
-        tabs_->setCurrentIndex(view.ActivePage);
+    if (view->ActivePage >= 0 && view->ActivePage < tabs_->count())
+        tabs_->setCurrentIndex(view->ActivePage);
     if (TEditAreaFrame* area = CurrentEditArea()) {
-        if (view.Selection.size() == 1)
-            area->Select(view.Selection.front());
+        if (view->Selection.size() == 1)
+            area->Select(view->Selection.front());
         else
-            for (TSymbol* symbol : view.Selection) area->AddToSelection(symbol);
+            for (TSymbol* symbol : view->Selection)
+                area->AddToSelection(symbol);
         area->viewport()->update();
     }
     dataset_.Scheme.RecomputeUsedGlobals();
     explorer_->Rebuild(dataset_.Scheme);
-    setUpdatesEnabled(true);
-    MarkModified();
+}
+
+// The edit areas forget their symbols before a snapshot replaces them.
+static bool ForgetSymbols(TKINORAXMainForm& form) {
+    for (int i = 0; i < form.LayerCount(); ++i)
+        form.EditAreaAt(i)->LeaveModes();
+    return true;
 }
 
 void TKINORAXMainForm::Undo() {
-    if (!undo_->CanUndo()) return;
-    if (undo_->AtLast()) TakeSnapshot();
+    if (!document_.CanUndo()) return;
     hint_->HideHint();
-    if (!CommandGuard()) return;
-    if (const std::string* snapshot = undo_->StepBack()) RestoreSnapshot(*snapshot);
+    const TEditorView present = CurrentView();
+    ApplyRestoredView(
+        document_.Undo(present, [this] { return CommandGuard() && ForgetSymbols(*this); }));
     UpdateActions();
 }
 
 void TKINORAXMainForm::Redo() {
-    if (!undo_->CanRedo()) return;
+    if (!document_.CanRedo()) return;
     hint_->HideHint();
-    if (!CommandGuard()) return;
-    if (const std::string* snapshot = undo_->StepForward()) {
-        const std::string copy = *snapshot;
-        RestoreSnapshot(copy);
-    }
-    undo_->DropTop();
+    ApplyRestoredView(document_.Redo([this] { return CommandGuard() && ForgetSymbols(*this); }));
     UpdateActions();
 }
 
@@ -189,9 +186,8 @@ void TKINORAXMainForm::ToggleComments() {
 
 void TKINORAXMainForm::CreateNewLayer() {
     if (!BeginCommand()) return;
-    ClearUndoHistory();
     AddNewLayer();
-    MarkModified();
+    UpdateActions();
 }
 
 void TKINORAXMainForm::RenameLayer(int index) {
@@ -201,25 +197,17 @@ void TKINORAXMainForm::RenameLayer(int index) {
     for (;;) {
         std::optional<QString> name = dialogs_.AskLayerName(this, current);
         if (!name) return;
-        if (name->isEmpty()) {
-            ui_.error("\r\nA blank is not accepted in the layer name.\t");
-            continue;
+        switch (document_.RenameLayer(layer, name->toStdString())) {
+        case TLayerRename::Blank:
+        case TLayerRename::TooLong:
+            continue; // the dialog stays open
+        case TLayerRename::Renamed:
+            tabs_->setTabText(index, QString::fromStdString(layer.Name));
+            UpdateActions();
+            return;
+        default:
+            return;
         }
-        if (name->size() > 30) {
-            ui_.error("\r\nThe layer name is up to 30 characters.\t");
-            continue;
-        }
-        if (*name == current) return;
-        for (const auto& other : dataset_.Scheme.Layers)
-            if (other.get() != &layer && other->Name == name->toStdString()) {
-                ui_.error("\r\n" + name->toStdString() + " has already existed." + "\t");
-                return;
-            }
-        layer.Name = name->toStdString();
-        tabs_->setTabText(index, *name);
-        ClearUndoHistory();
-        MarkModified();
-        return;
     }
 }
 
@@ -227,18 +215,14 @@ void TKINORAXMainForm::DeleteLayer(int index) {
     if (index < 0 || index >= tabs_->count() || !BeginCommand()) return;
     TEditAreaFrame* area = EditAreaAt(index);
     TLayer& layer = area->Layer();
-    if (ui_.ask("\r\nAre you sure delete the layer named [" + layer.Name + "] ?" + "\t") !=
-        Interaction::Answer::Yes)
-        return;
     area->LeaveModes();
+    if (!document_.DeleteLayer(layer)) return;
+    // The edit area goes at once with its layer, before anything repaints it.
     tabs_->removeTab(index);
     delete area;
-    dataset_.Scheme.RemoveLayer(layer);
-    ClearUndoHistory();
-    if (tabs_->count() == 0) AddNewLayer();
-    dataset_.Scheme.RecomputeUsedGlobals();
+    if (tabs_->count() == 0) AddTab(*dataset_.Scheme.Layers.front());
     explorer_->Rebuild(dataset_.Scheme);
-    MarkModified();
+    UpdateActions();
 }
 
 void TKINORAXMainForm::PlacePaletteEntry(pugi::xml_node entry) {
@@ -287,8 +271,10 @@ void TKINORAXMainForm::FindShortcut() {
     if (found.empty()) return;
     blinkTimer_.start();
     savedCaptions_.clear();
-    for (int i = 0; i < tabs_->count(); ++i) savedCaptions_ << tabs_->tabText(i);
-    for (TShortcut* shortcut : found) shortcut->Highlighted = true;
+    for (int i = 0; i < tabs_->count(); ++i)
+        savedCaptions_ << tabs_->tabText(i);
+    for (TShortcut* shortcut : found)
+        shortcut->Highlighted = true;
     for (int i = 0; i < tabs_->count(); ++i) {
         int count = 0;
         for (TShortcut* shortcut : found)

@@ -38,8 +38,7 @@ TPalette::TPalette(QWidget* parent) : QListWidget(parent) {
     });
 }
 
-void TPalette::SetEntries(const std::vector<pugi::xml_node>& entries,
-                          const TLibraries& libraries) {
+void TPalette::SetEntries(const std::vector<pugi::xml_node>& entries, const TLibraries& libraries) {
     clear();
     entries_.clear();
     for (const pugi::xml_node& entry : entries) {

@@ -66,8 +66,4 @@ std::optional<int> TQtShellDialogs::AskNumberOfSymbols(QWidget* parent, QPoint g
     return count->value();
 }
 
-Interaction::Answer TQtShellDialogs::AskYesNoCancel(QWidget* parent, const std::string& message) {
-    return QtInteraction(parent).askYesNoCancel(message);
-}
-
 } // namespace kr

@@ -25,8 +25,6 @@ public:
     virtual std::optional<QString> AskLayerName(QWidget* parent, const QString& current) = 0;
     // "Input Number of Symbols" (1 to 100); none on Cancel.
     virtual std::optional<int> AskNumberOfSymbols(QWidget* parent, QPoint globalPosition) = 0;
-    // A question with Yes, No and Cancel (asking to save changes).
-    virtual Interaction::Answer AskYesNoCancel(QWidget* parent, const std::string& message) = 0;
 };
 
 class TQtShellDialogs : public TShellDialogs {
@@ -36,7 +34,6 @@ public:
                            const QString& defaultSuffix) override;
     std::optional<QString> AskLayerName(QWidget* parent, const QString& current) override;
     std::optional<int> AskNumberOfSymbols(QWidget* parent, QPoint globalPosition) override;
-    Interaction::Answer AskYesNoCancel(QWidget* parent, const std::string& message) override;
 };
 
 } // namespace kr

@@ -57,11 +57,13 @@ void TSymbolExplorer::Rebuild(const TReactionScheme& scheme) {
     }
     for (const TReactant* r : scheme.NonShortcutReactants()) {
         const int c = CategoryOf(*r);
-        if (c >= 0) new QTreeWidgetItem(heads[c], QStringList(QString::fromStdString(r->SymbolName)));
+        if (c >= 0)
+            new QTreeWidgetItem(heads[c], QStringList(QString::fromStdString(r->SymbolName)));
     }
     for (const TReaction* r : scheme.ReactionSymbols()) {
         const int c = CategoryOf(*r);
-        if (c >= 0) new QTreeWidgetItem(heads[c], QStringList(QString::fromStdString(r->SymbolName)));
+        if (c >= 0)
+            new QTreeWidgetItem(heads[c], QStringList(QString::fromStdString(r->SymbolName)));
     }
     expandAll();
     scrollToTop();
