@@ -89,7 +89,13 @@ void TSymbolPainter::DrawSymbol(QPainter& painter, const TSymbol& symbol,
     // readable; every other face has the white label.
     const bool lightFill = fill.lightness() > 170;
     const bool shortcut = symbol.symbolClass() == SymbolClass::Shortcut;
-    painter.setFont(labelFont_);
+    // A long name takes a smaller font so that it stays inside the circle.
+    QFont font = labelFont_;
+    const int room = symbol.SymbolSize - 6;
+    while (font.pointSizeF() > 5.5 &&
+           QFontMetrics(font).horizontalAdvance(QString::fromStdString(symbol.SymbolName)) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    painter.setFont(font);
     painter.setPen(shortcut ? QColor(Qt::red) : lightFill ? QColor(Qt::black) : QColor(Qt::white));
     const QRect label = NameLabelRect(symbol);
     const QString name = QString::fromStdString(symbol.SymbolName);

@@ -77,7 +77,7 @@ void TKINORAXMainForm::BuildLayout() {
     // Left: the four palettes, each a collapsible page.
     paletteBox_ = new QToolBox;
     paletteBox_->setObjectName("Palettes");
-    paletteBox_->setMinimumWidth(210);
+    paletteBox_->setMinimumWidth(250);
     const char* titles[] = {" Standard Symbols ", " Reaction Step Library ",
                             " Algebraic Equation Library ", " Event Library"};
     for (const char* title : titles) {
@@ -171,7 +171,7 @@ void TKINORAXMainForm::BuildLayout() {
     main->addWidget(centreSplitter_);
     main->addWidget(right);
     main->setStretchFactor(1, 1);
-    main->setSizes({220, 900, 260});
+    main->setSizes({250, 880, 260});
     setCentralWidget(main);
 
     status_ = new QLabel;
