@@ -11,11 +11,14 @@
 #include "ui/shell/ShellDialogs.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace kr::testing_support {
@@ -52,7 +55,22 @@ public:
         return name;
     }
     std::optional<int> AskNumberOfSymbols(QWidget*, QPoint) override { return symbolCount; }
+    // Each window shown is handled by the next step of the script (which may click in it
+    // and returns its result); without a step it is closed as by Cancel.
+    int RunDialog(QDialog& dialog) override {
+        shownDialogs << dialog.windowTitle();
+        if (dialogScript.empty()) return QDialog::Rejected;
+        auto step = std::move(dialogScript.front());
+        dialogScript.pop_front();
+        dialog.show();
+        QCoreApplication::processEvents();
+        return step(dialog);
+    }
+    void OpenUrl(const QUrl& url) override { openedUrls.push_back(url); }
 
+    std::deque<std::function<int(QDialog&)>> dialogScript;
+    QStringList shownDialogs;
+    std::vector<QUrl> openedUrls;
     std::deque<QString> openFiles, saveFiles, layerNames;
     std::optional<int> symbolCount;
     int saveChooserShown = 0;

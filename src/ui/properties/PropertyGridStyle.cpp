@@ -10,6 +10,7 @@ namespace kr {
 
 QLabel* MakeGridTitle(const QString& title, QWidget* parent) {
     auto* label = new QLabel(title, parent);
+    label->setObjectName("GridTitle");
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);

@@ -8,11 +8,14 @@
 #include "platform/Folders.h"
 #include "settings/Options.h"
 #include "ui/editor/SymbolHint.h"
+#include "ui/properties/PropertySheet.h"
 #include "ui/shell/Palette.h"
+#include "ui/shell/PanelStyle.h"
 #include "ui/shell/ShellDialogs.h"
 #include "ui/shell/SymbolExplorer.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -32,8 +35,7 @@ constexpr const char* Title = "WinKINO-RAX";
 
 QLabel* PanelTitle(const QString& text) {
     auto* label = new QLabel(text);
-    label->setStyleSheet("QLabel { background: #3A5F8F; color: white; font-weight: bold;"
-                         " padding: 3px 4px; }");
+    label->setStyleSheet(PanelTitleStyle);
     return label;
 }
 
@@ -45,18 +47,24 @@ TKINORAXMainForm::TKINORAXMainForm(const Folders& folders, TOptions& options,
     : QMainWindow(parent), folders_(folders), options_(options), dataset_(dataset),
       libraries_(libraries), ui_(ui), dialogs_(dialogs),
       document_(dataset.Scheme, dataset.Numerical, folders.temporary, ui, &libraries),
-      connections_(document_), hint_(std::make_unique<TSymbolHint>()) {
+      connections_(document_), hint_(std::make_unique<TSymbolHint>()),
+      random_(static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch())) {
     setObjectName("KINORAXMainForm");
     setWindowTitle(Title);
     setAcceptDrops(true);
     BuildLayout();
+    BuildPanels();
     BuildActions();
     statusTimer_.setSingleShot(true);
     statusTimer_.setInterval(1000);
     connect(&statusTimer_, &QTimer::timeout, this, [this] { status_->clear(); });
     connect(&autosaveTimer_, &QTimer::timeout, this, &TKINORAXMainForm::Autosave);
     document_.RestartAutosaveTimer = [this] { autosaveTimer_.start(); };
-    document_.NumericalValuesReset = [this] { dataset_.Numerical = options_.Numerical; };
+    // Every reset brings the numerical values back to their defaults, in the settings too.
+    document_.NumericalValuesReset = [this] {
+        options_.ResetNumericalValues();
+        dataset_.Numerical = options_.Numerical;
+    };
     document_.SchemeReset = [this] { DropTabs(); };
     blinkTimer_.setInterval(500);
     connect(&blinkTimer_, &QTimer::timeout, this, [this] {
@@ -136,23 +144,16 @@ void TKINORAXMainForm::BuildLayout() {
     // Right: the property sheet, the global parameters and the explorer.
     auto* right = new QSplitter(Qt::Vertical);
     right->setObjectName("InformationArea");
-    auto* propertyPanel = new QWidget;
-    auto* propertyLayout = new QVBoxLayout(propertyPanel);
-    propertyLayout->setContentsMargins(0, 0, 0, 0);
-    propertyLayout->setSpacing(0);
-    propertyTitle_ = PanelTitle(" Property");
-    propertyLayout->addWidget(propertyTitle_);
+    // The property sheet and the global parameter panel bring their own title bands.
     propertyContainer_ = new QWidget;
     propertyContainer_->setObjectName("PropertySheetContainer");
     propertyContainer_->setLayout(new QVBoxLayout);
     propertyContainer_->layout()->setContentsMargins(0, 0, 0, 0);
-    propertyLayout->addWidget(propertyContainer_, 1);
     globalContainer_ = new QWidget;
     globalContainer_->setObjectName("GlobalParameterContainer");
     auto* globalLayout = new QVBoxLayout(globalContainer_);
     globalLayout->setContentsMargins(0, 0, 0, 0);
     globalLayout->setSpacing(0);
-    globalLayout->addWidget(PanelTitle(" Global Kinetic Parameters"));
     auto* explorerPanel = new QWidget;
     auto* explorerLayout = new QVBoxLayout(explorerPanel);
     explorerLayout->setContentsMargins(0, 0, 0, 0);
@@ -161,7 +162,7 @@ void TKINORAXMainForm::BuildLayout() {
     explorer_ = new TSymbolExplorer;
     connect(explorer_, &TSymbolExplorer::SymbolChosen, this, &TKINORAXMainForm::SelectInExplorer);
     explorerLayout->addWidget(explorer_);
-    right->addWidget(propertyPanel);
+    right->addWidget(propertyContainer_);
     right->addWidget(globalContainer_);
     right->addWidget(explorerPanel);
     right->setMinimumWidth(240);
@@ -217,7 +218,7 @@ void TKINORAXMainForm::Startup(const std::optional<QString>& commandLineDocument
         setGeometry(stored.left, stored.top, stored.RestoredWidth(), stored.RestoredHeight());
     if (stored.state == 2) setWindowState(Qt::WindowMaximized);
     tabs_->tabBar()->setMinimumWidth(0);
-    autosaveTimer_.setInterval(std::max(1, options_.AutoSaveInterval) * 60000);
+    ApplyEditAreaOptions();
     BuildPalettes();
     DropTabs();
     std::optional<std::filesystem::path> argument;
@@ -227,6 +228,8 @@ void TKINORAXMainForm::Startup(const std::optional<QString>& commandLineDocument
 }
 
 void TKINORAXMainForm::DropTabs() {
+    // The sheet lets go of its symbol before the layers go.
+    propertySheet_->ShowSymbol(nullptr);
     hint_->HideHint();
     connections_.Cancel();
     EndShortcutHighlight();
@@ -257,6 +260,7 @@ void TKINORAXMainForm::SyncFromDocument() {
     symbolHint_ = true;
     scheme.RecomputeUsedGlobals();
     explorer_->Rebuild(scheme);
+    RefreshPanels();
     RefreshTitle();
     UpdateActions();
 }

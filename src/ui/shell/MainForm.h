@@ -1,7 +1,10 @@
 #pragma once
 
 #include "document/ConnectionProtocol.h"
+#include "document/DetachSymbols.h"
 #include "document/OpenDocument.h"
+#include "exchange/SBMLInformation.h"
+#include "expression/RandomGenerator.h"
 #include "ui/editor/EditArea.h"
 #include "ui/editor/EditAreaHost.h"
 
@@ -23,13 +26,17 @@ class QSplitter;
 class QTabWidget;
 class QTextEdit;
 class QToolBox;
+class QUrl;
 
 namespace kr {
 
 struct Folders;
 class TOptions;
 class TConfigurationDataset;
+class TGlobalParameterPanel;
 class TLibraries;
+class TPropertySheet;
+class TSymbolListDialog;
 class TShellDialogs;
 class TSymbolExplorer;
 class TSymbolHint;
@@ -72,6 +79,21 @@ public:
     void SelectInExplorer(const QString& name);
     // Asks to save changes; false when the user cancelled.
     bool AskSaveChanges();
+    void ShowSymbolList();
+    void ShowLibraryManager(EquationKind library);
+    // "Add ... Library": the selected equation symbol's definition into its library.
+    void AddSelectionToLibrary(EquationKind library);
+    void ShowOptions();
+    void ImportVersion1();
+    void ImportSBML();
+    bool ImportSBMLFile(const QString& path); // after the save question
+    void ExportSBML();
+    void ExportOctave();
+    void ImportLegacyNames();
+    void ShowDocumentation();
+    void ShowAbout();
+    // "Reaction Step Information", "Algebraic Equation Information", "Event Information".
+    void ShowEquationInformation();
 
     // State shown to the user.
     TEditAreaFrame* CurrentEditArea() const;
@@ -94,6 +116,13 @@ public:
     // The containers the property sheet and the global parameter panel go into.
     QWidget* PropertySheetContainer() const { return propertyContainer_; }
     QWidget* GlobalParameterContainer() const { return globalContainer_; }
+    TPropertySheet* PropertySheet() const { return propertySheet_; }
+    TGlobalParameterPanel* GlobalParameters() const { return globalPanel_; }
+    TSymbolListDialog* SymbolList() const { return symbolList_; }
+    // The lines of the last SBML import or export.
+    const TSBMLInformation& SBMLInformation() const { return sbmlInformation_; }
+    // Where "Documentation" leads.
+    static QUrl DocumentationUrl();
 
     // The command guard: validates an edit pending in the property sheet or the global
     // parameter panel (false: the command does not run). Set by whoever shows those panels.
@@ -135,6 +164,23 @@ private:
     QAction* MakeAction(const QString& name, const QString& caption, const QKeySequence& key,
                         void (TKINORAXMainForm::*slot)());
     void BuildPalettes();
+    void BuildPanels();
+    // A value committed in the property sheet or the global parameter panel.
+    void PanelValuesChanged();
+    // Moves the unsaved-edit flags of the panels and the symbol list into the document.
+    void NoteUnsavedEdits();
+    // The panels show the scheme as it is after a read or a reset.
+    void RefreshPanels();
+    // The sheet forgets a symbol that is no longer in the scheme.
+    void ForgetRemovedSymbol();
+    void RepaintLayers();
+    // A library changed: palettes, colours, and detached symbols.
+    void LibraryChanged(int detached);
+    void ApplyEditAreaOptions();
+    void ShowSBMLInformation();
+    // The signal generator of a signal symbol ("Open..." in the sheet and the symbol list);
+    // its window is built elsewhere and connected when it joins.
+    void OpenSignalGenerator(TReactant* signal);
     // Leaves every editor mode before a command (ends highlighting first).
     void LeaveModes();
     // The command guard and leaving modes; false when the guard failed.
@@ -182,6 +228,9 @@ private:
     std::unique_ptr<TSymbol> shortcutTemplate_;
     QStringList savedCaptions_;
     std::function<bool()> pendingEditGuard_;
+    TSBMLInformation sbmlInformation_;
+    TRandomGenerator random_;
+    TSystemTimeStamps timeStamps_;
 
     QTabWidget* tabs_ = nullptr;
     QToolBox* paletteBox_ = nullptr;
@@ -189,8 +238,10 @@ private:
     QTextEdit* comments_ = nullptr;
     QSplitter* centreSplitter_ = nullptr;
     QWidget* propertyContainer_ = nullptr;
-    QLabel* propertyTitle_ = nullptr;
     QWidget* globalContainer_ = nullptr;
+    TPropertySheet* propertySheet_ = nullptr;
+    TGlobalParameterPanel* globalPanel_ = nullptr;
+    TSymbolListDialog* symbolList_ = nullptr;
     TSymbolExplorer* explorer_ = nullptr;
     QLabel* status_ = nullptr;
     QMenu* editAreaMenu_ = nullptr;

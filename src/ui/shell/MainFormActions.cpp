@@ -17,6 +17,10 @@ namespace kr {
 
 namespace {
 
+// The three libraries in menu order.
+constexpr EquationKind LibraryKinds[] = {EquationKind::ReactionStep,
+                                         EquationKind::AlgebraicEquation, EquationKind::Event};
+
 bool HasReactantFamily(const TReactionScheme& scheme) {
     for (const auto& layer : scheme.Layers)
         if (!layer->Reactants.empty()) return true;
@@ -57,17 +61,17 @@ void TKINORAXMainForm::BuildActions() {
     file->addAction(MakeAction("OpenAction", "&Open...", QKeySequence("Ctrl+O"), &F::OpenDocument));
     file->addAction(MakeAction("MergeAction", "&Merge...", {}, &F::MergeDocument));
     file->addAction(
-        MakeAction("ImportAction", "&Import", QKeySequence("Ctrl+F1"), &F::NotYetConnected));
+        MakeAction("ImportAction", "&Import", QKeySequence("Ctrl+F1"), &F::ImportVersion1));
     file->addSeparator();
     file->addAction(MakeAction("SaveAction", "&Save", QKeySequence("Ctrl+S"), nullptr));
     connect(Action("SaveAction"), &QAction::triggered, this, [this] { Save(); });
     file->addAction(MakeAction("SaveAsAction", "Save &As...", {}, nullptr));
     connect(Action("SaveAsAction"), &QAction::triggered, this, [this] { SaveAs(); });
     file->addSeparator();
-    file->addAction(MakeAction("ImportSBMLAction", "Import SBML...", {}, &F::NotYetConnected));
-    file->addAction(MakeAction("ExportSBMLAction", "Export SBML...", {}, &F::NotYetConnected));
+    file->addAction(MakeAction("ImportSBMLAction", "Import SBML...", {}, &F::ImportSBML));
+    file->addAction(MakeAction("ExportSBMLAction", "Export SBML...", {}, &F::ExportSBML));
     file->addAction(
-        MakeAction("ExportMATLABAction", "Export MATLAB/&GNU Octave...", {}, &F::NotYetConnected));
+        MakeAction("ExportMATLABAction", "Export MATLAB/&GNU Octave...", {}, &F::ExportOctave));
     file->addSeparator();
     file->addAction(MakeAction("ExitAction", "E&xit", {}, &F::ExitCommand));
 
@@ -87,18 +91,22 @@ void TKINORAXMainForm::BuildActions() {
     Action("PasteAction")->setStatusTip("Insert the buffer contents");
     Action("DeleteAction")->setStatusTip("Delete the selection");
     edit->addSeparator();
-    edit->addAction(MakeAction("ReactionStepLibraryManagerAction",
-                               "&Reaction Step Library Manager...", {}, &F::NotYetConnected));
-    edit->addAction(MakeAction("AlgebraicEquationLibraryManagerAction",
-                               "&Algebraic Equation Library Manager...", {}, &F::NotYetConnected));
-    edit->addAction(MakeAction("EventLibraryManagerAction", "&Event Library Manager...", {},
-                               &F::NotYetConnected));
+    const std::pair<const char*, const char*> managers[] = {
+        {"ReactionStepLibraryManagerAction", "&Reaction Step Library Manager..."},
+        {"AlgebraicEquationLibraryManagerAction", "&Algebraic Equation Library Manager..."},
+        {"EventLibraryManagerAction", "&Event Library Manager..."}};
+    for (int i = 0; i < 3; ++i) {
+        QAction* action = MakeAction(managers[i].first, managers[i].second, {}, nullptr);
+        connect(action, &QAction::triggered, this,
+                [this, i] { ShowLibraryManager(LibraryKinds[i]); });
+        edit->addAction(action);
+    }
     edit->addSeparator();
-    edit->addAction(MakeAction("OptionsAction", "&Options...", {}, &F::NotYetConnected));
+    edit->addAction(MakeAction("OptionsAction", "&Options...", {}, &F::ShowOptions));
 
     QMenu* view = menuBar()->addMenu(" View ");
-    view->addAction(MakeAction("SymbolListAction", "Symbol &List", QKeySequence("Ctrl+L"),
-                               &F::NotYetConnected));
+    view->addAction(
+        MakeAction("SymbolListAction", "Symbol &List", QKeySequence("Ctrl+L"), &F::ShowSymbolList));
     view->addAction(MakeAction("SymbolHintAction", "Symbol &Hint", QKeySequence("Ctrl+H"),
                                &F::ToggleSymbolHint));
     view->addAction(MakeAction("GlobalKineticParametersAction", "&Global Kinetic Parameters", {},
@@ -134,10 +142,10 @@ void TKINORAXMainForm::BuildActions() {
 
     QMenu* help = menuBar()->addMenu(" Help ");
     help->addAction(MakeAction("DocumentationAction", "Documentation", QKeySequence("F1"),
-                               &F::NotYetConnected));
-    help->addAction(MakeAction("AboutAction", "&About WinKINO-RAX...", {}, &F::NotYetConnected));
+                               &F::ShowDocumentation));
+    help->addAction(MakeAction("AboutAction", "&About WinKINO-RAX...", {}, &F::ShowAbout));
     MakeAction("LegacyNamesImportAction", "Legacy Names Import", QKeySequence("Ctrl+F2"),
-               &F::NotYetConnected);
+               &F::ImportLegacyNames);
 
     for (QMenu* menu : {file, edit, view, simulation, help})
         connect(menu, &QMenu::aboutToShow, this, &TKINORAXMainForm::UpdateActions);
@@ -186,17 +194,23 @@ void TKINORAXMainForm::BuildActions() {
         MakeAction("FindShortcutAction", "Find Shortcut", {}, &F::FindShortcut));
     editAreaMenu_->addSeparator();
     editAreaMenu_->addAction(MakeAction("ReactionStepInformationAction",
-                                        "Reaction Step Information", {}, &F::NotYetConnected));
+                                        "Reaction Step Information", {},
+                                        &F::ShowEquationInformation));
     editAreaMenu_->addAction(MakeAction("AlgebraicRuleInformationAction",
-                                        "Algebraic Equation Information", {}, &F::NotYetConnected));
+                                        "Algebraic Equation Information", {},
+                                        &F::ShowEquationInformation));
     editAreaMenu_->addAction(
-        MakeAction("EventInformationAction", "Event Information", {}, &F::NotYetConnected));
-    editAreaMenu_->addAction(MakeAction("AddReactionStepLibraryAction", "Add Reaction Step Library",
-                                        {}, &F::NotYetConnected));
-    editAreaMenu_->addAction(MakeAction("AddAlgebraicEquationLibraryAction",
-                                        "Add Algebraic Equation Library", {}, &F::NotYetConnected));
-    editAreaMenu_->addAction(
-        MakeAction("AddEventLibraryAction", "Add Event Library", {}, &F::NotYetConnected));
+        MakeAction("EventInformationAction", "Event Information", {}, &F::ShowEquationInformation));
+    const std::pair<const char*, const char*> additions[] = {
+        {"AddReactionStepLibraryAction", "Add Reaction Step Library"},
+        {"AddAlgebraicEquationLibraryAction", "Add Algebraic Equation Library"},
+        {"AddEventLibraryAction", "Add Event Library"}};
+    for (int i = 0; i < 3; ++i) {
+        QAction* action = MakeAction(additions[i].first, additions[i].second, {}, nullptr);
+        connect(action, &QAction::triggered, this,
+                [this, i] { AddSelectionToLibrary(LibraryKinds[i]); });
+        editAreaMenu_->addAction(action);
+    }
 
     QToolBar* bar = addToolBar("Tools");
     bar->setObjectName("ToolBar");
@@ -226,6 +240,7 @@ void TKINORAXMainForm::BuildActions() {
 }
 
 void TKINORAXMainForm::UpdateActions() {
+    NoteUnsavedEdits();
     const TReactionScheme& scheme = dataset_.Scheme;
     const bool any = scheme.SymbolCount() > 0;
     const bool reactants = HasReactantFamily(scheme), reactions = HasReactionFamily(scheme);

@@ -6,6 +6,8 @@
 #include "document/UndoBuffer.h"
 #include "engine/ConfigurationDataset.h"
 #include "ui/editor/SymbolHint.h"
+#include "ui/properties/GlobalParameterPanel.h"
+#include "ui/properties/PropertySheet.h"
 #include "ui/shell/ShellDialogs.h"
 #include "ui/shell/SymbolExplorer.h"
 
@@ -66,6 +68,8 @@ void TKINORAXMainForm::ApplyRestoredView(const std::optional<TRestoredView>& vie
     }
     dataset_.Scheme.RecomputeUsedGlobals();
     explorer_->Rebuild(dataset_.Scheme);
+    ForgetRemovedSymbol();
+    globalPanel_->Refresh();
 }
 
 // The edit areas forget their symbols before a snapshot replaces them.
@@ -92,13 +96,15 @@ void TKINORAXMainForm::Redo() {
 }
 
 void TKINORAXMainForm::SymbolsChanged() {
+    ForgetRemovedSymbol();
     explorer_->Rebuild(dataset_.Scheme);
+    globalPanel_->StoreValues();
+    globalPanel_->Refresh();
     UpdateActions();
 }
 
 void TKINORAXMainForm::SelectionChanged(TSymbol* symbol) {
-    propertyTitle_->setText(symbol ? " " + QString::fromStdString(symbol->SymbolName)
-                                   : QString(" Property"));
+    if (symbol != propertySheet_->Symbol()) propertySheet_->ShowSymbol(symbol);
     emit SelectedSymbolChanged(symbol);
     UpdateActions();
 }
@@ -127,6 +133,7 @@ void TKINORAXMainForm::LeaveModes() {
 
 bool TKINORAXMainForm::BeginCommand(bool leavesModes) {
     if (!CommandGuard()) return false;
+    NoteUnsavedEdits();
     if (leavesModes) LeaveModes();
     return true;
 }

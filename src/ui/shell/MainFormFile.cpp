@@ -3,8 +3,6 @@
 #include "ui/shell/MainForm.h"
 
 #include "engine/ConfigurationDataset.h"
-#include "exchange/SBMLImport.h"
-#include "expression/RandomGenerator.h"
 #include "settings/Options.h"
 #include "ui/editor/SymbolHint.h"
 #include "ui/shell/ShellDialogs.h"
@@ -42,6 +40,7 @@ void TKINORAXMainForm::StoreCommentsInScheme() {
 }
 
 bool TKINORAXMainForm::AskSaveChanges() {
+    NoteUnsavedEdits();
     StoreCommentsInScheme();
     const bool goOn = document_.AskToSaveChanges([this] { return ChooseSavePath(); });
     RefreshTitle();
@@ -83,6 +82,7 @@ void TKINORAXMainForm::MergeDocument() {
 
 bool TKINORAXMainForm::Save() {
     if (!BeginCommand()) return false;
+    NoteUnsavedEdits();
     StoreCommentsInScheme();
     const bool saved = document_.Save([this] { return ChooseSavePath(); });
     RefreshTitle();
@@ -107,17 +107,9 @@ void TKINORAXMainForm::DropFiles(const QStringList& paths) {
     case TDroppedFile::Document:
         OpenDocumentFile(paths.front());
         break;
-    case TDroppedFile::SBML: {
-        DropTabs();
-        TSBMLInformation information;
-        TRandomGenerator random(1);
-        document_.ImportSBML(path,
-                             SBMLParameterModeFromText(options_.SBMLParameters)
-                                 .value_or(SBMLParameterMode::Incorporate),
-                             information, random);
-        SyncFromDocument();
+    case TDroppedFile::SBML:
+        ImportSBMLFile(paths.front());
         break;
-    }
     case TDroppedFile::Unknown:
         break; // the open document has told the user
     }
@@ -148,6 +140,7 @@ void TKINORAXMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     LeaveModes();
+    NoteUnsavedEdits();
     StoreCommentsInScheme();
     if (!document_.QueryClose([this] { return ChooseSavePath(); })) {
         event->ignore();

@@ -2,6 +2,7 @@
 
 #include "ui/common/QtInteraction.h"
 
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kr {
@@ -64,6 +66,14 @@ std::optional<int> TQtShellDialogs::AskNumberOfSymbols(QWidget* parent, QPoint g
     dialog.move(globalPosition);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return count->value();
+}
+
+int TQtShellDialogs::RunDialog(QDialog& dialog) {
+    return dialog.exec();
+}
+
+void TQtShellDialogs::OpenUrl(const QUrl& url) {
+    QDesktopServices::openUrl(url);
 }
 
 } // namespace kr

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QDialog;
+class QUrl;
 class QWidget;
 
 namespace kr {
@@ -25,6 +27,10 @@ public:
     virtual std::optional<QString> AskLayerName(QWidget* parent, const QString& current) = 0;
     // "Input Number of Symbols" (1 to 100); none on Cancel.
     virtual std::optional<int> AskNumberOfSymbols(QWidget* parent, QPoint globalPosition) = 0;
+    // Shows a window modally until the user closes it; returns its QDialog result.
+    virtual int RunDialog(QDialog& dialog) = 0;
+    // Opens a web page or a local document in the system's browser or viewer.
+    virtual void OpenUrl(const QUrl& url) = 0;
 };
 
 class TQtShellDialogs : public TShellDialogs {
@@ -34,6 +40,8 @@ public:
                            const QString& defaultSuffix) override;
     std::optional<QString> AskLayerName(QWidget* parent, const QString& current) override;
     std::optional<int> AskNumberOfSymbols(QWidget* parent, QPoint globalPosition) override;
+    int RunDialog(QDialog& dialog) override;
+    void OpenUrl(const QUrl& url) override;
 };
 
 } // namespace kr
