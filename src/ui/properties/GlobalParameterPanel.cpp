@@ -45,9 +45,15 @@ TGlobalParameterPanel::TGlobalParameterPanel(TReactionScheme& scheme, Interactio
     delegate_ = new TPropertyCellDelegate(std::move(callbacks), this);
     grid_->setItemDelegateForColumn(1, delegate_);
     grid_->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { FocusMoved(now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget*, QWidget* now) { FocusMoved(now); });
     Refresh();
+}
+
+TGlobalParameterPanel::~TGlobalParameterPanel() {
+    // The focus leaves the grid while the widgets go; the panel is no longer there to
+    // store anything.
+    disconnect(focusWatch_);
 }
 
 void TGlobalParameterPanel::Refresh() {

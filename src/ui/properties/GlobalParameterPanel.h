@@ -22,6 +22,7 @@ class TGlobalParameterPanel : public QWidget {
     Q_OBJECT
 public:
     TGlobalParameterPanel(TReactionScheme& scheme, Interaction& ui, QWidget* parent = nullptr);
+    ~TGlobalParameterPanel() override;
 
     // Shows the scheme's current values and which parameters are used.
     void Refresh();
@@ -53,6 +54,7 @@ private:
     std::array<std::string, 26> shown_; // the value each row showed when filled
     bool modified_ = false;
     bool pending_ = false; // accepted values not yet stored
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace kr

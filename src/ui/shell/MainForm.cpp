@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 #include "settings/Options.h"
 #include "ui/editor/SymbolHint.h"
+#include "ui/properties/GlobalParameterPanel.h"
 #include "ui/properties/PropertySheet.h"
 #include "ui/shell/Palette.h"
 #include "ui/shell/PanelStyle.h"
@@ -76,6 +77,9 @@ TKINORAXMainForm::TKINORAXMainForm(const Folders& folders, TOptions& options,
 }
 
 TKINORAXMainForm::~TKINORAXMainForm() {
+    // The panels may still report values while their widgets go; the window is gone then.
+    disconnect(propertySheet_, nullptr, this, nullptr);
+    disconnect(globalPanel_, nullptr, this, nullptr);
     document_.DeleteTemporaryFiles();
     // The edit areas go before the layers they show.
     DropTabs();
