@@ -176,9 +176,9 @@ void CommitGridEdit(QAbstractItemView* view) {
     QWidget* editor = QApplication::focusWidget();
     if (!editor || editor->parentWidget() != view->viewport()) return;
     QMetaObject::invokeMethod(view, "commitData", Q_ARG(QWidget*, editor));
-    QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget*, editor),
-                              Q_ARG(QAbstractItemDelegate::EndEditHint,
-                                    QAbstractItemDelegate::NoHint));
+    QMetaObject::invokeMethod(
+        view, "closeEditor", Q_ARG(QWidget*, editor),
+        Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
 }
 
 void RunWithProgress(QDialog& progress, const std::function<void()>& work) {

@@ -104,7 +104,8 @@ void TAnalysisWindows::RunScan(QWidget* parent) {
                                      CompiledSources());
         for (auto& worker : workers)
             worker->Progress = [&progress](int percent) { progress.Calculation = percent; };
-        RunWithProgress(progress, [&] { outcome = ScanCalculation(dataset_, scan_, workers, run); });
+        RunWithProgress(progress,
+                        [&] { outcome = ScanCalculation(dataset_, scan_, workers, run); });
     } catch (const Error& e) {
         workFolders_.clear();
         ui_.error(std::string("\r\n") + e.what() + "\t");
@@ -115,9 +116,10 @@ void TAnalysisWindows::RunScan(QWidget* parent) {
     data.CalcMode = CalcModeKind::ParameterScan;
     data.CalcStatus = outcome.Status;
     data.CalcErrorCode = outcome.ErrorCode;
-    data.CalcTime = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                   std::chrono::steady_clock::now() - start)
-                                                   .count());
+    data.CalcTime =
+        static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count());
     QString text;
     switch (outcome.Status) {
     case CalcStatusKind::Completed:
@@ -130,7 +132,8 @@ void TAnalysisWindows::RunScan(QWidget* parent) {
         text = FromStd("Calculation error !!" + CalcErrorText(outcome.ErrorCode) + ".");
     }
     delete scanResults_;
-    scanResults_ = new TCalcResultsForm(tr("Parameter Scanning Results"), text, data.CalcTime, parent);
+    scanResults_ =
+        new TCalcResultsForm(tr("Parameter Scanning Results"), text, data.CalcTime, parent);
     scanResults_->setAttribute(Qt::WA_DeleteOnClose);
     scanResults_->show();
     emit ResultsChanged();
@@ -257,8 +260,7 @@ void TAnalysisWindows::OpenVirtualLab(QWidget* parent) {
         dataset_.CalcData.CalcMode = CalcModeKind::TimeCourse;
         dataset_.CalcData.CalcStatus = CalcStatusKind::NoResult;
     }
-    std::error_code ec;
-    std::filesystem::remove(lab.CsvPath(), ec);
+    // "VL.CSV" stays in the temporary folder until the program closes.
 }
 
 bool TAnalysisWindows::OpenSignalGenerator(TReactant& signal, QWidget* parent) {

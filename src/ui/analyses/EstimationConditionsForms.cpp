@@ -18,7 +18,8 @@ namespace kr {
 
 namespace {
 
-QHBoxLayout* Buttons(QDialog* dialog, const QString& accept, const std::function<void()>& onAccept) {
+QHBoxLayout* Buttons(QDialog* dialog, const QString& accept,
+                     const std::function<void()>& onAccept) {
     auto* row = new QHBoxLayout;
     row->addStretch();
     auto* ok = new QPushButton(accept);

@@ -96,39 +96,49 @@ QString TGAProgressForm::StatusText() const {
 void TGAProgressForm::StatusLine(const std::string& text) {
     QString line = FromStd(text);
     line.remove('\r');
-    QMetaObject::invokeMethod(this, [this, line] {
-        for (const QString& part : line.split('\n', Qt::SkipEmptyParts))
-            status_->appendPlainText(part);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, line] {
+            for (const QString& part : line.split('\n', Qt::SkipEmptyParts))
+                status_->appendPlainText(part);
+        },
+        Qt::QueuedConnection);
 }
 
 void TGAProgressForm::StatusMark(const std::string& text) {
     QString mark = FromStd(text);
     mark.remove('\r');
-    QMetaObject::invokeMethod(this, [this, mark] {
-        QTextCursor cursor = status_->textCursor();
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(mark);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, mark] {
+            QTextCursor cursor = status_->textCursor();
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(mark);
+        },
+        Qt::QueuedConnection);
 }
 
 void TGAProgressForm::ClearStatus() {
-    QMetaObject::invokeMethod(this, [this] { status_->clear(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { status_->clear(); }, Qt::QueuedConnection);
 }
 
 void TGAProgressForm::Trial(int trial, int total) {
-    QMetaObject::invokeMethod(this, [this, trial, total] {
-        trial_->setText(QString("%1 / %2").arg(trial).arg(total));
-        chart_->graph(0)->data()->clear();
-        chart_->xAxis->setRange(0, 100);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, trial, total] {
+            trial_->setText(QString("%1 / %2").arg(trial).arg(total));
+            chart_->graph(0)->data()->clear();
+            chart_->xAxis->setRange(0, 100);
+        },
+        Qt::QueuedConnection);
 }
 
 void TGAProgressForm::Generation(int generation, const std::vector<double>& values,
                                  double fitness) {
-    QMetaObject::invokeMethod(this, [this, generation, values, fitness] {
-        ShowGeneration(generation, values, fitness);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, generation, values, fitness] { ShowGeneration(generation, values, fitness); },
+        Qt::QueuedConnection);
 }
 
 void TGAProgressForm::ShowGeneration(int generation, const std::vector<double>& values,

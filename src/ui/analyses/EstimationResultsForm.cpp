@@ -39,8 +39,8 @@ TEstimationResultsForm::TEstimationResultsForm(const TOptConditions& c, std::uin
     };
     for (int k = 0; k < c.UnknownCount(); ++k) {
         values_->setItem(k, 0, new QTableWidgetItem(FromStd(c.Unknowns[k].Name)));
-        const double v = k < static_cast<int>(c.EstimatedValues.size()) ? c.EstimatedValues[k]
-                                                                         : MissingValue;
+        const double v =
+            k < static_cast<int>(c.EstimatedValues.size()) ? c.EstimatedValues[k] : MissingValue;
         values_->setItem(k, 1, new QTableWidgetItem(number(v)));
         if (ga) {
             const double d = k < static_cast<int>(c.StandardDeviations.size())

@@ -212,10 +212,11 @@ void TScanConditionsForm::OnScan() {
     TScanCheck check = AcceptScanConditions(request, model_, conditions_);
     if (!check.Accepted()) {
         ui_.error(check.Message);
-        QWidget* focus = check.Focus == TScanCheck::Field::Target    ? static_cast<QWidget*>(targets_)
-                         : check.Focus == TScanCheck::Field::Maximum ? static_cast<QWidget*>(maximum_)
-                         : check.Focus == TScanCheck::Field::Specify ? static_cast<QWidget*>(specify_)
-                                                                     : minimum_;
+        QWidget* focus =
+            check.Focus == TScanCheck::Field::Target    ? static_cast<QWidget*>(targets_)
+            : check.Focus == TScanCheck::Field::Maximum ? static_cast<QWidget*>(maximum_)
+            : check.Focus == TScanCheck::Field::Specify ? static_cast<QWidget*>(specify_)
+                                                        : minimum_;
         focus->setFocus();
         if (auto* edit = qobject_cast<QLineEdit*>(focus)) edit->selectAll();
         return;
