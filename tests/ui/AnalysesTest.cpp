@@ -373,3 +373,101 @@ TEST_F(AnalysesTest, SignalGeneratorRefusesBadInputWithTheMessages) {
 
 } // namespace
 } // namespace kr
+
+namespace kr {
+namespace {
+
+// Screenshots of the windows with real results and the repaint intervals of the live
+// charts; runs only when KR_SCREENSHOT_DIR names a folder.
+TEST_F(AnalysesTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("KR_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "KR_SCREENSHOT_DIR not set";
+    auto save = [&](QWidget* w, const QString& name) {
+        w->show();
+        QTest::qWait(100);
+        w->grab().save(dir + "/" + name);
+    };
+    TModalScript scan;
+    scan.On<TScanConditionsForm>([&](TScanConditionsForm* form) {
+        auto items = form->Targets()->findItems("S", Qt::MatchExactly);
+        form->Targets()->setCurrentItem(items[0]);
+        form->EndTimeBox()->setValue(20);
+        save(form, "scan-conditions.png");
+        QTest::mouseClick(Button(form, "Scan"), Qt::LeftButton);
+    });
+    scan.Start();
+    windows->RunScan(nullptr);
+    save(windows->ScanResults(), "scan-results.png");
+
+    const auto csv = MakeData();
+    Catalysis().Value = "unknown";
+    TModalScript estimate;
+    estimate.On<TExperimentDataForm>([&](TExperimentDataForm* form) {
+        form->ImportCsv(QString::fromStdString(csv.string()));
+        save(form, "experiment-data.png");
+        QTest::mouseClick(Button(form, "Next"), Qt::LeftButton);
+    });
+    estimate.On<TEstimationConditionsForm>([&](TEstimationConditionsForm* form) {
+        form->MethodBox()->setCurrentIndex(2);
+        form->AllowanceBox()->setValue(1);
+        save(form, "estimation-conditions.png");
+        QTest::mouseClick(Button(form, "Next"), Qt::LeftButton);
+    });
+    estimate.On<TGAConditionsForm>([&](TGAConditionsForm* form) {
+        form->Grid()->SetText(0, 1, "0.01");
+        form->Grid()->SetText(0, 2, "10");
+        save(form, "estimation-ga-conditions.png");
+        QTest::mouseClick(Button(form, "Estimate"), Qt::LeftButton);
+    });
+    estimate.Start();
+    windows->RunEstimation(nullptr);
+    save(windows->LastGAProgress(), "estimation-progress.png");
+    save(windows->EstimationResults(), "estimation-results.png");
+    std::vector<double> ga = windows->LastChartRepaints;
+
+    Catalysis().Value = "0.3";
+    windows->VLConditions().BreakPoints = {4.0, 0, 0, 0, 0};
+    TModalScript lab;
+    lab.On<TVirtualLabForm>([&](TVirtualLabForm* form) {
+        QTest::mouseClick(form->StartButton(), Qt::LeftButton);
+        QTest::qWaitFor([&] { return form->Paused(); }, 20000);
+        int row = 0;
+        while (form->Grid()->item(row, 0)->text() != "S")
+            ++row;
+        form->Grid()->item(row, 1)->setText("8");
+        QTest::mouseClick(form->RestartButton(), Qt::LeftButton);
+        QTest::qWaitFor([&] { return form->TimeText() == "9.000 "; }, 20000);
+        save(form, "virtual-lab.png");
+        QTest::mouseClick(form->AbortButton(), Qt::LeftButton);
+        QTest::qWaitFor([&] { return form->Ended(); }, 10000);
+        QTest::mouseClick(form->OkButton(), Qt::LeftButton);
+    });
+    lab.Start();
+    windows->OpenVirtualLab(nullptr);
+    std::vector<double> vl = windows->LastChartRepaints;
+
+    TReactant sine("Sine Wave");
+    sine.SymbolName = "Signal";
+    sine.LocalParameters = {{"Amplitude", "1.0", false},
+                            {"Offset", "0.5", false},
+                            {"Cycle", "10", false},
+                            {"Phase", "0", true}};
+    TSignalGeneratorForm generator(sine, dataset, ui, nullptr);
+    save(&generator, "signal-generator.png");
+
+    auto report = [](const char* what, std::vector<double> ms) {
+        if (ms.size() > 1) ms.erase(ms.begin());
+        if (ms.empty()) return;
+        std::sort(ms.begin(), ms.end());
+        double sum = 0;
+        for (double m : ms)
+            sum += m;
+        std::printf("%s: %zu repaints, interval mean %.1f ms, median %.1f ms, max %.1f ms\n", what,
+                    ms.size(), sum / ms.size(), ms[ms.size() / 2], ms.back());
+    };
+    report("GA progress chart", ga);
+    report("Virtual Lab live graph", vl);
+}
+
+} // namespace
+} // namespace kr

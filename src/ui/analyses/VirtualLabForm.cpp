@@ -344,6 +344,11 @@ void TVirtualLabForm::OnRestart() {
         auto check = lab_.CheckPerturbation(i + 1, ToStd(grid_->item(i, 1)->text()));
         if (check.Value) changes.emplace_back(i + 1, *check.Value);
     }
+    // The changed variables jump at the pause time.
+    for (const auto& [column, value] : changes)
+        graph_->graph(column - 1)->addData(lab_.CurrentTime(), value);
+    RescaleValues(graph_);
+    graph_->replot();
     paused_ = false;
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->clearSelection();
