@@ -56,7 +56,8 @@ Interaction::Answer QtInteraction::askYesNoCancel(const std::string& message) {
 }
 
 void QtInteraction::inform(const std::string& message) {
-    OnGuiThread([&] { return QMessageBox::information(parent_, "Information", MessageBoxText(message)); });
+    OnGuiThread(
+        [&] { return QMessageBox::information(parent_, "Information", MessageBoxText(message)); });
 }
 
 void QtInteraction::error(const std::string& message) {

@@ -30,7 +30,8 @@ std::string FixedText(double value, int decimals, bool trimZeros) {
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
     std::string text = buffer;
     if (trimZeros && text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
+        while (text.back() == '0')
+            text.pop_back();
         if (text.back() == '.') text.pop_back();
     }
     if (text == "-0") text = "0";
@@ -47,7 +48,8 @@ std::string ExponentText(double value, int decimals) {
     std::string mantissa = text.substr(0, e);
     char sign = text[e + 1];
     std::string digits = text.substr(e + 2);
-    while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
+    while (digits.size() > 1 && digits[0] == '0')
+        digits.erase(0, 1);
     return mantissa + "E" + sign + digits;
 }
 

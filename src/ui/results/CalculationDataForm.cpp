@@ -61,7 +61,9 @@ TCalculationDataForm::TCalculationDataForm(const TResultSource& source, Interact
     resize(760, 520);
 }
 
-int TCalculationDataForm::TabCount() const { return tabs_->count(); }
+int TCalculationDataForm::TabCount() const {
+    return tabs_->count();
+}
 
 QTableView* TCalculationDataForm::Table(int tab) const {
     return qobject_cast<QTableView*>(tabs_->widget(tab));
@@ -148,8 +150,7 @@ bool TCalculationDataForm::SaveAs(const QString& path) {
             std::vector<std::string> captions;
             for (int tab = 0; tab < tabs_->count(); ++tab)
                 captions.push_back(tabs_->tabText(tab).toStdString());
-            std::vector<TCalculationTable> tables =
-                BuildCalculationTables(*source_.Data, captions);
+            std::vector<TCalculationTable> tables = BuildCalculationTables(*source_.Data, captions);
             SaveCalculationWorkbook(path.toStdString(), tables, results_);
             written = true;
         }

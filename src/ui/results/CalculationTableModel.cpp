@@ -47,7 +47,8 @@ QVariant TCalculationTableModel::data(const QModelIndex& index, int role) const 
 
 QVariant TCalculationTableModel::headerData(int section, Qt::Orientation orientation,
                                             int role) const {
-    if (orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole || section >= columns_) return {};
     return QString::fromStdString(data_.ColumnNames[section]);

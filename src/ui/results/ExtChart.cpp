@@ -28,8 +28,7 @@ TExtChart::TExtChart(QWidget* parent) : QCustomPlot(parent) {
     setNoAntialiasingOnDrag(true);
     // Zooming is by rectangle only; the owner decides the scales after it.
     setSelectionRectMode(QCP::srmCustom);
-    connect(selectionRect(), &QCPSelectionRect::accepted, this,
-            &TExtChart::OnSelectionAccepted);
+    connect(selectionRect(), &QCPSelectionRect::accepted, this, &TExtChart::OnSelectionAccepted);
     connect(this, &QCustomPlot::plottableDoubleClick, this,
             [this](QCPAbstractPlottable* p, int, QMouseEvent*) { emit SeriesDoubleClicked(p); });
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -74,10 +73,9 @@ void TExtChart::SetFoot(const QString& text) {
 void TExtChart::ZoomToRect(const QRect& rect) {
     for (QCPAxis* axis : {xAxis, yAxis, yAxis2}) {
         if (!axis->visible()) continue;
-        QCPRange range(axis->pixelToCoord(axis->orientation() == Qt::Horizontal ? rect.left()
-                                                                                : rect.bottom()),
-                       axis->pixelToCoord(axis->orientation() == Qt::Horizontal ? rect.right()
-                                                                                : rect.top()));
+        QCPRange range(
+            axis->pixelToCoord(axis->orientation() == Qt::Horizontal ? rect.left() : rect.bottom()),
+            axis->pixelToCoord(axis->orientation() == Qt::Horizontal ? rect.right() : rect.top()));
         range = range.bounded(-1e300, 1e300);
         ApplyScale(axis, ZoomedScale(range.lower, range.upper, axis != xAxis));
     }
@@ -128,8 +126,9 @@ bool TExtChart::SaveChart(const QString& path) {
         written = SaveSvg(temporary);
     } else {
         QImage image = Picture().toImage().convertToFormat(QImage::Format_RGB888);
-        const char* format = suffix == "png" ? "PNG" : (suffix == "jpg" || suffix == "jpeg") ? "JPG"
-                                                                                          : "BMP";
+        const char* format = suffix == "png"                         ? "PNG"
+                             : (suffix == "jpg" || suffix == "jpeg") ? "JPG"
+                                                                     : "BMP";
         written = image.save(temporary, format);
     }
     if (!written) {

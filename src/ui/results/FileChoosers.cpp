@@ -17,7 +17,8 @@ QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& f
     QString first = filter.section('(', 1).section(')', 0, 0).section(' ', 0, 0);
     dialog.setDefaultSuffix(first.section('.', 1));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
-        dialog.setDefaultSuffix(f.section('(', 1).section(')', 0, 0).section(' ', 0, 0).section('.', 1));
+        dialog.setDefaultSuffix(
+            f.section('(', 1).section(')', 0, 0).section(' ', 0, 0).section('.', 1));
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();

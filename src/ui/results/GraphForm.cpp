@@ -49,13 +49,17 @@ TGraphForm::TGraphForm(const TResultSource& source, Interaction& ui, QWidget* pa
     resize(820, 560);
 }
 
-int TGraphForm::TabCount() const { return tabs_->count(); }
+int TGraphForm::TabCount() const {
+    return tabs_->count();
+}
 
 TExtChart* TGraphForm::Chart(int tab) const {
     return qobject_cast<TExtChart*>(tabs_->widget(tab));
 }
 
-TExtChart* TGraphForm::ActiveChart() const { return Chart(tabs_->currentIndex()); }
+TExtChart* TGraphForm::ActiveChart() const {
+    return Chart(tabs_->currentIndex());
+}
 
 void TGraphForm::RebuildGraph() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -84,10 +88,9 @@ void TGraphForm::RebuildGraph() {
                 chart->replot();
             }
         });
-        connect(chart, &TExtChart::SeriesDoubleClicked, this,
-                [this, chart](QCPAbstractPlottable* series) {
-                    OnSeriesDoubleClicked(*chart, series);
-                });
+        connect(
+            chart, &TExtChart::SeriesDoubleClicked, this,
+            [this, chart](QCPAbstractPlottable* series) { OnSeriesDoubleClicked(*chart, series); });
         chart->SetFoot(QString::fromStdString(source_.Foot));
         FillChart(*chart, run);
         ApplyAxisSettings(run);
@@ -95,7 +98,8 @@ void TGraphForm::RebuildGraph() {
     tabs_->tabBar()->setVisible(!source_.SingleRun());
     tabs_->setCurrentIndex(0);
     AfterRebuild();
-    for (int tab = 0; tab < tabs_->count(); ++tab) Chart(tab)->replot();
+    for (int tab = 0; tab < tabs_->count(); ++tab)
+        Chart(tab)->replot();
 }
 
 bool TGraphForm::SaveActiveChart(const QString& path) {

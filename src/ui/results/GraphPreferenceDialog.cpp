@@ -49,13 +49,16 @@ QString AxisValueText(double value) {
         std::string text = buffer;
         size_t e = text.find('E');
         std::string digits = text.substr(e + 2);
-        while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
+        while (digits.size() > 1 && digits[0] == '0')
+            digits.erase(0, 1);
         return QString::fromStdString(text.substr(0, e + 2) + digits);
     }
     return QString::fromStdString(FormatGeneral(value, 5));
 }
 
-void TAxisValueEdit::SetValue(double value) { setText(AxisValueText(value)); }
+void TAxisValueEdit::SetValue(double value) {
+    setText(AxisValueText(value));
+}
 
 void TAxisValueEdit::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste) ||
@@ -87,7 +90,8 @@ void TAxisValueEdit::keyPressEvent(QKeyEvent* event) {
         insert("E");
         return;
     }
-    if (c.isDigit() || c == '+' || c == '-' || c == '.' || c == 'E') QLineEdit::keyPressEvent(event);
+    if (c.isDigit() || c == '+' || c == '-' || c == '.' || c == 'E')
+        QLineEdit::keyPressEvent(event);
 }
 
 TAxisGroup::TAxisGroup(const QString& title, const QString& automaticCaption, QWidget* parent)

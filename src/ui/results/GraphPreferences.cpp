@@ -6,10 +6,9 @@ namespace kr {
 
 const TColourTable& DefaultGraphColours() {
     static const TColourTable colours = {
-        0xFF0000, 0x008000, 0x0000FF, 0xFFFF00, 0x808080, 0x800000, 0x008080,
-        0x000080, 0x808000, 0x000000, 0x800080, 0x00FF00, 0x00FFFF, 0xFF00FF,
-        0xC0C0C0, 0xFF4500, 0x8FBC8F, 0x4682B4, 0xFFA500, 0x696969, 0xFF1493,
-        0x00FF7F, 0x6A5ACD, 0xB8860B, 0x708090};
+        0xFF0000, 0x008000, 0x0000FF, 0xFFFF00, 0x808080, 0x800000, 0x008080, 0x000080, 0x808000,
+        0x000000, 0x800080, 0x00FF00, 0x00FFFF, 0xFF00FF, 0xC0C0C0, 0xFF4500, 0x8FBC8F, 0x4682B4,
+        0xFFA500, 0x696969, 0xFF1493, 0x00FF7F, 0x6A5ACD, 0xB8860B, 0x708090};
     return colours;
 }
 
@@ -44,7 +43,9 @@ void TTimeCourseGraphPreference::SelectAll() {
     ResetAxisScales();
 }
 
-void TPhasePlaneDiagramPreference::Reset() { *this = TPhasePlaneDiagramPreference(); }
+void TPhasePlaneDiagramPreference::Reset() {
+    *this = TPhasePlaneDiagramPreference();
+}
 
 void TPhasePlaneDiagramPreference::ExchangeAxes() {
     std::swap(VerticalVariable, HorizontalVariable);

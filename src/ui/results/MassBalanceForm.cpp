@@ -70,7 +70,9 @@ void TMassBalanceForm::Refresh() {
     text_->setPlainText(lines.join('\n'));
 }
 
-QString TMassBalanceForm::Text() const { return text_->toPlainText(); }
+QString TMassBalanceForm::Text() const {
+    return text_->toPlainText();
+}
 
 bool TMassBalanceForm::SaveAs(const QString& path) {
     try {

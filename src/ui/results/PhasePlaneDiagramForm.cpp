@@ -46,8 +46,8 @@ void TPhasePlaneDiagramForm::FillChart(TExtChart& chart, int run) {
     const QColor colour = QColor::fromRgb(runColours_[0]);
     graph->setLineStyle(QCPGraph::lsNone);
     graph->setPen(QPen(colour));
-    graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour,
-                                           preference_.PointSize));
+    graph->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, preference_.PointSize));
     const int vertical = ColumnOf(preference_.GraphVariables, preference_.VerticalVariable);
     const int horizontal = ColumnOf(preference_.GraphVariables, preference_.HorizontalVariable);
     chart.yAxis->setLabel(QString::fromStdString(preference_.VerticalVariable));
@@ -72,7 +72,8 @@ void TPhasePlaneDiagramForm::ApplyAxisSettings(int tab) {
     TExtChart* chart = Chart(tab);
     if (!chart) return;
     QList<QCPGraph*> series;
-    for (int i = 0; i < chart->graphCount(); ++i) series.append(chart->graph(i));
+    for (int i = 0; i < chart->graphCount(); ++i)
+        series.append(chart->graph(i));
     double largest, smallest;
     if (preference_.LeftAxisAuto) {
         SeriesRange(series, false, largest, smallest);
@@ -110,8 +111,8 @@ void TPhasePlaneDiagramForm::OnSeriesDoubleClicked(TExtChart& chart, QCPAbstract
     runColours_[index % 25] = colour.rgb() & 0xFFFFFF;
     auto* graph = static_cast<QCPGraph*>(series);
     graph->setPen(QPen(colour));
-    graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour,
-                                           preference_.PointSize));
+    graph->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, preference_.PointSize));
     chart.replot();
 }
 

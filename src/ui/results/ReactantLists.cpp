@@ -14,20 +14,21 @@ namespace {
 
 std::vector<std::string> Items(const QListWidget* list) {
     std::vector<std::string> items;
-    for (int i = 0; i < list->count(); ++i) items.push_back(list->item(i)->text().toStdString());
+    for (int i = 0; i < list->count(); ++i)
+        items.push_back(list->item(i)->text().toStdString());
     return items;
 }
 
 void Fill(QListWidget* list, std::vector<std::string> items) {
     std::sort(items.begin(), items.end());
     list->clear();
-    for (const std::string& item : items) list->addItem(QString::fromStdString(item));
+    for (const std::string& item : items)
+        list->addItem(QString::fromStdString(item));
 }
 
 } // namespace
 
-TReactantLists::TReactantLists(const QString& leftTitle, const QString& rightTitle,
-                               QWidget* parent)
+TReactantLists::TReactantLists(const QString& leftTitle, const QString& rightTitle, QWidget* parent)
     : QWidget(parent) {
     left_ = new QListWidget;
     right_ = new QListWidget;
@@ -59,8 +60,12 @@ void TReactantLists::SetItems(const std::vector<std::string>& left,
     Fill(right_, right);
 }
 
-std::vector<std::string> TReactantLists::LeftItems() const { return Items(left_); }
-std::vector<std::string> TReactantLists::RightItems() const { return Items(right_); }
+std::vector<std::string> TReactantLists::LeftItems() const {
+    return Items(left_);
+}
+std::vector<std::string> TReactantLists::RightItems() const {
+    return Items(right_);
+}
 
 void TReactantLists::SelectNames(QListWidget* list, const std::vector<std::string>& names) {
     for (int i = 0; i < list->count(); ++i) {

@@ -15,8 +15,7 @@ namespace kr {
 class TReactantLists : public QWidget {
     Q_OBJECT
 public:
-    TReactantLists(const QString& leftTitle, const QString& rightTitle,
-                   QWidget* parent = nullptr);
+    TReactantLists(const QString& leftTitle, const QString& rightTitle, QWidget* parent = nullptr);
 
     void SetItems(const std::vector<std::string>& left, const std::vector<std::string>& right);
     std::vector<std::string> LeftItems() const;

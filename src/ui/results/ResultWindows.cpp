@@ -78,7 +78,7 @@ bool TResultWindows::Derive() {
 }
 
 void TResultWindows::RunTimeCourse(QWidget* parent) {
-    if (running_ || conditions_) return;
+    if (running_ || (conditions_ && conditions_->isVisible())) return;
     if (parent && !windowParent_) windowParent_ = parent;
     TReactionScheme& scheme = dataset_.Scheme;
     if (!scheme.ReactantSymbols().empty() && !scheme.ReactionSymbols().empty() &&
@@ -206,7 +206,7 @@ void TResultWindows::ShowNumericalData() {
 }
 
 void TResultWindows::ShowGraph(bool all) {
-    if (!ResultsValid() || select_) return;
+    if (!ResultsValid() || (select_ && select_->isVisible())) return;
     auto show = [this] {
         if (!graph_) {
             graph_ = new TTimeCourseGraphForm(TimeCourseSource(dataset_.CalcData),
@@ -228,15 +228,14 @@ void TResultWindows::ShowGraph(bool all) {
 }
 
 void TResultWindows::ShowPhasePlane() {
-    if (!ResultsValid() || select_) return;
+    if (!ResultsValid() || (select_ && select_->isVisible())) return;
     select_ = new TSelectReactantsDialog(preferences_.PhasePlane, ui_, windowParent_);
     select_->setAttribute(Qt::WA_DeleteOnClose);
     connect(select_, &QDialog::accepted, this, [this] {
         if (!phasePlane_) {
-            phasePlane_ = new TPhasePlaneDiagramForm(TimeCourseSource(dataset_.CalcData),
-                                                     preferences_.PhasePlane,
-                                                     preferences_.TimeCourse.RunColours, ui_,
-                                                     windowParent_);
+            phasePlane_ = new TPhasePlaneDiagramForm(
+                TimeCourseSource(dataset_.CalcData), preferences_.PhasePlane,
+                preferences_.TimeCourse.RunColours, ui_, windowParent_);
             phasePlane_->setAttribute(Qt::WA_DeleteOnClose);
         }
         ShowWindow(phasePlane_);

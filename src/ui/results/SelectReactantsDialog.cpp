@@ -13,7 +13,8 @@ TSelectReactantsDialog::TSelectReactantsDialog(TTimeCourseGraphPreference& prefe
                                                Interaction& ui, QWidget* parent)
     : QDialog(parent), timeCourse_(&preference), ui_(ui) {
     Build();
-    const bool noneChosen = preference.UnselectedVariables.size() == preference.GraphVariables.size();
+    const bool noneChosen =
+        preference.UnselectedVariables.size() == preference.GraphVariables.size();
     lists_->SetItems(preference.UnselectedVariables,
                      noneChosen ? std::vector<std::string>() : preference.SelectedVariables);
 }

@@ -11,7 +11,9 @@ namespace kr {
 
 namespace {
 
-QColor ColourOf(std::uint32_t rgb) { return QColor::fromRgb(rgb); }
+QColor ColourOf(std::uint32_t rgb) {
+    return QColor::fromRgb(rgb);
+}
 
 bool Contains(const std::vector<std::string>& list, const std::string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
@@ -58,8 +60,8 @@ void SeriesRange(const QList<QCPGraph*>& series, bool keys, double& largest, dou
 }
 
 TTimeCourseGraphForm::TTimeCourseGraphForm(const TResultSource& source,
-                                           TTimeCourseGraphPreference& preference,
-                                           Interaction& ui, QWidget* parent)
+                                           TTimeCourseGraphPreference& preference, Interaction& ui,
+                                           QWidget* parent)
     : TGraphForm(source, ui, parent), preference_(preference) {
     setWindowTitle("Time Course Graph");
 }
@@ -81,8 +83,7 @@ void TTimeCourseGraphForm::FillChart(TExtChart& chart, int run) {
         const bool right = !left && Contains(preference_.RightAxisVariables, name);
         QCPGraph* graph = chart.addGraph(chart.xAxis, right ? chart.yAxis2 : chart.yAxis);
         graph->setName(QString::fromStdString(name));
-        graph->setPen(QPen(ColourOf(preference_.VariableColours[i % 25]),
-                           preference_.LineWidth));
+        graph->setPen(QPen(ColourOf(preference_.VariableColours[i % 25]), preference_.LineWidth));
         if ((left || right) && i + 1 < data.ColumnCount) {
             graph->setData(SeriesData(data, run, i + 1));
         } else {

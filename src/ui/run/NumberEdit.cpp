@@ -32,7 +32,9 @@ void TNumberEdit::SetValue(double value) {
         setText(QString::fromStdString(FormatGeneral(value, 15)));
 }
 
-void TNumberEdit::Normalise() { SetValue(Value()); }
+void TNumberEdit::Normalise() {
+    SetValue(Value());
+}
 
 void TNumberEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);

@@ -51,7 +51,9 @@ TProgressForm::TProgressForm(TRunControl& control, QWidget* parent)
     timer_->start();
 }
 
-void TProgressForm::Poll() { Bar->setValue(std::min(100, std::max(0, control_.Percent()))); }
+void TProgressForm::Poll() {
+    Bar->setValue(std::min(100, std::max(0, control_.Percent())));
+}
 
 void TProgressForm::reject() {
     // Escape or the close box: the calculation is aborted; the window goes when it ends.

@@ -16,8 +16,7 @@
 namespace kr {
 
 TTimeCourseConditionsForm::TTimeCourseConditionsForm(const TTimeCourseConditions& initial,
-                                                     TConditionsHistory& history,
-                                                     QWidget* parent)
+                                                     TConditionsHistory& history, QWidget* parent)
     : QDialog(parent), history_(history) {
     setWindowTitle("Time Course Calculation Conditions");
     EndTime = new TNumberEdit(0.001, 1000000.0, false);
