@@ -26,6 +26,9 @@ TExtChart::TExtChart(QWidget* parent) : QCustomPlot(parent) {
     }
     yAxis2->setVisible(true);
     setNoAntialiasingOnDrag(true);
+    // Polylines are drawn segment by segment: stroking a wide pen along a long polyline
+    // as one path costs far more than the lines themselves.
+    setPlottingHint(QCP::phFastPolylines, true);
     // Zooming is by rectangle only; the owner decides the scales after it.
     setSelectionRectMode(QCP::srmCustom);
     connect(selectionRect(), &QCPSelectionRect::accepted, this, &TExtChart::OnSelectionAccepted);
