@@ -46,6 +46,7 @@ TCalculationDataForm::TCalculationDataForm(const TResultSource& source, Interact
     file->addAction(ExitAction);
     QToolBar* bar = addToolBar("Tool Bar");
     bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bar->addAction(SaveAction);
     connect(SaveAction, &QAction::triggered, this, [this] {
         QString path = ChooseFile(this, "Save As",

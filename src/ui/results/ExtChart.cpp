@@ -25,6 +25,9 @@ TExtChart::TExtChart(QWidget* parent) : QCustomPlot(parent) {
         axis->setTicker(QSharedPointer<QCPAxisTicker>(new TAxisTicker));
     }
     yAxis2->setVisible(true);
+    // Room for the last tick label of the time axis, which is dropped when it would be
+    // cut off at the edge.
+    axisRect()->setMinimumMargins(QMargins(15, 15, 30, 15));
     setNoAntialiasingOnDrag(true);
     // Polylines are drawn segment by segment: stroking a wide pen along a long polyline
     // as one path costs far more than the lines themselves.

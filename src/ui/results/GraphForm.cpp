@@ -23,7 +23,6 @@ TGraphForm::TGraphForm(const TResultSource& source, Interaction& ui, QWidget* pa
     SaveAction->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     CopyAction = new QAction("&Copy", this);
     CopyAction->setShortcut(QKeySequence::Copy);
-    CopyAction->setIcon(QIcon::fromTheme("edit-copy", style()->standardIcon(QStyle::SP_FileIcon)));
     PreferenceAction = new QAction("&Preference...", this);
     PreferenceAction->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     ExitAction = new QAction("E&xit", this);
@@ -36,6 +35,7 @@ TGraphForm::TGraphForm(const TResultSource& source, Interaction& ui, QWidget* pa
     editMenu_->addAction(PreferenceAction);
     toolBar_ = addToolBar("Tool Bar");
     toolBar_->setMovable(false);
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolBar_->addAction(SaveAction);
     toolBar_->addAction(CopyAction);
     toolBar_->addAction(PreferenceAction);

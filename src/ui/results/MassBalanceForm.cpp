@@ -44,6 +44,7 @@ TMassBalanceForm::TMassBalanceForm(const TConfigurationDataset& dataset, bool& b
     edit->addAction(ExchangeAction);
     QToolBar* bar = addToolBar("Tool Bar");
     bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bar->addAction(SaveAction);
     bar->addAction(ExchangeAction);
     addAction(ExchangeAction);

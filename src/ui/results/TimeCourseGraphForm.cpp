@@ -130,6 +130,7 @@ void TTimeCourseGraphForm::ApplyAxisSettings(int tab) {
         chart->ApplyScale(chart->xAxis,
                           SetAxisRange(preference_.BottomAxisMin, preference_.BottomAxisMax));
     }
+    chart->yAxis2->setVisible(!right.isEmpty());
     chart->legend->setIconSize(SwatchWidth(longest), 12);
 }
 
