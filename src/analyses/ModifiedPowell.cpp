@@ -93,7 +93,7 @@ double TModifiedPowell::LineSearch(const std::vector<double>& x, const std::vect
     }
 }
 
-// Steps a to e of one iteration: a line search along every direction, then Powell's test
+// One iteration: a line search along every direction, then Powell's test
 // for replacing the direction of largest decrease by the overall displacement.
 TModifiedPowell::TIteration TModifiedPowell::Iterate() {
     TIteration it;

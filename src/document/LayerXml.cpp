@@ -213,7 +213,8 @@ std::vector<TSymbol*> ReadLayer(const pugi::xml_node& layerData, TLayer& layer,
             if (context.Purpose == LayerReadPurpose::Merge &&
                 symbol->family() == SymbolFamily::Reactant)
                 symbol = MergeReactant(std::move(symbol), context);
-            if (context.Purpose != LayerReadPurpose::Load &&
+            if ((context.Purpose == LayerReadPurpose::Merge ||
+                 context.Purpose == LayerReadPurpose::Paste) &&
                 symbol->symbolClass() != SymbolClass::Shortcut)
                 symbol->SymbolName = scheme.UniqueName(symbol->SymbolName);
             if (context.Purpose == LayerReadPurpose::Paste) PlaceAtPastePoint(*symbol, context);
@@ -239,7 +240,8 @@ std::vector<TSymbol*> ReadLayer(const pugi::xml_node& layerData, TLayer& layer,
                         xml::ReadText(element, "SymbolID") + "): " + failure.what());
         }
     }
-    if (context.Libraries && context.Purpose != LayerReadPurpose::Paste &&
+    if (context.Libraries &&
+        (context.Purpose == LayerReadPurpose::Load || context.Purpose == LayerReadPurpose::Merge) &&
         !CheckAgainstLibraries(layer, equations, context))
         read.clear();
     scheme.RecomputeUsedGlobals();

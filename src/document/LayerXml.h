@@ -39,6 +39,9 @@ enum class LayerReadPurpose {
     Load,  // a document read into an empty scheme
     Merge, // a document merged into the open scheme
     Paste, // the clipboard document pasted into a layer
+    // An undo snapshot read back into its layer: names and positions as stored, and no
+    // load check (the snapshot was taken from this program's own scheme).
+    Restore,
 };
 
 struct TLayerReadContext {

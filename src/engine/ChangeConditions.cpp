@@ -235,7 +235,7 @@ bool TChangeConditions::ApplyPerturbationsAt(TRunState& run) {
     return applied;
 }
 
-// Steps 1 and 2 of the event pass: triggers, assignments and else values.
+// The first half of the event pass: triggers, then assignment and else values.
 void TChangeConditions::EvaluateEvents(TRunState& run, bool atStart) {
     size_t n = Events.size();
     triggers_.assign(n, 0.0);
@@ -278,6 +278,33 @@ double TChangeConditions::EffectivePriority(TRunState& run, const TEventData& ev
                                      run.RateValues);
 }
 
+// The records of one origin (the assignments of one imported event) execute as one event:
+// one after the other from the place of the first, and a compartment's new size after the
+// species values, so that species assigned together with their compartment get their amounts
+// from the size before the event.
+void TChangeConditions::KeepOriginsTogether(const TRunState& run) {
+    auto resizes = [&run](const TEventData& e) {
+        return run.HasCompartments && !e.Targets.empty() &&
+               run.CompartmentIndex[e.Targets.front()] == -1;
+    };
+    std::vector<TEventData> ordered;
+    ordered.reserve(PendingEvents.size());
+    std::vector<bool> taken(PendingEvents.size(), false);
+    for (size_t i = 0; i < PendingEvents.size(); ++i) {
+        if (taken[i]) continue;
+        const std::string& origin = PendingEvents[i].Origin;
+        for (int compartments = 0; compartments < 2; ++compartments)
+            for (size_t j = i; j < PendingEvents.size(); ++j)
+                if (!taken[j] && PendingEvents[j].Origin == origin &&
+                    resizes(PendingEvents[j]) == (compartments == 1) &&
+                    PendingEvents[j].ExecutionTime == PendingEvents[i].ExecutionTime) {
+                    taken[j] = true;
+                    ordered.push_back(PendingEvents[j]);
+                }
+    }
+    PendingEvents = std::move(ordered);
+}
+
 void TChangeConditions::ProcessEvents(TRunState& run, bool atStart) {
     using Which = TModelFunctions::EventExpression;
     EvaluateEvents(run, atStart);
@@ -297,6 +324,7 @@ void TChangeConditions::ProcessEvents(TRunState& run, bool atStart) {
     for (size_t i = 0; i < p.size(); ++i)
         for (size_t j = i + 1; j < p.size(); ++j)
             if (p[i].EffectivePriority < p[j].EffectivePriority) std::swap(p[i], p[j]);
+    KeepOriginsTogether(run);
 
     for (size_t i = 0; i < PendingEvents.size();) {
         TEventData event = PendingEvents[i];

@@ -136,6 +136,7 @@ public:
     bool EventDue(double t) const;
     // The event pass on the run state (as rate expressions see it).
     void ProcessEvents(TRunState& run, bool atStart);
+    void KeepOriginsTogether(const TRunState& run);
 
 private:
     void ApplySignals(TRunState& run);

@@ -101,7 +101,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
     const bool reactionStep = !algebraic && !event;
     auto stateOf = [this](const TReactant& r) { return StateOf(r); };
 
-    // Step 1: every slot connected; rules and events define a quantity.
+    // Every slot connected; rules and events define a quantity.
     for (TReactant* s : eq.SubstrateSlots)
         if (!s) throw DerivationError(ConnectionErrorMessage(name));
     for (const TModifierSlot& m : eq.ModifierSlots)
@@ -116,7 +116,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
             throw DerivationError(ConnectionErrorMessage(name));
     }
 
-    // Step 2: the left-hand side of a rule is defined by this rule alone.
+    // The left-hand side of a rule is defined by this rule alone.
     if (algebraic) {
         TReactant& lhs = *eq.Products[0];
         for (const TModifierSlot& m : eq.ModifierSlots)
@@ -138,7 +138,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
         }
     }
 
-    // Step 3: product checks.
+    // Product checks.
     CheckProducts(eq, eq.Products);
     bool parameterProduct = false;
     for (TReactant* product : eq.Products) {
@@ -149,12 +149,12 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
         throw DerivationError(ConnectionErrorMessage(
             name, "The symbol which can be connected as a value of parameter is one."));
 
-    // Step 4: rate in display and IP form.
+    // Rate in display and IP form.
     DecodedText rateText = Decode(eq.EncodedEquation, eq, counter_, stateOf);
     std::string display = rateText.Display, ip = rateText.IP;
     std::string byStep = name;
 
-    // Step 5: biochemical switches multiply the rate by a factor set at run time.
+    // Biochemical switches multiply the rate by a factor set at run time.
     const int locals = static_cast<int>(eq.LocalParameters.size());
     const int factor = counter_ + locals + 1;
     if (!eq.SwitcherSlots.empty()) {
@@ -194,7 +194,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
         }
     }
 
-    // Step 6: stochastic steps need the Euler method.
+    // Stochastic steps need the Euler method.
     if (reactionStep && eq.Stochasticity) {
         if (dataset_.Numerical.Method != "Euler") {
             dataset_.UI.inform("\r\nThe euler method must be used for the stochasticity of the "
@@ -208,7 +208,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
         display += noise;
     }
 
-    // Step 7: trigger and else of events and switch steps.
+    // Trigger and else of events and switch steps.
     std::string trigger = "1", triggerC = "1", elseTerm = "0", elseC = "0";
     DecodedText triggerText, elseText;
     bool hasElse = false;
@@ -231,14 +231,14 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
                       (hasElse ? elseText.Display : std::string("0")) + ")";
     }
 
-    // Step 8: the rate.
+    // The rate.
     std::string rateC = Translate(ip, eq);
     if (reactionStep && eq.BiochemicalSwitch)
         AppendRate(ip, rateC, trigger, triggerC, elseTerm, elseC);
     else
         AppendRate(ip, rateC, "1", "1", "0", "0");
 
-    // Step 9: algebraic rules act on their left-hand side.
+    // Algebraic rules act on their left-hand side.
     if (algebraic) {
         TReactant& lhs = TargetOf(*eq.Products[0]);
         Rules.push_back({StateOf(lhs), eq.Priority, ip, rateC});
@@ -246,7 +246,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
                                                 "] = " + WithoutOuterParentheses(display));
     }
 
-    // Step 10: events assign their value to every product.
+    // Events assign their value to every product.
     if (event) {
         TEventData record;
         for (TReactant* product : eq.Products)
@@ -300,7 +300,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
         Events.push_back(std::move(record));
     }
 
-    // Step 11: local parameters.
+    // Local parameters.
     for (int p = 1; p <= locals; ++p) {
         const TKineticVariable& local = eq.LocalParameters[p - 1];
         std::string composed = name + ":" + local.Name;
@@ -320,7 +320,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
     }
     counter_ += locals + (eq.SwitcherSlots.empty() ? 0 : 1);
 
-    // Step 12: right-hand sides.
+    // Right-hand sides.
     if (!event) {
         for (TReactant* product : eq.Products) {
             TReactant& target = TargetOf(*product);
@@ -345,7 +345,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
             if (!alsoProduct) AddTerm(*substrate, '-', display, byStep, rate);
         }
 
-    // Step 13.
+    // The scheme holds equation symbols; the derived model says so.
     model_.HasEquationSymbols = true;
 }
 

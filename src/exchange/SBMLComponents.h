@@ -134,7 +134,7 @@ private:
     void ReadEvents(pugi::xml_node list);
     void ReadEvent(pugi::xml_node element);
 
-    // Step 6 of reading: values given by formulas.
+    // Values given by formulas, once every element has been read.
     void ResolveValues();
     void ResolveParameterAssignment(TSBMLParameter& parameter, TSBMLInitialAssignment& assignment);
     void ResolveCompartmentAssignment(TSBMLCompartment& compartment,

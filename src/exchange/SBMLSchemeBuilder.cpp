@@ -80,7 +80,7 @@ void TSBMLSchemeBuilder::Build() {
     scheme_.RecomputeUsedGlobals();
 }
 
-// Step 1: one reactant per species, holding the species' own quantity.
+// One reactant per species, holding the species' own quantity.
 void TSBMLSchemeBuilder::AddSpecies() {
     for (const auto& s : components_.Species) {
         auto symbol = std::make_unique<TReactant>("Reactant");
@@ -102,7 +102,7 @@ void TSBMLSchemeBuilder::AddSpecies() {
     }
 }
 
-// Step 2.
+// One compartment symbol per compartment that is drawn.
 void TSBMLSchemeBuilder::AddCompartments() {
     for (const auto& c : components_.Compartments) {
         if (!c->HasSymbol) continue;
@@ -117,7 +117,7 @@ void TSBMLSchemeBuilder::AddCompartments() {
     }
 }
 
-// Step 3: parameters drawn as symbols by mode.
+// Parameters drawn as symbols by mode.
 void TSBMLSchemeBuilder::AddParameters() {
     if (components_.Mode == SBMLParameterMode::Incorporate) return;
     for (const auto& p : components_.Parameters) {
@@ -361,7 +361,7 @@ bool TSBMLSchemeBuilder::MakeMichaelisMenten(TSBMLReaction& r, TMathematicalEqua
     return true;
 }
 
-// Step 7: assignment rules as algebraic equations, rate rules as reaction steps.
+// Assignment rules as algebraic equations, rate rules as reaction steps.
 void TSBMLSchemeBuilder::AddRule(TSBMLRule& rule) {
     const bool rate = rule.Kind == SBMLRuleKind::Rate;
     const std::string name = (rate ? "RR_" : "AR_") + rule.Variable;
@@ -443,7 +443,7 @@ void TSBMLSchemeBuilder::AddRule(TSBMLRule& rule) {
     AddReaction(std::move(owned));
 }
 
-// Step 8: one event symbol per event assignment.
+// One event symbol per event assignment.
 void TSBMLSchemeBuilder::AddEvent(TSBMLEvent& event, TSBMLEventAssignment& assignment) {
     const std::string name = event.Name + "_" + assignment.Variable;
     TReactant* variable = SymbolOf(assignment.Variable);
@@ -485,7 +485,7 @@ void TSBMLSchemeBuilder::AddEvent(TSBMLEvent& event, TSBMLEventAssignment& assig
     AddReaction(std::move(owned));
 }
 
-// Step 9: rows of ten, reactants first, reaction symbols one row below the last reactant row.
+// Rows of ten, reactants first, reaction symbols one row below the last reactant row.
 void TSBMLSchemeBuilder::LayOut() {
     int i = 0;
     for (const auto& symbol : layer_.Reactants) {
@@ -503,7 +503,7 @@ void TSBMLSchemeBuilder::LayOut() {
     }
 }
 
-// Step 10: names stay unique; reactants take their compartment, reaction symbols a prime.
+// Names stay unique; reactants take their compartment, reaction symbols a prime.
 void TSBMLSchemeBuilder::Rename() {
     std::set<std::string> taken;
     std::map<std::string, int> count;

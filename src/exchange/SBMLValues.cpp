@@ -209,7 +209,7 @@ void TSBMLComponents::ResolveValues() {
     ConvertRules();
 }
 
-// Steps d to f: rules whose formulas are constants give values; the others are linked and
+// Rules whose formulas are constants give values; the others are linked and
 // drawn as rule symbols.
 void TSBMLComponents::ResolveRules() {
     auto evaluate = [&](TSBMLRule& rule) {
@@ -285,7 +285,7 @@ void TSBMLComponents::ResolveRules() {
     }
 }
 
-// Step g: every rule's formula in the stored form; algebraic rules are only reported.
+// Every rule's formula in the stored form; algebraic rules are only reported.
 void TSBMLComponents::ConvertRules() {
     for (const auto& rule : Rules) {
         ++RuleIndex;

@@ -41,4 +41,16 @@ std::optional<TCompilerLocation> FindCompiler(const TCompilerSearch& search) {
     return std::nullopt;
 }
 
+TCompilerLocation CompilerLocationOf(const std::filesystem::path& executable) {
+    std::filesystem::path root = executable.parent_path().parent_path();
+    return {executable, root / "include", root / "lib"};
+}
+
+bool IsUsableCompiler(const TCompilerLocation& location) {
+    std::error_code ec;
+    return IsExecutableFile(location.executable) &&
+           std::filesystem::is_directory(location.includeFolder, ec) &&
+           std::filesystem::is_directory(location.libraryFolder, ec);
+}
+
 } // namespace kr

@@ -23,6 +23,13 @@ struct TCompilerLocation {
     std::filesystem::path libraryFolder;
 };
 
+// The folders of a compiler chosen by its executable: "include" and "lib" beside the
+// folder that holds it ("/usr/bin/cc" gives "/usr/include" and "/usr/lib"), the way a
+// compiler installation is laid out.
+TCompilerLocation CompilerLocationOf(const std::filesystem::path& executable);
+// An executable file with both folders present.
+bool IsUsableCompiler(const TCompilerLocation& location);
+
 // An absolute path to a regular file this user may execute.
 bool IsExecutableFile(const std::filesystem::path& path);
 

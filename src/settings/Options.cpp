@@ -224,6 +224,26 @@ void TOptions::ResetNumericalValues() {
     WriteRand();
 }
 
+bool TOptions::ChooseCompiler(bool useCompiler, const std::string& executable) {
+    bool usable = true;
+    if (useCompiler) {
+        TCompilerLocation location = CompilerLocationOf(executable);
+        usable = !executable.empty() && IsUsableCompiler(location);
+        if (usable) {
+            UseCompiler = true;
+            BCCBinFile = location.executable.string();
+            BCCIncPath = location.includeFolder.string();
+            BCCLibPath = location.libraryFolder.string();
+        } else {
+            ClearCompiler();
+        }
+    } else {
+        UseCompiler = false;
+    }
+    WriteCompiler();
+    return usable;
+}
+
 void TOptions::DisableCompiler() {
     ClearCompiler();
     WriteCompiler();

@@ -31,6 +31,11 @@ public:
         "Numerical calculations can be performed by using an internal interpreter.\t\r\n"
         "The compiler can be downloaded and configured in 'Edit -> Options' menu.\t";
 
+    // "Ok" of the options dialog with a compiler it cannot use.
+    static constexpr const char* CompilerNotInstalledMessage =
+        "\r\nThe Borland C++ Compiler has not installed correctly.\t\r\nChange to interpreter "
+        "mode.";
+
     // Not stored: the integrator's initial and minimum step.
     static constexpr double InitialStep = 1E-6;
     static constexpr double MinimumStep = 1E-12;
@@ -83,6 +88,13 @@ public:
 
     // Back to the default numerical values, written to the Gear and Rand sections.
     void ResetNumericalValues();
+
+    // "Ok" of the options dialog: with `useCompiler` the executable's folders are derived
+    // (CompilerLocationOf) and, when it is usable, compiled models are switched on with
+    // these paths; an unusable one switches them off and clears the paths (false is
+    // returned: the caller shows CompilerNotInstalledMessage). Without `useCompiler` only
+    // the switch goes off. The Compiler section is written either way.
+    bool ChooseCompiler(bool useCompiler, const std::string& executable);
 
     // Switches compiled models off for good after a failed compilation.
     void DisableCompiler();

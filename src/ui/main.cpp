@@ -1,9 +1,67 @@
-#include "ui/common/QtInteraction.h"
+// The desktop program: creates the application objects once, hands them to the main
+// window and runs the event loop.
+#include "document/Libraries.h"
+#include "engine/ConfigurationDataset.h"
+#include "platform/Folders.h"
+#include "settings/Options.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/ShellDialogs.h"
+#include "ui/shell/ShellInteraction.h"
 
 #include <QApplication>
 
+#include <exception>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+// Any error that reaches the event loop ends the program after one message.
+class TKINORAXApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    kr::Interaction* UI = nullptr;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            if (UI)
+                UI->error(std::string("\r\nAn anticipated error: ") + e.what() + "\t" + "\r\n" +
+                          "Application will terminate." + "\t");
+            std::exit(1);
+        }
+    }
+};
+
+} // namespace
+
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("KinoRax");
-    return 0;
+    TKINORAXApplication app(argc, argv);
+    QApplication::setApplicationName("WinKINO-RAX");
+    kr::TShellInteraction ui(nullptr);
+    app.UI = &ui;
+    try {
+        kr::Folders folders = kr::Folders::FromEnvironment(
+            std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()));
+        kr::TOptions options(folders, ui, kr::TCompilerSearch::FromEnvironment());
+        kr::TConfigurationDataset dataset(ui);
+        dataset.Numerical = options.Numerical;
+        kr::TLibraries libraries;
+        libraries.LoadStandardSymbols(folders.program / kr::StandardSymbolsFileName, ui);
+        libraries.LoadLibraries(options, folders, ui);
+        kr::TQtShellDialogs dialogs;
+        kr::TKINORAXMainForm form(folders, options, dataset, libraries, ui, dialogs);
+        std::optional<QString> argument;
+        if (argc > 1) argument = QString::fromLocal8Bit(argv[1]);
+        form.show();
+        form.Startup(argument);
+        const int code = form.isVisible() ? app.exec() : 1;
+        options.Flush();
+        return code;
+    } catch (const std::exception& e) {
+        ui.error(std::string("\r\nAn anticipated error: ") + e.what() + "\t" + "\r\n" +
+                 "Application will terminate." + "\t");
+        return 1;
+    }
 }

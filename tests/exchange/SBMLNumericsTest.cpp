@@ -134,5 +134,34 @@ TEST_F(SBMLNumericsTest, BoundaryProductDefinedByAnAssignmentRule) {
     EXPECT_NEAR(Value("S", 4), std::exp(-Time(4)), 1e-5);
 }
 
+// An event that resizes a compartment keeps the amounts of its species, boundary species
+// held as concentrations included: the new concentration of B is its amount (set with the
+// size before the event) over the new size.
+TEST_F(SBMLNumericsTest, EventResizingACompartmentKeepsBoundaryAmounts) {
+    std::string trigger =
+        MathOf(Apply("geq", "<csymbol encoding=\"text\" "
+                            "definitionURL=\"http://www.sbml.org/sbml/symbols/time\"> t "
+                            "</csymbol>" +
+                                Cn("0.45")));
+    Run(SBMLDocument("<listOfCompartments><compartment id=\"C\" size=\"0.5\" "
+                     "constant=\"false\"/></listOfCompartments>"
+                     "<listOfSpecies><species id=\"B\" compartment=\"C\" "
+                     "initialConcentration=\"2\" boundaryCondition=\"true\"/>"
+                     "<species id=\"S\" compartment=\"C\" initialConcentration=\"4\"/>"
+                     "</listOfSpecies><listOfEvents><event id=\"E\"><trigger>" +
+                     trigger +
+                     "</trigger><listOfEventAssignments>"
+                     "<eventAssignment variable=\"B\">" +
+                     MathOf(Cn("0.2")) + "</eventAssignment><eventAssignment variable=\"C\">" +
+                     MathOf(Cn("0.2")) +
+                     "</eventAssignment></listOfEventAssignments></event></listOfEvents>"),
+        1.0, 10);
+    EXPECT_NEAR(Value("B", 4), 2.0, 1e-9);
+    EXPECT_NEAR(Value("S", 4), 4.0, 1e-9);
+    EXPECT_NEAR(Value("C", 5), 0.2, 1e-9);
+    EXPECT_NEAR(Value("B", 5), 0.2 * 0.5 / 0.2, 1e-9);
+    EXPECT_NEAR(Value("S", 5), 4.0 * 0.5 / 0.2, 1e-9);
+}
+
 } // namespace
 } // namespace kr

@@ -248,6 +248,53 @@ TEST_F(OptionsTest, ResetOfNumericalValuesWritesGearAndRand) {
     EXPECT_NE(text.find("[Rand]\nUseRandSeed=0\nRandSeed=0\n"), std::string::npos);
 }
 
+// "Ok" of the options dialog: the chosen executable's folders are "include" and "lib"
+// beside its folder; a compiler that is missing or incomplete turns compiled models off.
+TEST_F(OptionsTest, ChosenCompilerIsCheckedWithItsFolders) {
+    Start();
+    RecordingInteraction interaction;
+    TOptions options(folders, interaction, search);
+    const fs::path root = temp / "tools";
+    fs::create_directories(root / "bin");
+    WriteScript(root / "bin" / "cc", true);
+    WriteScript(root / "bin" / "notexec", false);
+
+    struct Case {
+        fs::path executable;
+        bool withFolders;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {root / "bin" / "cc", false, false},     // no include and lib beside bin
+        {root / "bin" / "cc", true, true},       // a complete installation
+        {root / "bin" / "notexec", true, false}, // not executable
+        {root / "bin" / "missing", true, false}, // no such file
+        {"", true, false},                       // nothing chosen
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root / "include");
+        fs::remove_all(root / "lib");
+        if (c.withFolders) {
+            fs::create_directories(root / "include");
+            fs::create_directories(root / "lib");
+        }
+        EXPECT_EQ(options.ChooseCompiler(true, c.executable.string()), c.accepted) << c.executable;
+        EXPECT_EQ(options.UseCompiler, c.accepted);
+        EXPECT_EQ(options.BCCBinFile, c.accepted ? c.executable.string() : "");
+        EXPECT_EQ(options.BCCIncPath, c.accepted ? (root / "include").string() : "");
+        EXPECT_EQ(options.BCCLibPath, c.accepted ? (root / "lib").string() : "");
+        EXPECT_EQ(options.Ini().ReadBool("Compiler", "UseCompiler", !c.accepted), c.accepted);
+    }
+
+    // An unchecked box only switches compiled models off; the paths stay for next time.
+    ASSERT_TRUE(options.ChooseCompiler(true, (root / "bin" / "cc").string()));
+    EXPECT_TRUE(options.ChooseCompiler(false, ""));
+    EXPECT_FALSE(options.UseCompiler);
+    EXPECT_EQ(options.BCCBinFile, (root / "bin" / "cc").string());
+    EXPECT_EQ(options.Ini().ReadString("Compiler", "BCCBinFile", ""),
+              (root / "bin" / "cc").string());
+}
+
 TEST_F(OptionsTest, UnknownEntriesAndWindowPlacementSurviveRestarts) {
     WriteText(SettingsFile(), "; keep me\n[Extra]\nAnswer=42\n[Compiler]\nFlags=-g\n");
     TWindowPlacement stored{2, 1, -1, -1, 100, 50, 900, 650, 2, 780, 560};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "document/LibraryEditing.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+
+namespace kr {
+
+// "Define Reaction Step", "Define Algebraic Equation" and "Define Event": the fields of one
+// library definition. "Ok" runs the library's checks; a refusal shows its message and
+// focuses the field, an accepted definition is written to the library at once.
+class TDefinitionDialog : public QDialog {
+    Q_OBJECT
+public:
+    TDefinitionDialog(const TDefinitionFields& fields, TDefinitionEditContext context,
+                      QWidget* parent = nullptr);
+
+    TDefinitionFields Fields() const;
+    const TDefinitionResult& Result() const { return result_; }
+
+    void accept() override;
+
+private:
+    QLineEdit* AddLine(const QString& caption, const char* name, bool (*keyFilter)(char));
+    QWidget* FieldWidget(TDefinitionField field) const;
+    void UpdateEnabling();
+
+    TDefinitionFields initial_;
+    TDefinitionEditContext context_;
+    TDefinitionResult result_;
+    class QFormLayout* form_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QLineEdit* defaultName_ = nullptr;
+    QSpinBox* substrates_ = nullptr;
+    QSpinBox* modifiers_ = nullptr;
+    QSpinBox* parameters_ = nullptr;
+    QLineEdit* equation_ = nullptr;
+    QCheckBox* biochemicalSwitch_ = nullptr;
+    QComboBox* execute_ = nullptr;
+    QLineEdit* trigger_ = nullptr;
+    QLineEdit* elseEquation_ = nullptr;
+    QLineEdit* delay_ = nullptr;
+    QComboBox* useTriggerValues_ = nullptr;
+};
+
+} // namespace kr

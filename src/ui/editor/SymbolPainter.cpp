@@ -1,0 +1,232 @@
+// Drawing of the layer: symbol faces with their buttons and labels, the connection lines
+// with arrowheads, the grid and the selection marks.
+#include "ui/editor/SymbolPainter.h"
+
+#include "model/ReactionScheme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <map>
+
+namespace kr {
+
+namespace {
+
+constexpr double ArrowSide = 10.0;
+constexpr double ArrowAngle = 22.5 * M_PI / 180.0;
+
+QFont SizedFont(double points, bool bold) {
+    QFont font;
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+// One line of a reaction: its far end, colour, pen and direction.
+struct TLine {
+    const TReactant* Reactant;
+    QColor Colour;
+    bool Dashed;
+    bool TowardsReaction; // substrate, modifier and switcher lines point at the step
+};
+
+std::vector<TLine> LinesOf(const TReaction& reaction) {
+    std::vector<TLine> lines;
+    if (reaction.symbolClass() == SymbolClass::MassAction) {
+        for (const TReactant* s : static_cast<const TMassAction&>(reaction).Substrates)
+            if (s) lines.push_back({s, RgbColour(0x800080), false, true});
+    } else {
+        const auto& equation = static_cast<const TMathematicalEquation&>(reaction);
+        for (size_t k = 0; k < equation.SubstrateSlots.size(); ++k)
+            if (equation.SubstrateSlots[k])
+                lines.push_back({equation.SubstrateSlots[k],
+                                 SubstrateSlotColour(static_cast<int>(k)), false, true});
+        for (size_t k = 0; k < equation.ModifierSlots.size(); ++k)
+            if (equation.ModifierSlots[k].Symbol)
+                lines.push_back({equation.ModifierSlots[k].Symbol,
+                                 ModifierColour(equation.ModifierSlots[k], static_cast<int>(k)),
+                                 true, true});
+        for (size_t k = 0; k < equation.SwitcherSlots.size(); ++k)
+            if (equation.SwitcherSlots[k].Symbol)
+                lines.push_back({equation.SwitcherSlots[k].Symbol,
+                                 SwitcherSlotColour(static_cast<int>(k)), true, true});
+    }
+    for (const TReactant* p : reaction.Products)
+        if (p) lines.push_back({p, ProductColour(), false, false});
+    return lines;
+}
+
+} // namespace
+
+QPoint SymbolCentre(const TSymbol& symbol) {
+    return QPoint(symbol.Left + symbol.SymbolSize / 2, symbol.Top + symbol.SymbolSize / 2);
+}
+
+TSymbolPainter::TSymbolPainter()
+    : labelFont_(SizedFont(8, true)), coefficientFont_(SizedFont(7, true)),
+      buttonFont_(SizedFont(8, true)), switcherFont_(SizedFont(6, true)) {}
+
+void TSymbolPainter::DrawSymbol(QPainter& painter, const TSymbol& symbol,
+                                const TFaceState& state) const {
+    const QRect square(symbol.Left, symbol.Top, symbol.SymbolSize, symbol.SymbolSize);
+    const QColor fill = state.FillOverride.value_or(RgbColour(symbol.FillColour));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(fill.darker(140), 1));
+    painter.setBrush(fill);
+    painter.drawEllipse(QRectF(square).adjusted(0.5, 0.5, -0.5, -0.5));
+
+    // Everything on the face is clipped to the circle, as the symbol itself is.
+    QPainterPath circle;
+    circle.addEllipse(QRectF(square));
+    painter.setClipPath(circle);
+    painter.translate(symbol.Left, symbol.Top);
+
+    // A light fill (compartments, undefined steps) takes a dark label so that it stays
+    // readable; every other face has the white label.
+    const bool lightFill = fill.lightness() > 170;
+    const bool shortcut = symbol.symbolClass() == SymbolClass::Shortcut;
+    // A long name takes a smaller font so that it stays inside the circle.
+    QFont font = labelFont_;
+    const int room = symbol.SymbolSize - 6;
+    while (font.pointSizeF() > 5.5 &&
+           QFontMetrics(font).horizontalAdvance(QString::fromStdString(symbol.SymbolName)) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    painter.setFont(font);
+    painter.setPen(shortcut ? QColor(Qt::red) : lightFill ? QColor(Qt::black) : QColor(Qt::white));
+    const QRect label = NameLabelRect(symbol);
+    const QString name = QString::fromStdString(symbol.SymbolName);
+    painter.drawText(label.adjusted(-4, -2, 4, 2), Qt::AlignCenter | Qt::TextDontClip, name);
+
+    if (symbol.symbolClass() == SymbolClass::Reactant ||
+        symbol.symbolClass() == SymbolClass::Shortcut) {
+        const std::string coefficient = CoefficientLabel(static_cast<const TReactant&>(symbol));
+        if (!coefficient.empty()) {
+            painter.setFont(coefficientFont_);
+            painter.setPen(lightFill ? QColor(Qt::black) : QColor(Qt::white));
+            painter.drawText(QRect(8, 6, symbol.SymbolSize / 2, 12), Qt::AlignLeft | Qt::AlignTop,
+                             QString::fromStdString(coefficient));
+        }
+    }
+
+    for (const TSymbolButton& button : SymbolButtons(symbol)) {
+        painter.setPen(QPen(button.Colour.darker(150), 1));
+        painter.setBrush(button.Colour);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawRect(button.Rect.adjusted(0, 0, -1, -1));
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        if (state.PendingButton && *state.PendingButton == button.Role) {
+            painter.setFont(button.Small ? switcherFont_ : buttonFont_);
+            painter.setPen(Qt::white);
+            painter.drawText(button.Rect, Qt::AlignCenter, "*");
+        }
+    }
+    painter.restore();
+}
+
+QPoint TSymbolPainter::LineEnd(QPoint from, QPoint to, int radius) {
+    const double dx = from.x() - to.x(), dy = from.y() - to.y();
+    const double length = std::hypot(dx, dy);
+    if (length == 0.0) return to;
+    const long r = std::lround(static_cast<double>(radius));
+    return QPoint(to.x() + static_cast<int>(std::lround(dx * r / length)),
+                  to.y() + static_cast<int>(std::lround(dy * r / length)));
+}
+
+void TSymbolPainter::DrawArrow(QPainter& painter, QPointF from, QPointF to, int targetRadius,
+                               const QColor& colour, bool dashed, int shift) {
+    const double dx = to.x() - from.x(), dy = to.y() - from.y();
+    const double length = std::hypot(dx, dy);
+    if (length > 0.0 && shift != 0) {
+        const QPointF normal(-dy / length * shift, dx / length * shift);
+        from += normal;
+        to += normal;
+    }
+    const QPointF end =
+        length == 0.0 ? to : QPointF(LineEnd(from.toPoint(), to.toPoint(), targetRadius));
+    QPen pen(colour, 2, dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.drawLine(from, end);
+    if (length == 0.0) return;
+    const double angle = std::atan2(from.y() - end.y(), from.x() - end.x());
+    const QPointF a(end.x() + ArrowSide * std::cos(angle + ArrowAngle),
+                    end.y() + ArrowSide * std::sin(angle + ArrowAngle));
+    const QPointF b(end.x() + ArrowSide * std::cos(angle - ArrowAngle),
+                    end.y() + ArrowSide * std::sin(angle - ArrowAngle));
+    painter.setPen(QPen(colour, 1));
+    painter.setBrush(colour);
+    const QPointF head[3] = {end, a, b};
+    painter.drawPolygon(head, 3);
+}
+
+void TSymbolPainter::DrawConnections(QPainter& painter, const TReaction& reaction) const {
+    const std::vector<TLine> lines = LinesOf(reaction);
+    // A reactant that meets the step in several roles gets side-by-side lines.
+    std::map<const TReactant*, int> roles;
+    for (const TLine& line : lines)
+        ++roles[line.Reactant];
+    std::map<const TReactant*, int> drawn;
+    const QPoint centre = SymbolCentre(reaction);
+    for (const TLine& line : lines) {
+        int shift = 0;
+        if (roles[line.Reactant] > 1) {
+            const int index = drawn[line.Reactant]++;
+            static constexpr int Shifts[] = {2, -2, 4, -4, 6, -6};
+            shift = Shifts[std::min(index, 5)];
+            // Opposite directions already flip the side; keep each line on its own side.
+            if (!line.TowardsReaction) shift = -shift;
+        }
+        const QPoint other = SymbolCentre(*line.Reactant);
+        if (line.TowardsReaction)
+            DrawArrow(painter, other, centre, reaction.SymbolSize / 2, line.Colour, line.Dashed,
+                      shift);
+        else
+            DrawArrow(painter, centre, other, line.Reactant->SymbolSize / 2, line.Colour,
+                      line.Dashed, shift);
+    }
+}
+
+void TSymbolPainter::DrawGrid(QPainter& painter, const QRect& area, int spacing) const {
+    if (spacing <= 0) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(RgbColour(0x808080), 1));
+    std::vector<QPoint> dots;
+    const int x0 = (area.left() + spacing - 1) / spacing * spacing;
+    const int y0 = (area.top() + spacing - 1) / spacing * spacing;
+    for (int y = y0; y <= area.bottom(); y += spacing)
+        for (int x = x0; x <= area.right(); x += spacing)
+            dots.emplace_back(x, y);
+    painter.drawPoints(dots.data(), static_cast<int>(dots.size()));
+    painter.restore();
+}
+
+void TSymbolPainter::DrawCornerMarks(QPainter& painter, const TSymbol& symbol) const {
+    const int s = symbol.SymbolSize;
+    const QColor navy = RgbColour(0x000080);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (QPoint corner : {QPoint(0, 0), QPoint(s - 5, 0), QPoint(0, s - 5), QPoint(s - 5, s - 5)})
+        painter.fillRect(QRect(QPoint(symbol.Left, symbol.Top) + corner, QSize(5, 5)), navy);
+    painter.restore();
+}
+
+void TSymbolPainter::DrawHandles(QPainter& painter, const TSymbol& symbol) const {
+    const int s = symbol.SymbolSize;
+    const int l = symbol.Left - 5, t = symbol.Top - 5, r = symbol.Left + s, b = symbol.Top + s;
+    const int mx = symbol.Left + s / 2 - 2, my = symbol.Top + s / 2 - 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(QColor(0, 0, 0, 90), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(symbol.Left - 1, symbol.Top - 1, s + 1, s + 1));
+    for (QPoint p : {QPoint(l, t), QPoint(mx, t), QPoint(r, t), QPoint(l, my), QPoint(r, my),
+                     QPoint(l, b), QPoint(mx, b), QPoint(r, b)})
+        painter.fillRect(QRect(p, QSize(5, 5)), Qt::black);
+    painter.restore();
+}
+
+} // namespace kr

@@ -1,0 +1,401 @@
+#include "ui/properties/SymbolListDialog.h"
+
+#include "platform/Interaction.h"
+#include "platform/NumberFormat.h"
+#include "ui/properties/PropertyCellDelegate.h"
+#include "ui/properties/PropertyRows.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace kr {
+
+namespace {
+
+constexpr const char* kSignalGenerator = "Signal Generator";
+
+bool IsOneOf(const std::string& text, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (text == w) return true;
+    return false;
+}
+
+// A number other than the missing-value marker.
+std::optional<double> NumberOf(const std::string& text) {
+    std::optional<double> value = ParseNumber(text);
+    if (value && *value == MissingValue) return std::nullopt;
+    return value;
+}
+
+bool AllowsMinus(const TSymbol& symbol, const std::string& name) {
+    const TKineticVariable* p = symbol.parameter(name);
+    return p && p->AllowMinusQuantity;
+}
+
+} // namespace
+
+char FilterListKey(const std::string& header, char key) {
+    if (header == "Symbol Name") return IsNameCharacter(key) ? key : '\0';
+    if (key == 'e') key = 'E';
+    bool digit = key >= '0' && key <= '9';
+    if (header == "Coefficient") return (key == '\b' || key == '.' || digit) ? key : '\0';
+    if (key == '\b' || key == '+' || key == '-' || key == '.' || key == 'E' || digit) return key;
+    if (IsOneOf(header, {"Concentration", "Value", "Amplitude", "Offset", "Frequency", "Phase",
+                         "Slope", "Maximum", "Minimum"}))
+        return '\0';
+    char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(key)));
+    return std::string_view("unkow").find(lower) != std::string_view::npos ? lower : '\0';
+}
+
+TSymbolListDialog::TSymbolListDialog(TReactionScheme& scheme, std::vector<std::string> paletteTypes,
+                                     Interaction& ui, QWidget* parent)
+    : QDialog(parent), scheme_(scheme), paletteTypes_(std::move(paletteTypes)), ui_(ui) {
+    setWindowTitle("Symbol List");
+    setObjectName("SymbolListForm");
+    resize(800, 600);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    tabs_ = new QTabWidget(this);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton("Ok", QDialogButtonBox::AcceptRole)->setObjectName("OkButton");
+    buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("CancelButton");
+    connect(buttons, &QDialogButtonBox::accepted, this, &TSymbolListDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TSymbolListDialog::reject);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (isVisible() && Grid(index)) Grid(index)->setFocus();
+    });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_);
+    layout->addWidget(buttons);
+}
+
+QTableWidget* TSymbolListDialog::Grid(int tab) const {
+    if (tab < 0 || tab >= static_cast<int>(tabList_.size())) return nullptr;
+    return tabList_[tab].Grid;
+}
+
+int TSymbolListDialog::TabOf(const QString& caption) const {
+    for (int i = 0; i < tabs_->count(); ++i)
+        if (tabs_->tabText(i) == caption) return i;
+    return -1;
+}
+
+QString TSymbolListDialog::Header(const QTableWidget& grid, int column) const {
+    QTableWidgetItem* item = grid.horizontalHeaderItem(column);
+    return item ? item->text() : QString();
+}
+
+void TSymbolListDialog::Build() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    modifiedAtBuild_ = modified_;
+    namesChanged_ = false;
+    while (tabs_->count() > 0) {
+        QWidget* page = tabs_->widget(0);
+        tabs_->removeTab(0);
+        delete page;
+    }
+    tabList_.clear();
+
+    std::vector<TReactant*> reactants = scheme_.NonShortcutReactants();
+    std::vector<TReaction*> reactions = scheme_.ReactionSymbols();
+    // Tabs of the standard palette's types first, in palette order; the others follow in
+    // alphabetical order without regard to case.
+    std::vector<std::string> types;
+    for (TSymbol* s : reactants)
+        types.push_back(s->SymbolType);
+    for (TSymbol* s : reactions)
+        types.push_back(s->SymbolType);
+    std::sort(types.begin(), types.end(), [](const std::string& a, const std::string& b) {
+        return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) <
+               0;
+    });
+    types.erase(std::unique(types.begin(), types.end()), types.end());
+    std::stable_partition(types.begin(), types.end(), [this](const std::string& t) {
+        return std::find(paletteTypes_.begin(), paletteTypes_.end(), t) != paletteTypes_.end();
+    });
+    auto paletteIndex = [this](const std::string& t) {
+        return std::find(paletteTypes_.begin(), paletteTypes_.end(), t) - paletteTypes_.begin();
+    };
+    auto firstOther = std::find_if(types.begin(), types.end(), [&](const std::string& t) {
+        return paletteIndex(t) == static_cast<long>(paletteTypes_.size());
+    });
+    std::stable_sort(types.begin(), firstOther, [&](const std::string& a, const std::string& b) {
+        return paletteIndex(a) < paletteIndex(b);
+    });
+    std::map<std::string, int> tabOfType;
+    for (const std::string& type : types) {
+        tabOfType[type] = static_cast<int>(tabList_.size());
+        AddTab(QString::fromStdString(type));
+    }
+    for (TSymbol* s : reactants)
+        AddRow(tabList_[tabOfType[s->SymbolType]], *s);
+    for (TSymbol* s : reactions)
+        AddRow(tabList_[tabOfType[s->SymbolType]], *s);
+
+    int reactantTab = TabOf("Reactant");
+    if (reactantTab >= 0) {
+        bool amounts = std::any_of(reactants.begin(), reactants.end(), [](const TReactant* r) {
+            return r->SymbolType == "Reactant" && r->HasOnlySubstanceUnits;
+        });
+        QTableWidget* grid = tabList_[reactantTab].Grid;
+        if (amounts && grid->columnCount() > 2) {
+            grid->setHorizontalHeaderItem(2, new QTableWidgetItem("Amount, Concentration"));
+            grid->setColumnWidth(2, 140);
+        }
+    }
+    if (tabs_->count() > 0) tabs_->setCurrentIndex(0);
+    QApplication::restoreOverrideCursor();
+}
+
+TSymbolListDialog::TTab& TSymbolListDialog::AddTab(const QString& type) {
+    TTab tab;
+    tab.Caption = type;
+    tab.Grid = new QTableWidget(0, 2);
+    tab.Grid->setObjectName("AdvStringGrid");
+    tab.Grid->horizontalHeader()->setDefaultSectionSize(90);
+    tab.Grid->verticalHeader()->hide();
+    tab.Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::AnyKeyPressed);
+    tab.Grid->setHorizontalHeaderLabels({"Layer Name", "Symbol Name"});
+    QTableWidget* grid = tab.Grid;
+    TPropertyCellDelegate::Callbacks callbacks;
+    callbacks.Choices = [this, grid](const QModelIndex& index) -> QStringList {
+        QString header = Header(*grid, index.column());
+        if (header == "Reactant Type") return {"Variable", "Pool"};
+        if (header == "Inverse") return {"True", "False"};
+        if (header == "Compartment") {
+            QStringList names;
+            for (const std::string& name : CompartmentNames(scheme_))
+                names << QString::fromStdString(name);
+            return names;
+        }
+        return {};
+    };
+    callbacks.FilterKey = [this, grid](const QModelIndex& index, QChar key) -> QChar {
+        if (key.unicode() > 127) return {};
+        char c = FilterListKey(Header(*grid, index.column()).toStdString(),
+                               static_cast<char>(key.unicode()));
+        return c ? QChar(c) : QChar();
+    };
+    callbacks.Accept = [this, grid](const QModelIndex& index, const QString& text) {
+        QTableWidgetItem* item = grid->item(index.row(), index.column());
+        if (item && item->text() != text) {
+            item->setText(text);
+            modified_ = true;
+        }
+        return true;
+    };
+    grid->setItemDelegate(new TPropertyCellDelegate(std::move(callbacks), grid));
+    grid->installEventFilter(this);
+    tabs_->addTab(grid, type);
+    tabList_.push_back(std::move(tab));
+    return tabList_.back();
+}
+
+void TSymbolListDialog::AddRow(TTab& tab, TSymbol& symbol) {
+    QTableWidget* grid = tab.Grid;
+    int row = grid->rowCount();
+    grid->insertRow(row);
+    tab.Symbols.push_back(&symbol);
+    std::vector<std::pair<QString, QString>> cells;
+    cells.push_back({"Layer Name", " " + QString::fromStdString(symbol.LayerName)});
+    cells.push_back({"Symbol Name", QString::fromStdString(symbol.SymbolName)});
+    bool signal = false;
+    if (symbol.family() == SymbolFamily::Reactant && symbol.SymbolType != "Parameter" &&
+        symbol.SymbolType != "Compartment" && symbol.SymbolType != "Reactant") {
+        signal = true;
+        cells.push_back({kSignalGenerator, ""});
+    } else {
+        for (const TKineticVariable& p : symbol.LocalParameters)
+            cells.push_back({QString::fromStdString(p.Name), QString::fromStdString(p.Value)});
+        if (symbol.SymbolType == "Reactant" && symbol.family() == SymbolFamily::Reactant) {
+            auto& reactant = static_cast<TReactant&>(symbol);
+            cells.push_back({"Reactant Type", QString::fromStdString(reactant.ReactantType)});
+            if (scheme_.CompartmentCount() > 0)
+                cells.push_back({"Compartment", QString::fromStdString(reactant.Compartment)});
+        }
+    }
+    bool disabled =
+        symbol.family() == SymbolFamily::Reactant && static_cast<TReactant&>(symbol).Bound;
+    if (grid->columnCount() < static_cast<int>(cells.size()))
+        grid->setColumnCount(static_cast<int>(cells.size()));
+    for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
+        grid->setHorizontalHeaderItem(c, new QTableWidgetItem(cells[c].first));
+        auto* item = new QTableWidgetItem(cells[c].second);
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+        if (c == 0) {
+            flags = Qt::ItemIsEnabled;
+            item->setBackground(QApplication::palette().button());
+        }
+        if (disabled) {
+            flags = Qt::ItemIsEnabled;
+            item->setForeground(QApplication::palette().brush(QPalette::Disabled, QPalette::Text));
+        }
+        if (signal && c == 2) flags &= ~Qt::ItemIsEditable;
+        item->setFlags(flags);
+        grid->setItem(row, c, item);
+    }
+    if (signal) {
+        auto* open = new QPushButton("Open...", grid);
+        connect(open, &QPushButton::clicked, this,
+                [this, &symbol] { emit OpenSignalGenerator(static_cast<TReactant*>(&symbol)); });
+        grid->setCellWidget(row, 2, open);
+    }
+}
+
+void TSymbolListDialog::Focus(int tab, int row, int column) {
+    tabs_->setCurrentIndex(tab);
+    QTableWidget* grid = tabList_[tab].Grid;
+    grid->setCurrentCell(row, column);
+    if (QTableWidgetItem* item = grid->item(row, column)) item->setSelected(true);
+    grid->setFocus();
+}
+
+bool TSymbolListDialog::CheckCells() {
+    for (int t = 0; t < static_cast<int>(tabList_.size()); ++t) {
+        TTab& tab = tabList_[t];
+        bool reactantTab = tab.Caption == "Reactant";
+        for (int r = 0; r < tab.Grid->rowCount(); ++r) {
+            const TSymbol& symbol = *tab.Symbols[r];
+            for (int c = 1; c < tab.Grid->columnCount(); ++c) {
+                QTableWidgetItem* item = tab.Grid->item(r, c);
+                if (!item) continue;
+                std::string header = Header(*tab.Grid, c).toStdString();
+                std::string text = item->text().toStdString();
+                bool ok = true;
+                if (c == 1) {
+                    ok = !text.empty();
+                } else if (header == kSignalGenerator) {
+                    ok = true;
+                } else if (reactantTab && header == "Coefficient") {
+                    std::optional<double> value = ParseNumber(text);
+                    ok = value && *value != -1.7E308 && (*value > 0 || AllowsMinus(symbol, header));
+                    if (ok) item->setText(QString::fromStdString(FormatGeneral(*value)));
+                } else if (reactantTab && header == "Reactant Type") {
+                    ok = text == "Variable" || text == "Pool";
+                } else if (reactantTab && header == "Compartment") {
+                    ok = !text.empty();
+                } else if (text != "unknown") {
+                    // The parameter at this position of the row's symbol decides on minus.
+                    std::string name = c - 2 < static_cast<int>(symbol.LocalParameters.size())
+                                           ? symbol.LocalParameters[c - 2].Name
+                                           : header;
+                    std::optional<double> value = NumberOf(text);
+                    ok = value && (*value >= 0 || AllowsMinus(symbol, name));
+                }
+                if (!ok) {
+                    ui_.error("\r\nAn incorrect data was found in " + tab.Caption.toStdString() +
+                              " symbols." + "\t");
+                    Focus(t, r, c);
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool TSymbolListDialog::CheckNames() {
+    // name -> (tab, row) of every occurrence, in tab and row order.
+    std::map<std::string, std::vector<std::pair<int, int>>> places;
+    for (int t = 0; t < static_cast<int>(tabList_.size()); ++t)
+        for (int r = 0; r < tabList_[t].Grid->rowCount(); ++r)
+            places[tabList_[t].Grid->item(r, 1)->text().toStdString()].push_back({t, r});
+    // The first name (in tab and row order) that occurs twice is reported.
+    for (int t = 0; t < static_cast<int>(tabList_.size()); ++t)
+        for (int r = 0; r < tabList_[t].Grid->rowCount(); ++r) {
+            std::string name = tabList_[t].Grid->item(r, 1)->text().toStdString();
+            const auto& where = places[name];
+            if (where.size() < 2) continue;
+            Focus(where.front().first, where.front().second, 1);
+            ui_.error("\r\nThe symbol name [" + name + "] overlaps." + "\t" + "\r\n" +
+                      "The symbols which have same name include [" +
+                      tabList_[where.front().first].Caption.toStdString() + "] and [" +
+                      tabList_[where.back().first].Caption.toStdString() + "]" + "\t");
+            return false;
+        }
+    return true;
+}
+
+void TSymbolListDialog::ApplyRows() {
+    // Names that change go through a free temporary name first, so that two symbols can
+    // swap their names.
+    std::vector<std::pair<TSymbol*, std::string>> renames;
+    for (TTab& tab : tabList_)
+        for (int r = 0; r < tab.Grid->rowCount(); ++r) {
+            std::string name = tab.Grid->item(r, 1)->text().toStdString();
+            if (name != tab.Symbols[r]->SymbolName) renames.push_back({tab.Symbols[r], name});
+        }
+    for (auto& [symbol, name] : renames)
+        scheme_.Rename(*symbol, scheme_.UniqueName(symbol->SymbolName + "~"));
+    for (auto& [symbol, name] : renames)
+        scheme_.Rename(*symbol, name);
+    namesChanged_ = !renames.empty();
+
+    for (TTab& tab : tabList_) {
+        bool reactantTab = tab.Caption == "Reactant";
+        for (int r = 0; r < tab.Grid->rowCount(); ++r) {
+            TSymbol& symbol = *tab.Symbols[r];
+            for (int c = 2; c < tab.Grid->columnCount(); ++c) {
+                QTableWidgetItem* item = tab.Grid->item(r, c);
+                std::string header = Header(*tab.Grid, c).toStdString();
+                if (!item || header == kSignalGenerator) continue;
+                std::string text = item->text().toStdString();
+                if (reactantTab && symbol.family() == SymbolFamily::Reactant &&
+                    (header == "Reactant Type" || header == "Compartment")) {
+                    auto& reactant = static_cast<TReactant&>(symbol);
+                    (header == "Reactant Type" ? reactant.ReactantType : reactant.Compartment) =
+                        text;
+                } else if (c - 2 < static_cast<int>(symbol.LocalParameters.size())) {
+                    scheme_.SetLocalParameter(symbol, symbol.LocalParameters[c - 2].Name, text);
+                }
+            }
+        }
+    }
+    scheme_.ResolveAllShortcuts(false);
+}
+
+void TSymbolListDialog::accept() {
+    for (TTab& tab : tabList_)
+        if (auto* d = qobject_cast<TPropertyCellDelegate*>(tab.Grid->itemDelegate()))
+            d->CommitOpenEditor();
+    if (!CheckCells() || !CheckNames()) return;
+    ApplyRows();
+    QDialog::accept();
+}
+
+void TSymbolListDialog::reject() {
+    modified_ = modifiedAtBuild_;
+    QDialog::reject();
+}
+
+bool TSymbolListDialog::eventFilter(QObject* object, QEvent* event) {
+    auto* grid = qobject_cast<QTableWidget*>(object);
+    if (grid && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        QTableWidgetItem* current = grid->currentItem();
+        bool enabled = current && (current->flags() & Qt::ItemIsEditable);
+        QString header = Header(*grid, grid->currentColumn());
+        if (key->key() == Qt::Key_Delete && enabled && header != "Reactant Type" &&
+            header != "Inverse" && header != kSignalGenerator) {
+            for (QTableWidgetItem* item : grid->selectedItems())
+                if ((item->flags() & Qt::ItemIsEditable) && item->column() >= 1) item->setText("");
+            modified_ = true;
+            return true;
+        }
+        if (!key->text().isEmpty() && key->text()[0].isPrint() && enabled) modified_ = true;
+    }
+    return QDialog::eventFilter(object, event);
+}
+
+} // namespace kr

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "document/ConnectionProtocol.h"
+#include "document/OpenDocument.h"
+#include "ui/editor/EditArea.h"
+#include "ui/editor/EditAreaHost.h"
+
+#include <pugixml.hpp>
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QTextEdit;
+class QToolBox;
+
+namespace kr {
+
+struct Folders;
+class TOptions;
+class TConfigurationDataset;
+class TLibraries;
+class TShellDialogs;
+class TSymbolExplorer;
+class TSymbolHint;
+class TPalette;
+class TUndoBuffer;
+
+// The main window: owns the open document's state (path, flags, undo history, layer tabs)
+// and routes every menu and toolbar command.
+class TKINORAXMainForm : public QMainWindow, public TEditAreaHost {
+    Q_OBJECT
+
+public:
+    TKINORAXMainForm(const Folders& folders, TOptions& options, TConfigurationDataset& dataset,
+                     TLibraries& libraries, Interaction& ui, TShellDialogs& dialogs,
+                     QWidget* parent = nullptr);
+    ~TKINORAXMainForm() override;
+
+    // The start-up after the window exists: palettes, reset, autosave recovery and the
+    // document of the command line. `libraries` must already be read.
+    void Startup(const std::optional<QString>& commandLineDocument);
+
+    // Commands, as the menu runs them.
+    void NewDocument();
+    void OpenDocument();
+    bool OpenDocumentFile(const QString& path); // after the save question
+    void MergeDocument();
+    bool Save();
+    bool SaveAs();
+    void Undo();
+    void Redo();
+    void CreateNewLayer();
+    void RenameLayer(int index);
+    void DeleteLayer(int index);
+    void DropFiles(const QStringList& paths);
+    void Autosave();
+    void PlacePaletteEntry(pugi::xml_node entry);
+    void CreateShortcutOfSelection();
+    void FindTargetReactant();
+    void FindShortcut();
+    void SelectInExplorer(const QString& name);
+    // Asks to save changes; false when the user cancelled.
+    bool AskSaveChanges();
+
+    // State shown to the user.
+    TEditAreaFrame* CurrentEditArea() const;
+    TEditAreaFrame* EditAreaAt(int index) const;
+    int LayerCount() const;
+    QString LayerCaption(int index) const;
+    TOpenDocument& Document() { return document_; }
+    bool Modified() const { return document_.Modified(); }
+    bool ReadOnly() const { return document_.ReadOnly(); }
+    const std::filesystem::path& DocumentPath() const { return document_.Path(); }
+    std::filesystem::path AutosavePath() const { return document_.AutosavePath(); }
+    const TUndoBuffer& UndoBuffer() const { return document_.UndoHistory(); }
+    QAction* Action(const QString& objectName) const;
+    void UpdateActions();
+    QString StatusText() const;
+    TPalette* Palette(int index) const;
+    TSymbolExplorer* Explorer() const { return explorer_; }
+    QTextEdit* Comments() const { return comments_; }
+    QTabWidget* Tabs() const { return tabs_; }
+    // The containers the property sheet and the global parameter panel go into.
+    QWidget* PropertySheetContainer() const { return propertyContainer_; }
+    QWidget* GlobalParameterContainer() const { return globalContainer_; }
+
+    // The command guard: validates an edit pending in the property sheet or the global
+    // parameter panel (false: the command does not run). Set by whoever shows those panels.
+    void SetPendingEditGuard(std::function<bool()> guard) { pendingEditGuard_ = std::move(guard); }
+
+    // TEditAreaHost
+    TReactionScheme& Scheme() override;
+    Interaction& UI() override { return ui_; }
+    const TLibraries& Libraries() const override { return libraries_; }
+    std::filesystem::path ClipboardPath() const override;
+    void TakeSnapshot() override;
+    void MarkModified() override;
+    void SymbolsChanged() override;
+    void SelectionChanged(TSymbol* symbol) override;
+    void ShowStatus(const QString& text) override;
+    bool CommandGuard() override;
+    bool SymbolHintEnabled() const override { return symbolHint_; }
+    std::optional<int> AskNumberOfSymbols(QPoint globalPosition) override;
+    void ShowContextMenu(TEditAreaFrame& area, QPoint globalPosition) override;
+    void EndShortcutHighlight() override;
+    bool ShortcutsHighlighted() const override { return highlighting_; }
+    TCopyGeometry& CopyGeometry() override { return copyGeometry_; }
+    bool& PasteMode() override { return pasteMode_; }
+    TConnectionProtocol& Connections() override { return connections_; }
+
+signals:
+    // The selected symbol changed (null: none); the property sheet follows it.
+    void SelectedSymbolChanged(TSymbol* symbol);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildLayout();
+    void BuildActions();
+    QAction* MakeAction(const QString& name, const QString& caption, const QKeySequence& key,
+                        void (TKINORAXMainForm::*slot)());
+    void BuildPalettes();
+    // Leaves every editor mode before a command (ends highlighting first).
+    void LeaveModes();
+    // The command guard and leaving modes; false when the guard failed.
+    bool BeginCommand(bool leavesModes = true);
+    // The tabs go before a document command replaces the layers, and come back after it.
+    void DropTabs();
+    void SyncFromDocument();
+    TEditorView CurrentView() const;
+    std::optional<std::filesystem::path> ChooseSavePath();
+    void ApplyRestoredView(const std::optional<TRestoredView>& view);
+    void RebuildTabs();
+    TEditAreaFrame* AddTab(TLayer& layer);
+    void AddNewLayer();
+    void RefreshTitle();
+    void ClearUndoHistory();
+    void StoreCommentsInScheme();
+    TGridOptions GridOptions() const;
+
+    // Commands without their own piece yet; the integrator points them at it.
+    void NotYetConnected();
+    void ToggleSymbolHint();
+    void ToggleGlobalParameters();
+    void ToggleComments();
+    void ExitCommand();
+    void EditCut();
+    void EditCopy();
+    void EditPaste();
+    void EditDelete();
+    void EditSelectAll();
+
+    const Folders& folders_;
+    TOptions& options_;
+    TConfigurationDataset& dataset_;
+    TLibraries& libraries_;
+    Interaction& ui_;
+    TShellDialogs& dialogs_;
+
+    TOpenDocument document_;
+    TConnectionProtocol connections_;
+    std::unique_ptr<TSymbolHint> hint_;
+    bool symbolHint_ = true;
+    bool highlighting_ = false;
+    bool pasteMode_ = false;
+    TCopyGeometry copyGeometry_;
+    std::unique_ptr<TSymbol> shortcutTemplate_;
+    QStringList savedCaptions_;
+    std::function<bool()> pendingEditGuard_;
+
+    QTabWidget* tabs_ = nullptr;
+    QToolBox* paletteBox_ = nullptr;
+    std::vector<TPalette*> palettes_;
+    QTextEdit* comments_ = nullptr;
+    QSplitter* centreSplitter_ = nullptr;
+    QWidget* propertyContainer_ = nullptr;
+    QLabel* propertyTitle_ = nullptr;
+    QWidget* globalContainer_ = nullptr;
+    TSymbolExplorer* explorer_ = nullptr;
+    QLabel* status_ = nullptr;
+    QMenu* editAreaMenu_ = nullptr;
+    QMenu* tabMenu_ = nullptr;
+    std::map<QString, QAction*> actions_;
+    QTimer autosaveTimer_;
+    QTimer statusTimer_;
+    QTimer blinkTimer_;
+};
+
+} // namespace kr

@@ -1,0 +1,178 @@
+// The document commands of the main window: new, open, merge, save, drop, autosave, the
+// save-changes question and the shutdown. The open document decides; the window follows.
+#include "ui/shell/MainForm.h"
+
+#include "engine/ConfigurationDataset.h"
+#include "exchange/SBMLImport.h"
+#include "expression/RandomGenerator.h"
+#include "settings/Options.h"
+#include "ui/editor/SymbolHint.h"
+#include "ui/shell/ShellDialogs.h"
+
+#include <QCloseEvent>
+#include <QMimeData>
+#include <QTextEdit>
+#include <QUrl>
+
+namespace kr {
+
+namespace {
+
+constexpr const char* DocumentFilter = "WinKINO-RAX Documents (*.krm)";
+
+} // namespace
+
+std::optional<std::filesystem::path> TKINORAXMainForm::ChooseSavePath() {
+    const QString path = dialogs_.ChooseSaveFile(this, DocumentFilter, "krm");
+    if (path.isEmpty()) return std::nullopt;
+    StoreCommentsInScheme();
+    return path.toStdString();
+}
+
+void TKINORAXMainForm::StoreCommentsInScheme() {
+    TReactionScheme& scheme = dataset_.Scheme;
+    scheme.Comments.clear();
+    const QString text = comments_->toPlainText();
+    if (!text.isEmpty())
+        for (const QString& line : text.split('\n'))
+            scheme.Comments.push_back(line.toStdString());
+    scheme.Flags.CommentsChecked = Action("CommentsAction")->isChecked();
+    scheme.Flags.GlobalParametersChecked = Action("GlobalKineticParametersAction")->isChecked();
+    scheme.Flags.SymbolHintChecked = symbolHint_;
+}
+
+bool TKINORAXMainForm::AskSaveChanges() {
+    StoreCommentsInScheme();
+    const bool goOn = document_.AskToSaveChanges([this] { return ChooseSavePath(); });
+    RefreshTitle();
+    UpdateActions();
+    return goOn;
+}
+
+void TKINORAXMainForm::NewDocument() {
+    if (!BeginCommand() || !AskSaveChanges()) return;
+    DropTabs();
+    document_.New();
+    SyncFromDocument();
+}
+
+void TKINORAXMainForm::OpenDocument() {
+    if (!BeginCommand() || !AskSaveChanges()) return;
+    const QString path = dialogs_.ChooseOpenFile(this, DocumentFilter);
+    if (path.isEmpty()) return;
+    OpenDocumentFile(path);
+}
+
+bool TKINORAXMainForm::OpenDocumentFile(const QString& path) {
+    DropTabs();
+    const bool ok = document_.Open(path.toStdString());
+    SyncFromDocument();
+    return ok;
+}
+
+void TKINORAXMainForm::MergeDocument() {
+    if (!BeginCommand() || !document_.AskMerge()) return;
+    const QString path = dialogs_.ChooseOpenFile(this, DocumentFilter);
+    if (path.isEmpty()) return;
+    const size_t before = dataset_.Scheme.Layers.size();
+    if (!document_.Merge(path.toStdString())) return;
+    for (size_t i = before; i < dataset_.Scheme.Layers.size(); ++i)
+        AddTab(*dataset_.Scheme.Layers[i]);
+    SymbolsChanged();
+}
+
+bool TKINORAXMainForm::Save() {
+    if (!BeginCommand()) return false;
+    StoreCommentsInScheme();
+    const bool saved = document_.Save([this] { return ChooseSavePath(); });
+    RefreshTitle();
+    UpdateActions();
+    return saved;
+}
+
+bool TKINORAXMainForm::SaveAs() {
+    if (!BeginCommand()) return false;
+    const std::optional<std::filesystem::path> path = ChooseSavePath();
+    if (!path) return false;
+    const bool saved = document_.SaveAs(*path);
+    RefreshTitle();
+    UpdateActions();
+    return saved;
+}
+
+void TKINORAXMainForm::DropFiles(const QStringList& paths) {
+    if (paths.isEmpty() || !BeginCommand() || !AskSaveChanges()) return;
+    const std::filesystem::path path = paths.front().toStdString();
+    switch (document_.ClassifyDroppedFile(path)) {
+    case TDroppedFile::Document:
+        OpenDocumentFile(paths.front());
+        break;
+    case TDroppedFile::SBML: {
+        DropTabs();
+        TSBMLInformation information;
+        TRandomGenerator random(1);
+        document_.ImportSBML(path,
+                             SBMLParameterModeFromText(options_.SBMLParameters)
+                                 .value_or(SBMLParameterMode::Incorporate),
+                             information, random);
+        SyncFromDocument();
+        break;
+    }
+    case TDroppedFile::Unknown:
+        break; // the open document has told the user
+    }
+}
+
+void TKINORAXMainForm::Autosave() {
+    ShowStatus("Autosaving...");
+    statusTimer_.start();
+    StoreCommentsInScheme();
+    document_.Autosave();
+}
+
+void TKINORAXMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TKINORAXMainForm::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    event->acceptProposedAction();
+    DropFiles(paths);
+}
+
+void TKINORAXMainForm::closeEvent(QCloseEvent* event) {
+    if (!CommandGuard()) {
+        event->ignore();
+        return;
+    }
+    LeaveModes();
+    StoreCommentsInScheme();
+    if (!document_.QueryClose([this] { return ChooseSavePath(); })) {
+        event->ignore();
+        return;
+    }
+    TWindowPlacement placement;
+    const QRect g = normalGeometry();
+    placement.left = g.left();
+    placement.top = g.top();
+    placement.width = g.right() + 1;
+    placement.height = g.bottom() + 1;
+    placement.state = isMaximized() ? 2 : 0;
+    placement.cwidth = width();
+    placement.cheight = height();
+    options_.WriteMainWindowPlacement(placement);
+    hint_->HideHint();
+    event->accept();
+}
+
+void TKINORAXMainForm::ExitCommand() {
+    close();
+}
+
+void TKINORAXMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+}
+
+} // namespace kr

@@ -1,0 +1,64 @@
+#include "ui/shell/Palette.h"
+
+#include "document/Libraries.h"
+#include "ui/editor/SymbolFace.h"
+
+#include <QPainter>
+
+namespace kr {
+
+namespace {
+
+QIcon FaceIcon(const QColor& colour) {
+    QPixmap pixmap(18, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour.darker(140), 1));
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(1.5, 1.5, 15, 15));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TPalette::TPalette(QWidget* parent) : QListWidget(parent) {
+    setMouseTracking(true);
+    setIconSize(QSize(18, 18));
+    setSpacing(0);
+    setUniformItemSizes(true);
+    setFrameShape(QFrame::NoFrame);
+    setStyleSheet("QListWidget { background: palette(window); outline: none; }"
+                  "QListWidget::item { height: 32px; padding-left: 6px; color: black; }"
+                  "QListWidget::item:hover { color: red; background: transparent; }"
+                  "QListWidget::item:selected { color: red; background: #E8EEF8; }");
+    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = this->row(item);
+        if (row >= 0 && row < EntryCount()) emit EntryChosen(entries_[static_cast<size_t>(row)]);
+    });
+}
+
+void TPalette::SetEntries(const std::vector<pugi::xml_node>& entries, const TLibraries& libraries) {
+    clear();
+    entries_.clear();
+    for (const pugi::xml_node& entry : entries) {
+        const QString type = QString::fromUtf8(entry.attribute("SymbolType").value());
+        if (type.isEmpty()) continue;
+        QColor colour = Qt::white;
+        try {
+            colour = RgbColour(libraries.MakeTemplate(entry)->FillColour);
+        } catch (const std::exception&) {
+        }
+        auto* item = new QListWidgetItem(FaceIcon(colour), type, this);
+        item->setToolTip(type);
+        entries_.push_back(entry);
+    }
+}
+
+int TPalette::IndexOf(const QString& symbolType) const {
+    for (int i = 0; i < count(); ++i)
+        if (item(i)->text() == symbolType) return i;
+    return -1;
+}
+
+} // namespace kr

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ui/common/QtInteraction.h"
+
+namespace kr {
+
+// The program's interaction: the question about unsaved changes offers Yes, No and
+// Cancel; every other question Yes and Cancel.
+class TShellInteraction : public QtInteraction {
+public:
+    using QtInteraction::QtInteraction;
+    Answer ask(const std::string& message) override {
+        if (message.rfind("\r\nDo you want to save changes made to ", 0) == 0)
+            return askYesNoCancel(message);
+        return QtInteraction::ask(message);
+    }
+};
+
+} // namespace kr
