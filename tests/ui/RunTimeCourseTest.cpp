@@ -106,7 +106,7 @@ TEST_F(RunTimeCourseTest, CancelRunsNothingAndTheHistoryRecallsAcceptedCondition
     EXPECT_EQ(form->PlotPoints->value(), 300);
     // Values outside the field's range are replaced by its limits when it is left.
     form->EndTime->setText("5000000");
-    form->EndTime->Normalise();
+    form->EndTime->SetValue(form->EndTime->Value());
     EXPECT_EQ(form->EndTime->text(), "1000000");
     form->reject();
 }

@@ -1,7 +1,7 @@
 #include "ui/run/TimeCourseConditionsForm.h"
 
+#include "ui/dialogs/NumberEdit.h"
 #include "ui/run/ConditionsHistory.h"
-#include "ui/run/NumberEdit.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -19,7 +19,7 @@ TTimeCourseConditionsForm::TTimeCourseConditionsForm(const TTimeCourseConditions
                                                      TConditionsHistory& history, QWidget* parent)
     : QDialog(parent), history_(history) {
     setWindowTitle("Time Course Calculation Conditions");
-    EndTime = new TNumberEdit(0.001, 1000000.0, false);
+    EndTime = new TNumberEdit(0.001, 1000000.0);
     EndTime->SetValue(initial.EndTime);
     PlotPoints = new QSpinBox;
     PlotPoints->setRange(50, 1000000);
@@ -53,7 +53,7 @@ TTimeCourseConditions TTimeCourseConditionsForm::Conditions() const {
 }
 
 void TTimeCourseConditionsForm::accept() {
-    EndTime->Normalise();
+    EndTime->SetValue(EndTime->Value());
     PlotPoints->interpretText();
     history_.Append({EndTime->text().toStdString(), PlotPoints->text().toStdString()});
     QDialog::accept();

@@ -16,7 +16,7 @@
 #include "ui/results/ResultWindows.h"
 #include "ui/results/SelectReactantsDialog.h"
 #include "ui/results/TimeCourseGraphForm.h"
-#include "ui/run/NumberEdit.h"
+#include "ui/dialogs/NumberEdit.h"
 #include "ui/run/ProgressForm.h"
 #include "ui/run/ResultsMessageForm.h"
 #include "ui/run/TimeCourseConditionsForm.h"
