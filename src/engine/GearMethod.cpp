@@ -144,6 +144,20 @@ void TGearMethod::Emit(TCalculationData& data, int run, RunKind kind,
     NextOutputTime += OutputInterval;
 }
 
+void TGearMethod::PerturbState(const std::vector<std::pair<int, double>>& values) {
+    if (values.empty() || State.size() != static_cast<size_t>(N)) return;
+    std::vector<double> conc = State;
+    ToConcentrations(conc);
+    for (const auto& [index, value] : values)
+        if (index > 0 && index < N) conc[index] = value;
+    // Back to amounts in the compartment sizes of the changed state.
+    State = conc;
+    for (int i = 1; i < N; ++i)
+        State[i] = conc[i] * AmountFactor(conc, i);
+    if (Settings.Stepping == TSteppingKind::Located) SyncDerived(State);
+    RestartIntegrator();
+}
+
 void TGearMethod::WriteOutputLine(std::ostream& out, const std::vector<double>& state) {
     for (size_t i = 0; i < state.size(); ++i)
         out << (i ? "," : "") << FormatGeneral(state[i]);

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kr {
@@ -52,6 +53,11 @@ public:
     // receives the state at each output time (as rate expressions see it).
     std::function<void()> WaitForTick;
     std::function<void(const std::vector<double>&)> Output;
+    // Interactive runs, called from Output only: replaces variables of the state at the
+    // output time by new values (concentrations, as Output sees them; a species keeps
+    // its concentration when its compartment's size changes) and restarts the method
+    // from the changed state.
+    void PerturbState(const std::vector<std::pair<int, double>>& values);
 
     // Outcome of the last run.
     std::string Status = StatusRunning;

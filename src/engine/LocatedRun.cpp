@@ -270,7 +270,10 @@ double TGearMethod::NextStop(RunKind kind) const {
     double stop = Conditions ? Conditions->NextStopTime(t) : HUGE_VAL;
     if (kind == RunKind::ToEnd)
         stop = std::min(stop, firstOutputTime_ + (OutputPoints - 1) * OutputInterval);
-    if (Settings.Method != TIntegrationMethodKind::Gear) stop = std::min(stop, NextOutputTime);
+    // The interactive run's outputs fall on step ends, so that a change of the state at
+    // an output (a perturbation) takes effect at that time.
+    if (Settings.Method != TIntegrationMethodKind::Gear || kind == RunKind::Interactive)
+        stop = std::min(stop, NextOutputTime);
     return stop;
 }
 

@@ -12,7 +12,8 @@ namespace kr {
 // ("\r\nText.\t"); shown in a Qt message box they become plain lines.
 QString MessageBoxText(const std::string& message);
 
-// Questions, messages and progress of the core shown as Qt message boxes over `parent`.
+// Questions, messages and progress of the core shown as Qt message boxes over `parent`;
+// calls from a worker thread are shown by the GUI thread while the worker waits.
 class QtInteraction : public Interaction {
 public:
     explicit QtInteraction(QWidget* parent) : parent_(parent) {}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "analyses/SignalGenerator.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QComboBox;
+class QCustomPlot;
+class QLineEdit;
+
+namespace kr {
+
+class Interaction;
+class TConfigurationDataset;
+class TNumberGrid;
+
+// The "Signal Generator" window of a signal source: the fields of its kind (or the grid of
+// points of an arbitrary signal) and a preview of the signal, redrawn whenever the fields
+// pass the checks. "Ok" checks and stores the values as the symbol's properties.
+class TSignalGeneratorForm : public QDialog {
+    Q_OBJECT
+public:
+    TSignalGeneratorForm(TReactant& signal, TConfigurationDataset& dataset, Interaction& ui,
+                         QWidget* parent);
+    QLineEdit* Field(const QString& name) const;
+    TNumberGrid* Points() const { return points_; }
+    QCustomPlot* Preview() const { return preview_; }
+    bool Modified() const { return modified_; }
+    // Checks and redraws; false (after the message) when a field is refused.
+    bool DrawPreview();
+    void OnOk();
+
+private:
+    TSignalInput Input() const;
+    TReactant& signal_;
+    TConfigurationDataset& dataset_;
+    Interaction& ui_;
+    std::vector<QLineEdit*> fields_;
+    QComboBox* inverse_ = nullptr;
+    TNumberGrid* points_ = nullptr;
+    QCustomPlot* preview_;
+    bool modified_ = false;
+};
+
+} // namespace kr

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace kr {
+
+// Asks for the name of a file to write (filter in Qt's form, "Text (*.txt)"); an empty
+// text when the user cancelled. Windows hold one of these so that tests can answer.
+using TSaveFileChooser =
+    std::function<QString(QWidget* parent, const QString& caption, const QString& filter)>;
+// Asks for a colour; an invalid colour when the user cancelled.
+using TColourChooser = std::function<QColor(QWidget* parent, const QColor& initial)>;
+
+QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& filter);
+QColor ChooseColour(QWidget* parent, const QColor& initial);
+
+// Moves a completed file over its target (the file a symbolic link names, so the link
+// stays). Returns false, removing the completed file, when it cannot.
+bool ReplaceFile(const QString& completed, const QString& target);
+
+} // namespace kr

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ui/results/ExtChart.h"
+#include "ui/results/FileChoosers.h"
+#include "ui/results/ResultSource.h"
+
+#include <QMainWindow>
+
+class QTabWidget;
+
+namespace kr {
+
+class Interaction;
+
+// What the time-course graph and the phase-plane diagram share: one chart per run on
+// tabs, the menus " File " and " Edit ", the tool bar, saving, copying and the
+// preference window.
+class TGraphForm : public QMainWindow {
+    Q_OBJECT
+public:
+    TGraphForm(const TResultSource& source, Interaction& ui, QWidget* parent = nullptr);
+
+    // Discards and recreates every tab from the calculation data.
+    void RebuildGraph();
+    // Sets the axes of a tab from the preferences.
+    virtual void ApplyAxisSettings(int tab) = 0;
+
+    // Saves the active tab's chart; shows "File I/O Error !!" when it cannot.
+    bool SaveActiveChart(const QString& path);
+    void SetSource(const TResultSource& source) { source_ = source; }
+    const TResultSource& Source() const { return source_; }
+
+    int TabCount() const;
+    TExtChart* Chart(int tab) const;
+    TExtChart* ActiveChart() const;
+    QTabWidget* Tabs() const { return tabs_; }
+
+    QAction* SaveAction = nullptr;
+    QAction* CopyAction = nullptr;
+    QAction* PreferenceAction = nullptr;
+    QAction* ExitAction = nullptr;
+    TSaveFileChooser ChooseFile = ChooseSaveFile;
+    TColourChooser ChooseColourOf = ChooseColour;
+
+signals:
+    // The preference window is open (non-modal for the caller; modal for the user).
+    void PreferenceOpened(QDialog* dialog);
+
+protected:
+    // Fills one tab's chart with the run's series.
+    virtual void FillChart(TExtChart& chart, int run) = 0;
+    virtual void AfterRebuild() {}
+    // Opens the preference window; `done` is called after "Ok" was stored.
+    virtual QDialog* MakePreferenceDialog() = 0;
+    virtual void OnSeriesDoubleClicked(TExtChart& chart, QCPAbstractPlottable* series) = 0;
+    QToolBar* toolBar() const { return toolBar_; }
+    QMenu* editMenu() const { return editMenu_; }
+    Interaction& UI;
+
+private:
+    void OnSave();
+    void OnCopy();
+    void OnPreference();
+
+    TResultSource source_;
+    QTabWidget* tabs_;
+    QToolBar* toolBar_;
+    QMenu* editMenu_;
+};
+
+} // namespace kr

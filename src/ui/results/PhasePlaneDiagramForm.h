@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/results/GraphForm.h"
+#include "ui/results/GraphPreferences.h"
+
+namespace kr {
+
+// The "Phase Plane Diagram" window: one chosen variable against another, as points.
+class TPhasePlaneDiagramForm : public TGraphForm {
+    Q_OBJECT
+public:
+    TPhasePlaneDiagramForm(const TResultSource& source, TPhasePlaneDiagramPreference& preference,
+                           TColourTable& runColours, Interaction& ui, QWidget* parent = nullptr);
+
+    void ApplyAxisSettings(int tab) override;
+    QAction* ExchangeAction = nullptr;
+
+protected:
+    void FillChart(TExtChart& chart, int run) override;
+    QDialog* MakePreferenceDialog() override;
+    void OnSeriesDoubleClicked(TExtChart& chart, QCPAbstractPlottable* series) override;
+
+private:
+    TPhasePlaneDiagramPreference& preference_;
+    TColourTable& runColours_;
+};
+
+} // namespace kr

@@ -1,0 +1,201 @@
+#include "ui/results/TimeCourseGraphForm.h"
+
+#include "ui/results/GraphPreferenceDialog.h"
+
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kr {
+
+namespace {
+
+QColor ColourOf(std::uint32_t rgb) {
+    return QColor::fromRgb(rgb);
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// The points of one variable up to the first row whose time or value is missing; made
+// once and shared by the series without a further copy.
+QSharedPointer<QCPGraphDataContainer> SeriesData(const TCalculationData& data, int run,
+                                                 int column) {
+    QVector<QCPGraphData> points;
+    points.reserve(data.RowCount);
+    for (int row = 0; row < data.RowCount; ++row) {
+        double time = data.GetCalcValue(run, 0, row);
+        double value = data.GetCalcValue(run, column, row);
+        if (time == MissingValue || value == MissingValue) break;
+        points.append(QCPGraphData(time, value));
+    }
+    auto container = QSharedPointer<QCPGraphDataContainer>::create();
+    container->set(points, true);
+    return container;
+}
+
+int SwatchWidth(int longestTitle) {
+    int length = std::max(1, longestTitle);
+    if (length == 1) return 60;
+    if (length == 2) return 50;
+    if (length == 3) return 40;
+    return static_cast<int>(std::lround(150.0 / length));
+}
+
+} // namespace
+
+void SeriesRange(const QList<QCPGraph*>& series, bool keys, double& largest, double& smallest) {
+    largest = 0.0;
+    smallest = 0.0;
+    for (QCPGraph* graph : series) {
+        if (!graph->visible() || graph->dataCount() == 0) continue;
+        bool found = false;
+        QCPRange range = keys ? graph->getKeyRange(found) : graph->getValueRange(found);
+        if (!found) continue;
+        largest = std::max(largest, range.upper);
+        smallest = std::min(smallest, range.lower);
+    }
+}
+
+TTimeCourseGraphForm::TTimeCourseGraphForm(const TResultSource& source,
+                                           TTimeCourseGraphPreference& preference, Interaction& ui,
+                                           QWidget* parent)
+    : TGraphForm(source, ui, parent), preference_(preference) {
+    setWindowTitle("Time Course Graph");
+}
+
+QCPGraph* TTimeCourseGraphForm::Series(int tab, int index) const {
+    TExtChart* chart = Chart(tab);
+    if (!chart || index < 0 || index >= chart->graphCount()) return nullptr;
+    return chart->graph(index);
+}
+
+void TTimeCourseGraphForm::FillChart(TExtChart& chart, int run) {
+    const TCalculationData& data = *Source().Data;
+    chart.clearGraphs();
+    chart.legend->setVisible(true);
+    const auto& variables = preference_.GraphVariables;
+    for (int i = 0; i < static_cast<int>(variables.size()); ++i) {
+        const std::string& name = variables[i];
+        const bool left = Contains(preference_.LeftAxisVariables, name);
+        const bool right = !left && Contains(preference_.RightAxisVariables, name);
+        QCPGraph* graph = chart.addGraph(chart.xAxis, right ? chart.yAxis2 : chart.yAxis);
+        graph->setName(QString::fromStdString(name));
+        graph->setPen(QPen(ColourOf(preference_.VariableColours[i % 25]), preference_.LineWidth));
+        if ((left || right) && i + 1 < data.ColumnCount) {
+            graph->setData(SeriesData(data, run, i + 1));
+        } else {
+            graph->setVisible(false);
+            graph->removeFromLegend();
+        }
+    }
+}
+
+void TTimeCourseGraphForm::ApplyAxisSettings(int tab) {
+    TExtChart* chart = Chart(tab);
+    if (!chart) return;
+    QList<QCPGraph*> left, right;
+    int longest = 0;
+    for (int i = 0; i < chart->graphCount(); ++i) {
+        QCPGraph* graph = chart->graph(i);
+        if (!graph->visible()) continue;
+        (graph->valueAxis() == chart->yAxis2 ? right : left).append(graph);
+        longest = std::max(longest, static_cast<int>(graph->name().size()));
+    }
+    auto scaleValueAxis = [&](QCPAxis* axis, const QList<QCPGraph*>& series, bool automatic,
+                              double& minimum, double& maximum) {
+        if (automatic) {
+            double largest, smallest;
+            SeriesRange(series, false, largest, smallest);
+            TAxisScale scale = AutoRangeAxis(largest, smallest);
+            chart->ApplyScale(axis, scale);
+            minimum = scale.Min;
+            maximum = scale.Max;
+        } else {
+            chart->ApplyScale(axis, SetAxisRange(minimum, maximum));
+        }
+    };
+    scaleValueAxis(chart->yAxis, left, preference_.LeftAxisAuto, preference_.LeftAxisMin,
+                   preference_.LeftAxisMax);
+    scaleValueAxis(chart->yAxis2, right, preference_.RightAxisAuto, preference_.RightAxisMin,
+                   preference_.RightAxisMax);
+    if (preference_.BottomAxisAuto) {
+        TAxisScale scale = SetAxisRange(0.0, Source().TimeLength(tab));
+        chart->ApplyScale(chart->xAxis, scale);
+        preference_.BottomAxisMin = scale.Min;
+        preference_.BottomAxisMax = scale.Max;
+    } else {
+        chart->ApplyScale(chart->xAxis,
+                          SetAxisRange(preference_.BottomAxisMin, preference_.BottomAxisMax));
+    }
+    chart->yAxis2->setVisible(!right.isEmpty());
+    chart->legend->setIconSize(SwatchWidth(longest), 12);
+}
+
+void TTimeCourseGraphForm::BuildAxisTitles() {
+    const int height = Tabs()->currentWidget() ? Tabs()->currentWidget()->height() : 400;
+    const int perLine = std::max(1, height / 6);
+    const QString time = Source().Data && !Source().Data->ColumnNames.empty()
+                             ? QString::fromStdString(Source().Data->ColumnNames[0])
+                             : QString("Time");
+    for (int tab = 0; tab < TabCount(); ++tab) {
+        TExtChart* chart = Chart(tab);
+        QString titles[2];
+        int lines[2] = {1, 1};
+        for (int i = 0; i < chart->graphCount(); ++i) {
+            QCPGraph* graph = chart->graph(i);
+            if (!graph->visible() || graph->name().isEmpty()) continue;
+            int axis = graph->valueAxis() == chart->yAxis2 ? 1 : 0;
+            titles[axis] += graph->name() + ", ";
+            // Characters since the last break: a new line starts when the title outgrows
+            // the height of the chart.
+            int lastBreak = titles[axis].lastIndexOf('\n');
+            int length = titles[axis].size() - (lastBreak + 1);
+            if (length > perLine) {
+                titles[axis] += '\n';
+                ++lines[axis];
+            }
+        }
+        for (QString& title : titles) {
+            if (title.endsWith('\n')) title.chop(1);
+            if (title.endsWith(", ")) title.chop(2);
+        }
+        chart->yAxis->setLabel(titles[0]);
+        chart->yAxis2->setLabel(titles[1]);
+        chart->xAxis->setLabel(time);
+    }
+}
+
+void TTimeCourseGraphForm::SetVariableColour(int index, const QColor& colour) {
+    preference_.VariableColours[index % 25] = colour.rgb() & 0xFFFFFF;
+    for (int tab = 0; tab < TabCount(); ++tab) {
+        if (QCPGraph* graph = Series(tab, index)) {
+            QPen pen = graph->pen();
+            pen.setColor(colour);
+            graph->setPen(pen);
+        }
+        Chart(tab)->replot();
+    }
+}
+
+void TTimeCourseGraphForm::OnSeriesDoubleClicked(TExtChart& chart, QCPAbstractPlottable* series) {
+    int index = -1;
+    for (int i = 0; i < chart.graphCount(); ++i)
+        if (chart.graph(i) == series) index = i;
+    if (index < 0) return;
+    QColor colour = ChooseColourOf(this, series->pen().color());
+    if (colour.isValid()) SetVariableColour(index, colour);
+}
+
+QDialog* TTimeCourseGraphForm::MakePreferenceDialog() {
+    return new TTimeCourseGraphPreferenceDialog(preference_, UI, this);
+}
+
+void TTimeCourseGraphForm::resizeEvent(QResizeEvent* event) {
+    TGraphForm::resizeEvent(event);
+    BuildAxisTitles();
+}
+
+} // namespace kr
