@@ -64,6 +64,11 @@ bool TResultWindows::ResultsValid() const {
 bool TResultWindows::Derive() {
     dataset_.NormalizeCompartments();
     if (!dataset_.DeriveModel()) return false;
+    FollowModelVariables();
+    return true;
+}
+
+void TResultWindows::FollowModelVariables() {
     const auto& names = dataset_.Model.VariableNames;
     std::span<const std::string> variables;
     if (dataset_.Model.ReactantCount > 0 && names.size() > 1)
@@ -74,7 +79,15 @@ bool TResultWindows::Derive() {
         preferences_.StartFrom(variables);
     }
     dataset_.CalcData.VariablesChanged = variablesChanged_;
-    return true;
+}
+
+void TResultWindows::AdoptResults() {
+    if (running_) return;
+    variablesChanged_ = false;
+    FollowModelVariables();
+    unknownsAtLastCalculation_ = dataset_.CountUnknowns();
+    FollowNewResults();
+    emit ResultsChanged();
 }
 
 void TResultWindows::RunTimeCourse(QWidget* parent) {

@@ -56,6 +56,9 @@ public:
     void ShowPhasePlane();
     void ShowMassBalance();
     void CloseAll();
+    // Calculation data made by another command (scanning, estimation, the Virtual Lab):
+    // the results count from now, and the open windows follow the new data.
+    void AdoptResults();
 
     bool Running() const { return running_; }
     const TTimeCourseOutcome& LastOutcome() const { return outcome_; }
@@ -81,6 +84,8 @@ signals:
 
 private:
     bool Derive();
+    // The graph preferences start again when the model's variables differ from before.
+    void FollowModelVariables();
     void StartRun(const TTimeCourseConditions& conditions);
     void FinishRun();
     void FollowNewResults();

@@ -55,6 +55,7 @@ TKINORAXMainForm::TKINORAXMainForm(const Folders& folders, TOptions& options,
     setAcceptDrops(true);
     BuildLayout();
     BuildPanels();
+    BuildCalculations();
     BuildActions();
     statusTimer_.setSingleShot(true);
     statusTimer_.setInterval(1000);
@@ -66,7 +67,10 @@ TKINORAXMainForm::TKINORAXMainForm(const Folders& folders, TOptions& options,
         options_.ResetNumericalValues();
         dataset_.Numerical = options_.Numerical;
     };
-    document_.SchemeReset = [this] { DropTabs(); };
+    document_.SchemeReset = [this] {
+        DropTabs();
+        ResetCalculations();
+    };
     blinkTimer_.setInterval(500);
     connect(&blinkTimer_, &QTimer::timeout, this, [this] {
         if (TEditAreaFrame* area = CurrentEditArea()) {
@@ -80,6 +84,7 @@ TKINORAXMainForm::~TKINORAXMainForm() {
     // The panels may still report values while their widgets go; the window is gone then.
     disconnect(propertySheet_, nullptr, this, nullptr);
     disconnect(globalPanel_, nullptr, this, nullptr);
+    EndCalculations();
     document_.DeleteTemporaryFiles();
     // The edit areas go before the layers they show.
     DropTabs();

@@ -32,10 +32,12 @@ namespace kr {
 
 struct Folders;
 class TOptions;
+class TAnalysisWindows;
 class TConfigurationDataset;
 class TGlobalParameterPanel;
 class TLibraries;
 class TPropertySheet;
+class TResultWindows;
 class TSymbolListDialog;
 class TShellDialogs;
 class TSymbolExplorer;
@@ -119,6 +121,12 @@ public:
     TPropertySheet* PropertySheet() const { return propertySheet_; }
     TGlobalParameterPanel* GlobalParameters() const { return globalPanel_; }
     TSymbolListDialog* SymbolList() const { return symbolList_; }
+    TResultWindows& Results() const { return *results_; }
+    TAnalysisWindows& Analyses() const { return *analyses_; }
+    // The result commands of the " View" menu.
+    static constexpr int ResultCommandCount = 5;
+    // The result commands may be used.
+    bool ResultsValid() const;
     // The lines of the last SBML import or export.
     const TSBMLInformation& SBMLInformation() const { return sbmlInformation_; }
     // Where "Documentation" leads.
@@ -178,6 +186,24 @@ private:
     void LibraryChanged(int detached);
     void ApplyEditAreaOptions();
     void ShowSBMLInformation();
+    void BuildCalculations();
+    // The window goes: a calculation still running ends first.
+    void EndCalculations();
+    // A new scheme: result windows close, calculation conditions start anew.
+    void ResetCalculations();
+    bool CalculationRunning() const;
+    bool SignalGeneratorModified() const;
+    // The result commands of the " View" menu, in menu order.
+    void ShowResult(int command);
+    // New calculation data, or a run started or ended.
+    void FollowResults();
+    // Results whose count of "unknown" values changed are no longer shown.
+    void CheckResultsValid();
+    void ShowGraphPreferences();
+    void RunTimeCourse();
+    void RunScan();
+    void RunEstimation();
+    void OpenVirtualLab();
     // The signal generator of a signal symbol ("Open..." in the sheet and the symbol list);
     // its window is built elsewhere and connected when it joins.
     void OpenSignalGenerator(TReactant* signal);
@@ -199,8 +225,6 @@ private:
     void StoreCommentsInScheme();
     TGridOptions GridOptions() const;
 
-    // Commands without their own piece yet; the integrator points them at it.
-    void NotYetConnected();
     void ToggleSymbolHint();
     void ToggleGlobalParameters();
     void ToggleComments();
@@ -242,6 +266,9 @@ private:
     TPropertySheet* propertySheet_ = nullptr;
     TGlobalParameterPanel* globalPanel_ = nullptr;
     TSymbolListDialog* symbolList_ = nullptr;
+    TResultWindows* results_ = nullptr;
+    TAnalysisWindows* analyses_ = nullptr;
+    bool resultsShown_ = false; // the result commands were enabled
     TSymbolExplorer* explorer_ = nullptr;
     QLabel* status_ = nullptr;
     QMenu* editAreaMenu_ = nullptr;

@@ -115,30 +115,34 @@ void TKINORAXMainForm::BuildActions() {
     for (const char* name : {"SymbolHintAction", "GlobalKineticParametersAction", "CommentsAction"})
         Action(name)->setCheckable(true);
     view->addSeparator();
-    view->addAction(MakeAction("MassBalanceEquationsAction", "&Mass Balance Equations",
-                               QKeySequence("Ctrl+M"), &F::NotYetConnected));
+    const std::pair<const char*, const char*> results[] = {
+        {"MassBalanceEquationsAction", "&Mass Balance Equations"},
+        {"NumericalTimeCourseDataAction", "&Numerical Time Course Data"},
+        {"TimeCourseGraphAllAction", "Time Course Graph (&All)"},
+        {"TimeCourseGraphSelectAction", "Time Course Graph (&Select)"},
+        {"PhasePlaneDiagramAction", "&Phase Plane Diagram"}};
+    for (int i = 0; i < ResultCommandCount; ++i) {
+        QAction* action = MakeAction(results[i].first, results[i].second, {}, nullptr);
+        connect(action, &QAction::triggered, this, [this, i] { ShowResult(i); });
+        view->addAction(action);
+    }
+    Action("MassBalanceEquationsAction")->setShortcut(QKeySequence("Ctrl+M"));
+    Action("TimeCourseGraphAllAction")->setShortcut(QKeySequence("Ctrl+T"));
+    Action("PhasePlaneDiagramAction")->setShortcut(QKeySequence("Ctrl+P"));
     // Ctrl+N belongs to "&New" as well; the window shortcut goes to New.
-    view->addAction(MakeAction("NumericalTimeCourseDataAction", "&Numerical Time Course Data", {},
-                               &F::NotYetConnected));
     Action("NumericalTimeCourseDataAction")->setShortcut(QKeySequence("Ctrl+N"));
     Action("NumericalTimeCourseDataAction")->setShortcutContext(Qt::WidgetShortcut);
-    view->addAction(MakeAction("TimeCourseGraphAllAction", "Time Course Graph (&All)",
-                               QKeySequence("Ctrl+T"), &F::NotYetConnected));
-    view->addAction(MakeAction("TimeCourseGraphSelectAction", "Time Course Graph (&Select)", {},
-                               &F::NotYetConnected));
-    view->addAction(MakeAction("PhasePlaneDiagramAction", "&Phase Plane Diagram",
-                               QKeySequence("Ctrl+P"), &F::NotYetConnected));
 
     QMenu* simulation = menuBar()->addMenu(" Simulation");
     connect(simulation, &QMenu::aboutToShow, this, [this] { LeaveModes(); });
     simulation->addAction(MakeAction("TimeCourseCalculationAction", "&Time Course Calculation",
-                                     QKeySequence("F9"), &F::NotYetConnected));
+                                     QKeySequence("F9"), &F::RunTimeCourse));
     simulation->addAction(
-        MakeAction("ParameterScanningAction", "Parameter &Scanning", {}, &F::NotYetConnected));
+        MakeAction("ParameterScanningAction", "Parameter &Scanning", {}, &F::RunScan));
     simulation->addAction(
-        MakeAction("ParameterEstimationAction", "Parameter &Estimation", {}, &F::NotYetConnected));
+        MakeAction("ParameterEstimationAction", "Parameter &Estimation", {}, &F::RunEstimation));
     simulation->addAction(
-        MakeAction("VirtualLabAction", "&Virtual Lab...", {}, &F::NotYetConnected));
+        MakeAction("VirtualLabAction", "&Virtual Lab...", {}, &F::OpenVirtualLab));
 
     QMenu* help = menuBar()->addMenu(" Help ");
     help->addAction(MakeAction("DocumentationAction", "Documentation", QKeySequence("F1"),
@@ -267,10 +271,11 @@ void TKINORAXMainForm::UpdateActions() {
     set("ParameterScanningAction", reactants && reactions && unknowns == 0);
     set("VirtualLabAction", reactants && reactions && unknowns == 0);
     set("ParameterEstimationAction", reactants && reactions && unknowns > 0);
+    CheckResultsValid();
     for (const char* name :
          {"MassBalanceEquationsAction", "NumericalTimeCourseDataAction", "TimeCourseGraphAllAction",
           "TimeCourseGraphSelectAction", "PhasePlaneDiagramAction"})
-        set(name, false); // the result windows enable these once results exist
+        set(name, resultsShown_);
     set("AlignToGridAction", selection && (GridOptions().Visible || GridOptions().Snap));
     set("AlignHorizontalSidesAction", multi);
     set("AlignVerticalSidesAction", multi);

@@ -132,15 +132,11 @@ void TKINORAXMainForm::LeaveModes() {
 }
 
 bool TKINORAXMainForm::BeginCommand(bool leavesModes) {
-    if (!CommandGuard()) return false;
+    // Nothing changes the scheme while a calculation reads it.
+    if (CalculationRunning() || !CommandGuard()) return false;
     NoteUnsavedEdits();
     if (leavesModes) LeaveModes();
     return true;
-}
-
-void TKINORAXMainForm::NotYetConnected() {
-    // The windows of this command are built elsewhere and connected when they join.
-    BeginCommand();
 }
 
 void TKINORAXMainForm::EditCut() {

@@ -80,6 +80,7 @@ void TKINORAXMainForm::NoteUnsavedEdits() {
     if (propertySheet_->HasUnsavedEdits() || globalPanel_->HasUnsavedEdits())
         document_.Edits.PropertySheet = true;
     if (symbolList_->HasUnsavedEdits()) document_.Edits.SymbolList = true;
+    if (SignalGeneratorModified()) document_.Edits.SignalGenerator = true;
     propertySheet_->ClearUnsavedEdits();
     globalPanel_->ClearUnsavedEdits();
     symbolList_->ClearUnsavedEdits();
@@ -112,13 +113,6 @@ void TKINORAXMainForm::ApplyEditAreaOptions() {
     // A changed period restarts the timer; an unchanged one leaves it running.
     const int period = std::max(1, options_.AutoSaveInterval) * 60000;
     if (autosaveTimer_.interval() != period) autosaveTimer_.setInterval(period);
-}
-
-void TKINORAXMainForm::OpenSignalGenerator(TReactant* signal) {
-    // The signal generator window joins with the Virtual Lab; until then the button only
-    // runs the command guard.
-    (void)signal;
-    BeginCommand();
 }
 
 } // namespace kr
