@@ -6,9 +6,19 @@
 #include "exchange/SBMLExport.h"
 #include "platform/FileIO.h"
 #include "ui/dialogs/DefinitionDialog.h"
+#include "ui/dialogs/NumberEdit.h"
 #include "ui/properties/GlobalParameterPanel.h"
 #include "ui/properties/PropertySheet.h"
 #include "ui/properties/SymbolListDialog.h"
+#include "ui/results/CalculationDataForm.h"
+#include "ui/results/MassBalanceForm.h"
+#include "ui/results/PhasePlaneDiagramForm.h"
+#include "ui/results/ResultWindows.h"
+#include "ui/results/SelectReactantsDialog.h"
+#include "ui/results/TimeCourseGraphForm.h"
+#include "ui/run/ProgressForm.h"
+#include "ui/run/ResultsMessageForm.h"
+#include "ui/run/TimeCourseConditionsForm.h"
 #include "ui/shell/SBMLInformationForm.h"
 #include "ui/shell/SymbolExplorer.h"
 
@@ -367,6 +377,54 @@ TEST_F(ShellWiringTest, VersionOneAndLegacyNameImportsGiveModifiedUnnamedDocumen
     EXPECT_GT(ui.errors.size(), errors);
     ASSERT_GE(form->LayerCount(), 1);
     EXPECT_EQ(Layer().symbolCount(), 0u);
+}
+
+TEST_F(ShellWiringTest, TimeCourseResultsAreShownUntilTheUnknownCountChanges) {
+    Start(QString(KR_SOURCE_DIR) + "/examples/EnzymeReaction.krm");
+    const char* resultCommands[] = {"MassBalanceEquationsAction", "NumericalTimeCourseDataAction",
+                                    "TimeCourseGraphAllAction", "TimeCourseGraphSelectAction",
+                                    "PhasePlaneDiagramAction"};
+    for (const char* command : resultCommands)
+        EXPECT_FALSE(Enabled(command)) << command;
+
+    // F9: the conditions window, "Calculate", the results text.
+    Trigger("TimeCourseCalculationAction");
+    TResultWindows& results = form->Results();
+    ASSERT_NE(results.ConditionsForm(), nullptr);
+    results.ConditionsForm()->EndTime->setText("10");
+    results.ConditionsForm()->PlotPoints->setValue(50);
+    QTest::mouseClick(results.ConditionsForm()->CalculateButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.ResultsMessage() != nullptr; }, 60000));
+    QTest::mouseClick(results.ResultsMessage()->OkButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.ResultsMessage() == nullptr; }, 5000));
+    EXPECT_TRUE(ui.errors.empty()) << ui.errors.front();
+    for (const char* command : resultCommands)
+        EXPECT_TRUE(Enabled(command)) << command;
+    Trigger("NumericalTimeCourseDataAction");
+    ASSERT_NE(results.DataForm(), nullptr);
+    EXPECT_EQ(results.DataForm()->Table(0)->model()->rowCount(), 51);
+    EXPECT_FALSE(form->Modified()); // a calculation changes nothing in the document
+
+    // A rate constant set to "unknown": the results describe another model.
+    form->SelectInExplorer("Binding");
+    TPropertySheet& sheet = *form->PropertySheet();
+    ASSERT_NE(sheet.Symbol(), nullptr);
+    QLineEdit* editor = test::DoubleClickCell(*sheet.Grid(), 1, 1);
+    ASSERT_NE(editor, nullptr);
+    test::TypeAndEnter(*editor, "unknown");
+    ASSERT_EQ(sheet.Symbol()->LocalParameters[0].Value, "unknown");
+    EXPECT_EQ(results.DataForm(), nullptr);
+    for (const char* command : resultCommands)
+        EXPECT_FALSE(Enabled(command)) << command;
+    EXPECT_FALSE(Enabled("TimeCourseCalculationAction"));
+    EXPECT_TRUE(Enabled("ParameterEstimationAction"));
+
+    // Back to a number: a calculation is needed before results show again.
+    editor = test::DoubleClickCell(*sheet.Grid(), 1, 1);
+    ASSERT_NE(editor, nullptr);
+    test::TypeAndEnter(*editor, "1");
+    EXPECT_TRUE(Enabled("TimeCourseCalculationAction"));
+    EXPECT_FALSE(Enabled("NumericalTimeCourseDataAction"));
 }
 
 TEST_F(ShellWiringTest, TheWindowGoesWhileValuesAreBeingEdited) {
