@@ -62,6 +62,10 @@ TEST_F(EditorScreenshotTest, MainWindowWithEachExample) {
     for (const QString& name : examples.entryList({"*.krm"})) {
         Start(examples.filePath(name));
         form->resize(1400, 900);
+        // A selected symbol shows its property sheet.
+        const std::vector<TReactant*> reactants = dataset->Scheme.NonShortcutReactants();
+        if (!reactants.empty())
+            form->SelectInExplorer(QString::fromStdString(reactants[0]->SymbolName));
         QCoreApplication::processEvents();
         const QString out = QString(folder) + "/main-window-" + QFileInfo(name).baseName() + ".png";
         EXPECT_TRUE(form->grab().save(out)) << out.toStdString();
