@@ -430,16 +430,16 @@ TEST_F(AnalysesTest, Screenshots) {
     TModalScript lab;
     lab.On<TVirtualLabForm>([&](TVirtualLabForm* form) {
         QTest::mouseClick(form->StartButton(), Qt::LeftButton);
-        QTest::qWaitFor([&] { return form->Paused(); }, 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Paused(); }, 20000));
         int row = 0;
         while (form->Grid()->item(row, 0)->text() != "S")
             ++row;
         form->Grid()->item(row, 1)->setText("8");
         QTest::mouseClick(form->RestartButton(), Qt::LeftButton);
-        QTest::qWaitFor([&] { return form->TimeText() == "9.000 "; }, 20000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->TimeText() == "9.000 "; }, 20000));
         save(form, "virtual-lab.png");
         QTest::mouseClick(form->AbortButton(), Qt::LeftButton);
-        QTest::qWaitFor([&] { return form->Ended(); }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->Ended(); }, 10000));
         QTest::mouseClick(form->OkButton(), Qt::LeftButton);
     });
     lab.Start();
