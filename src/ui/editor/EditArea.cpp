@@ -124,7 +124,7 @@ void TEditAreaFrame::PaintLayer(QPainter& painter, const QRect& layerArea) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     for (const auto& reaction : layer_.Reactions)
-        painter_.DrawConnections(painter, *reaction);
+        painter_.DrawConnections(painter, *reaction, layerArea);
 
     const bool highlighted = host_.ShortcutsHighlighted();
     for (TSymbol* symbol : DrawOrder()) {
@@ -141,6 +141,7 @@ void TEditAreaFrame::PaintLayer(QPainter& painter, const QRect& layerArea) {
     for (const TSymbol* member : multi_)
         painter_.DrawCornerMarks(painter, *member);
     if (selected_ && multi_.empty() && !move_) painter_.DrawHandles(painter, *selected_);
+    painter_.EndRepaint();
 }
 
 void TEditAreaFrame::paintEvent(QPaintEvent* event) {

@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace kr {
 
@@ -25,16 +25,35 @@ QFont SizedFont(double points, bool bold) {
     return font;
 }
 
-// One line of a reaction: its far end, colour, pen and direction.
-struct TLine {
-    const TReactant* Reactant;
-    QColor Colour;
-    bool Dashed;
-    bool TowardsReaction; // substrate, modifier and switcher lines point at the step
-};
+// Room around a connection line that its arrowhead, its pen and the sideways shift of a
+// line sharing its reactant may take.
+constexpr int LineMargin = static_cast<int>(ArrowSide) + 8;
 
-std::vector<TLine> LinesOf(const TReaction& reaction) {
-    std::vector<TLine> lines;
+bool LineMayTouch(QPoint a, QPoint b, const QRect& area) {
+    const QRect box(
+        QPoint(std::min(a.x(), b.x()) - LineMargin, std::min(a.y(), b.y()) - LineMargin),
+        QPoint(std::max(a.x(), b.x()) + LineMargin, std::max(a.y(), b.y()) + LineMargin));
+    return box.intersects(area);
+}
+
+// Whether `value` is a whole number (a pixel position or pixel ratio).
+bool Whole(double value) {
+    return value == std::floor(value);
+}
+
+void AppendInt(std::string& key, int value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void AppendText(std::string& key, const std::string& text) {
+    AppendInt(key, static_cast<int>(text.size()));
+    key.append(text);
+}
+
+} // namespace
+
+void TSymbolPainter::CollectLines(const TReaction& reaction, std::vector<TLine>& lines) {
+    lines.clear();
     if (reaction.symbolClass() == SymbolClass::MassAction) {
         for (const TReactant* s : static_cast<const TMassAction&>(reaction).Substrates)
             if (s) lines.push_back({s, RgbColour(0x800080), false, true});
@@ -56,10 +75,7 @@ std::vector<TLine> LinesOf(const TReaction& reaction) {
     }
     for (const TReactant* p : reaction.Products)
         if (p) lines.push_back({p, ProductColour(), false, false});
-    return lines;
 }
-
-} // namespace
 
 QPoint SymbolCentre(const TSymbol& symbol) {
     return QPoint(symbol.Left + symbol.SymbolSize / 2, symbol.Top + symbol.SymbolSize / 2);
@@ -69,10 +85,70 @@ TSymbolPainter::TSymbolPainter()
     : labelFont_(SizedFont(8, true)), coefficientFont_(SizedFont(7, true)),
       buttonFont_(SizedFont(8, true)), switcherFont_(SizedFont(6, true)) {}
 
-void TSymbolPainter::DrawSymbol(QPainter& painter, const TSymbol& symbol,
-                                const TFaceState& state) const {
-    const QRect square(symbol.Left, symbol.Top, symbol.SymbolSize, symbol.SymbolSize);
+void TSymbolPainter::DrawSymbol(QPainter& painter, const TSymbol& symbol, const TFaceState& state) {
     const QColor fill = state.FillOverride.value_or(RgbColour(symbol.FillColour));
+    CollectSymbolButtons(symbol, buttons_);
+    // A stored picture lands on exactly the pixels a fresh drawing would cover only while the
+    // painter maps layer pixels to whole device pixels without rotation or fractional scale.
+    const QPaintDevice* device = painter.device();
+    const QTransform& toDevice = painter.deviceTransform();
+    const double ratio = device ? device->devicePixelRatio() : 1.0;
+    const int size = symbol.SymbolSize;
+    const bool reusable = device && size > 0 && size <= 1000 && ratio >= 1.0 && Whole(ratio) &&
+                          toDevice.type() <= QTransform::TxScale && toDevice.m11() == ratio &&
+                          toDevice.m22() == ratio && Whole(toDevice.dx()) && Whole(toDevice.dy());
+    if (!reusable) {
+        painter.save();
+        painter.translate(symbol.Left, symbol.Top);
+        PaintFace(painter, symbol, fill, state);
+        painter.restore();
+        return;
+    }
+    const int wholeRatio = static_cast<int>(ratio);
+    MakeFaceKey(symbol, fill, state, wholeRatio, device->logicalDpiX(), device->logicalDpiY());
+    const QImage* face = faces_.Find(key_);
+    if (!face) {
+        QImage image(size * wholeRatio, size * wholeRatio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        // Fonts take their pixel size from the resolution of the device drawn on.
+        image.setDotsPerMeterX(static_cast<int>(std::lround(device->logicalDpiX() / 0.0254)));
+        image.setDotsPerMeterY(static_cast<int>(std::lround(device->logicalDpiY() / 0.0254)));
+        image.fill(Qt::transparent);
+        QPainter facePainter(&image);
+        facePainter.setRenderHints(painter.renderHints());
+        PaintFace(facePainter, symbol, fill, state);
+        facePainter.end();
+        face = &faces_.Insert(key_, std::move(image));
+    }
+    painter.drawImage(QPoint(symbol.Left, symbol.Top), *face);
+}
+
+void TSymbolPainter::MakeFaceKey(const TSymbol& symbol, const QColor& fill, const TFaceState& state,
+                                 int ratio, int dpiX, int dpiY) {
+    key_.clear();
+    AppendInt(key_, ratio);
+    AppendInt(key_, dpiX);
+    AppendInt(key_, dpiY);
+    AppendInt(key_, static_cast<int>(symbol.symbolClass()));
+    AppendInt(key_, symbol.SymbolSize);
+    AppendInt(key_, static_cast<int>(fill.rgba()));
+    AppendInt(key_, NameLabelRect(symbol).top());
+    AppendText(key_, symbol.SymbolName);
+    if (symbol.symbolClass() == SymbolClass::Reactant ||
+        symbol.symbolClass() == SymbolClass::Shortcut)
+        AppendText(key_, CoefficientLabel(static_cast<const TReactant&>(symbol)));
+    for (const TSymbolButton& button : buttons_) {
+        const QRect& r = button.Rect;
+        for (int v : {r.x(), r.y(), r.width(), r.height(), static_cast<int>(button.Colour.rgba())})
+            AppendInt(key_, v);
+        const bool pending = state.PendingButton && *state.PendingButton == button.Role;
+        AppendInt(key_, (button.Small ? 1 : 0) | (pending ? 2 : 0));
+    }
+}
+
+void TSymbolPainter::PaintFace(QPainter& painter, const TSymbol& symbol, const QColor& fill,
+                               const TFaceState& state) const {
+    const QRect square(0, 0, symbol.SymbolSize, symbol.SymbolSize);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(fill.darker(140), 1));
@@ -83,22 +159,20 @@ void TSymbolPainter::DrawSymbol(QPainter& painter, const TSymbol& symbol,
     QPainterPath circle;
     circle.addEllipse(QRectF(square));
     painter.setClipPath(circle);
-    painter.translate(symbol.Left, symbol.Top);
 
     // A light fill (compartments, undefined steps) takes a dark label so that it stays
     // readable; every other face has the white label.
     const bool lightFill = fill.lightness() > 170;
     const bool shortcut = symbol.symbolClass() == SymbolClass::Shortcut;
     // A long name takes a smaller font so that it stays inside the circle.
+    const QString name = QString::fromStdString(symbol.SymbolName);
     QFont font = labelFont_;
     const int room = symbol.SymbolSize - 6;
-    while (font.pointSizeF() > 5.5 &&
-           QFontMetrics(font).horizontalAdvance(QString::fromStdString(symbol.SymbolName)) > room)
+    while (font.pointSizeF() > 5.5 && QFontMetrics(font).horizontalAdvance(name) > room)
         font.setPointSizeF(font.pointSizeF() - 0.5);
     painter.setFont(font);
     painter.setPen(shortcut ? QColor(Qt::red) : lightFill ? QColor(Qt::black) : QColor(Qt::white));
     const QRect label = NameLabelRect(symbol);
-    const QString name = QString::fromStdString(symbol.SymbolName);
     painter.drawText(label.adjusted(-4, -2, 4, 2), Qt::AlignCenter | Qt::TextDontClip, name);
 
     if (symbol.symbolClass() == SymbolClass::Reactant ||
@@ -112,7 +186,7 @@ void TSymbolPainter::DrawSymbol(QPainter& painter, const TSymbol& symbol,
         }
     }
 
-    for (const TSymbolButton& button : SymbolButtons(symbol)) {
+    for (const TSymbolButton& button : buttons_) {
         painter.setPen(QPen(button.Colour.darker(150), 1));
         painter.setBrush(button.Colour);
         painter.setRenderHint(QPainter::Antialiasing, false);
@@ -162,24 +236,28 @@ void TSymbolPainter::DrawArrow(QPainter& painter, QPointF from, QPointF to, int 
     painter.drawPolygon(head, 3);
 }
 
-void TSymbolPainter::DrawConnections(QPainter& painter, const TReaction& reaction) const {
-    const std::vector<TLine> lines = LinesOf(reaction);
-    // A reactant that meets the step in several roles gets side-by-side lines.
-    std::map<const TReactant*, int> roles;
-    for (const TLine& line : lines)
-        ++roles[line.Reactant];
-    std::map<const TReactant*, int> drawn;
+void TSymbolPainter::DrawConnections(QPainter& painter, const TReaction& reaction,
+                                     const QRect& area) {
+    CollectLines(reaction, lines_);
     const QPoint centre = SymbolCentre(reaction);
-    for (const TLine& line : lines) {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const TLine& line = lines_[i];
+        const QPoint other = SymbolCentre(*line.Reactant);
+        if (!LineMayTouch(centre, other, area)) continue;
+        // A reactant that meets the step in several roles gets side-by-side lines.
+        int roles = 0, index = 0;
+        for (size_t j = 0; j < lines_.size(); ++j)
+            if (lines_[j].Reactant == line.Reactant) {
+                ++roles;
+                if (j < i) ++index;
+            }
         int shift = 0;
-        if (roles[line.Reactant] > 1) {
-            const int index = drawn[line.Reactant]++;
+        if (roles > 1) {
             static constexpr int Shifts[] = {2, -2, 4, -4, 6, -6};
             shift = Shifts[std::min(index, 5)];
             // Opposite directions already flip the side; keep each line on its own side.
             if (!line.TowardsReaction) shift = -shift;
         }
-        const QPoint other = SymbolCentre(*line.Reactant);
         if (line.TowardsReaction)
             DrawArrow(painter, other, centre, reaction.SymbolSize / 2, line.Colour, line.Dashed,
                       shift);
