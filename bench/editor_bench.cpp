@@ -1,6 +1,9 @@
 // Repaint of a layer with 2 000 symbols and 3 000 connections (goal: under 50 ms for the whole
 // layer): BM_RepaintLayer paints all of it, BM_RepaintVisibleArea the part a 1200 x 800 window
-// shows, scrolled into the middle of the layer, as the edit area's paint event does.
+// shows, scrolled into the middle of the layer, as the edit area's paint event does. The edit
+// area keeps painted tiles and symbol faces between repaints; the *FirstTime cases paint with
+// a new edit area every time (nothing stored yet), the *AfterMove cases move one symbol
+// before each repaint (only the tiles its face and lines touch are drawn afresh).
 // With KR_BENCH_IMAGE_DIR set, the two pictures are written there as PNG files once, so that
 // the look can be compared before and after a change (e.g. with ImageMagick's compare).
 #include "document/ConnectionProtocol.h"
@@ -56,8 +59,11 @@ struct TLargeLayer {
     kr::TSymbolHint hint;
     std::unique_ptr<kr::TEditAreaFrame> area;
 
+    kr::TLayer* layer = nullptr;
+
     TLargeLayer() {
-        kr::TLayer& layer = host.scheme.AddLayer("Layer 1");
+        layer = &host.scheme.AddLayer("Layer 1");
+        kr::TLayer& layer = *this->layer;
         // 1 000 reactants and 1 000 mass-action steps on a 50 x 40 grid of 80-pixel cells;
         // each step has one substrate and two products: 3 000 connections.
         std::vector<kr::TReactant*> reactants;
@@ -116,25 +122,65 @@ void SaveOnRequest(const QImage& image, const char* name) {
     if (!folder.isEmpty()) image.save(QString::fromLocal8Bit(folder) + "/" + name);
 }
 
-void RunRepaint(benchmark::State& state, const QRect& layerArea, const char* imageName) {
-    kr::TEditAreaFrame& area = *TLargeLayer::Instance().area;
+enum class TBefore { Nothing, NewEditArea, MoveOneSymbol };
+
+void RunRepaint(benchmark::State& state, const QRect& layerArea, TBefore before,
+                const char* imageName = nullptr) {
+    TLargeLayer& large = TLargeLayer::Instance();
     QImage image(layerArea.size(), QImage::Format_ARGB32_Premultiplied);
+    Repaint(*large.area, image, layerArea);
+    // A reactant in the middle of the visible area, moved by one pixel back and forth.
+    kr::TSymbol& moved = *large.layer->Reactants[(1210 / Cell + 5) * Columns / 2 + 25 / 2 + 5];
+    int step = 1;
     for (auto _ : state) {
-        Repaint(area, image, layerArea);
+        if (before == TBefore::NewEditArea) {
+            state.PauseTiming();
+            large.area = std::make_unique<kr::TEditAreaFrame>(*large.layer, large.host, large.hint);
+            state.ResumeTiming();
+        } else if (before == TBefore::MoveOneSymbol) {
+            moved.Left += step;
+            step = -step;
+        }
+        Repaint(*large.area, image, layerArea);
         benchmark::DoNotOptimize(image.bits());
     }
-    SaveOnRequest(image, imageName);
+    if (step < 0) moved.Left -= 1; // back where it was for the next benchmark
+    state.counters["tiles drawn"] = large.area->TilesRedrawn();
+    if (imageName) SaveOnRequest(image, imageName);
 }
 
+const QRect WholeLayer(0, 0, Columns* Cell, Rows* Cell);
+// A maximised window's edit area, scrolled to an odd offset in the middle of the layer.
+const QRect VisibleArea(1530, 1210, 1200, 800);
+
 void BM_RepaintLayer(benchmark::State& state) {
-    RunRepaint(state, QRect(0, 0, Columns * Cell, Rows * Cell), "editor-layer.png");
+    RunRepaint(state, WholeLayer, TBefore::Nothing, "editor-layer.png");
 }
 BENCHMARK(BM_RepaintLayer)->Unit(benchmark::kMillisecond);
 
+void BM_RepaintLayerFirstTime(benchmark::State& state) {
+    RunRepaint(state, WholeLayer, TBefore::NewEditArea);
+}
+BENCHMARK(BM_RepaintLayerFirstTime)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintLayerAfterMove(benchmark::State& state) {
+    RunRepaint(state, WholeLayer, TBefore::MoveOneSymbol);
+}
+BENCHMARK(BM_RepaintLayerAfterMove)->Unit(benchmark::kMillisecond);
+
 void BM_RepaintVisibleArea(benchmark::State& state) {
-    // A maximised window's edit area, scrolled to an odd offset in the middle of the layer.
-    RunRepaint(state, QRect(1530, 1210, 1200, 800), "editor-visible.png");
+    RunRepaint(state, VisibleArea, TBefore::Nothing, "editor-visible.png");
 }
 BENCHMARK(BM_RepaintVisibleArea)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintVisibleAreaFirstTime(benchmark::State& state) {
+    RunRepaint(state, VisibleArea, TBefore::NewEditArea);
+}
+BENCHMARK(BM_RepaintVisibleAreaFirstTime)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintVisibleAreaAfterMove(benchmark::State& state) {
+    RunRepaint(state, VisibleArea, TBefore::MoveOneSymbol);
+}
+BENCHMARK(BM_RepaintVisibleAreaAfterMove)->Unit(benchmark::kMillisecond);
 
 } // namespace

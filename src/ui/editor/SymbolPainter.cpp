@@ -188,16 +188,19 @@ void TSymbolPainter::PaintFace(QPainter& painter, const TSymbol& symbol, const Q
         }
     }
 
+    // Buttons are crisp rectangles; the "*" of a pending button is antialiased. Each switch of
+    // antialiasing makes the painter clip to the circle anew, so it switches only around "*".
+    painter.setRenderHint(QPainter::Antialiasing, false);
     for (const TSymbolButton& button : buttons_) {
         painter.setPen(QPen(button.Colour.darker(150), 1));
         painter.setBrush(button.Colour);
-        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.drawRect(button.Rect.adjusted(0, 0, -1, -1));
-        painter.setRenderHint(QPainter::Antialiasing, true);
         if (state.PendingButton && *state.PendingButton == button.Role) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setFont(button.Small ? switcherFont_ : buttonFont_);
             painter.setPen(Qt::white);
             painter.drawText(button.Rect, Qt::AlignCenter, "*");
+            painter.setRenderHint(QPainter::Antialiasing, false);
         }
     }
     painter.restore();
