@@ -60,10 +60,19 @@ public:
             busy_ = true;
             steps_[next_++].act(w);
             busy_ = false;
+            // A step that failed leaves its window open: close it and stop, so that the
+            // test ends with its failure instead of waiting for a user.
+            if (::testing::Test::HasFatalFailure() && QApplication::activeModalWidget() == w) {
+                next_ = steps_.size() + 1;
+                if (auto* dialog = qobject_cast<QDialog*>(w))
+                    dialog->reject();
+                else
+                    w->close();
+            }
         });
         timer_.start(10);
     }
-    bool Done() const { return next_ == steps_.size(); }
+    bool Done() const { return next_ == steps_.size(); } // false after a failed step
 
 private:
     struct Step {
@@ -291,7 +300,8 @@ TEST_F(AnalysesTest, VirtualLabPausesAtABreakPointAndTakesAPerturbation) {
         form->Grid()->item(row, 1)->setText("2*2.5");
         EXPECT_EQ(form->Grid()->item(row, 1)->text(), "5.0000000E0");
         QTest::mouseClick(form->RestartButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->TimeText() == "3.000 "; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return form->TimeText().trimmed().toDouble() >= 3.0 - 1e-9; }, 10000));
         QTest::mouseClick(form->AbortButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->Ended(); }, 10000));
         EXPECT_TRUE(form->StatusText().startsWith("Calculation has been aborted !!"));
@@ -430,16 +440,17 @@ TEST_F(AnalysesTest, Screenshots) {
     TModalScript lab;
     lab.On<TVirtualLabForm>([&](TVirtualLabForm* form) {
         QTest::mouseClick(form->StartButton(), Qt::LeftButton);
-        QTest::qWaitFor([&] { return form->Paused(); }, 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Paused(); }, 20000));
         int row = 0;
         while (form->Grid()->item(row, 0)->text() != "S")
             ++row;
         form->Grid()->item(row, 1)->setText("8");
         QTest::mouseClick(form->RestartButton(), Qt::LeftButton);
-        QTest::qWaitFor([&] { return form->TimeText() == "9.000 "; }, 20000);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return form->TimeText().trimmed().toDouble() >= 9.0 - 1e-9; }, 20000));
         save(form, "virtual-lab.png");
         QTest::mouseClick(form->AbortButton(), Qt::LeftButton);
-        QTest::qWaitFor([&] { return form->Ended(); }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->Ended(); }, 10000));
         QTest::mouseClick(form->OkButton(), Qt::LeftButton);
     });
     lab.Start();

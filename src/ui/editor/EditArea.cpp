@@ -19,10 +19,6 @@ namespace {
 constexpr int ScrollStep = 50;
 constexpr int ExtentMargin = 100;
 
-QColor HighlightColour() {
-    return RgbColour(0xC0DCC0);
-}
-
 } // namespace
 
 TEditAreaFrame::TEditAreaFrame(TLayer& layer, TEditAreaHost& host, TSymbolHint& hint,
@@ -118,42 +114,6 @@ void TEditAreaFrame::resizeEvent(QResizeEvent* event) {
 
 void TEditAreaFrame::scrollContentsBy(int, int) {
     viewport()->update();
-}
-
-void TEditAreaFrame::PaintLayer(QPainter& painter, const QRect& layerArea) {
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    for (const auto& reaction : layer_.Reactions)
-        painter_.DrawConnections(painter, *reaction);
-
-    const bool highlighted = host_.ShortcutsHighlighted();
-    for (TSymbol* symbol : DrawOrder()) {
-        const QRect box(symbol->Left, symbol->Top, symbol->SymbolSize, symbol->SymbolSize);
-        if (!box.intersects(layerArea)) continue;
-        TFaceState state;
-        if (pending_ && pending_->Symbol == symbol) state.PendingButton = pending_->Role;
-        if (highlighted && symbol->symbolClass() == SymbolClass::Shortcut &&
-            static_cast<TShortcut*>(symbol)->Highlighted && blinkPhase_)
-            state.FillOverride = HighlightColour();
-        painter_.DrawSymbol(painter, *symbol, state);
-    }
-    // Members of a multiple selection carry corner marks over their faces.
-    for (const TSymbol* member : multi_)
-        painter_.DrawCornerMarks(painter, *member);
-    if (selected_ && multi_.empty() && !move_) painter_.DrawHandles(painter, *selected_);
-}
-
-void TEditAreaFrame::paintEvent(QPaintEvent* event) {
-    QPainter painter(viewport());
-    const QRect area = event->rect();
-    painter.fillRect(area, palette().color(QPalette::Base));
-    if (grid_.Visible) painter_.DrawGrid(painter, area, grid_.Spacing);
-    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    painter.save();
-    painter.translate(-offset);
-    PaintLayer(painter, area.translated(offset));
-    painter.restore();
-    DrawOverlays(painter);
 }
 
 void TEditAreaFrame::Select(TSymbol* symbol) {

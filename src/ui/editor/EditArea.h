@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/editor/EditAreaHost.h"
+#include "ui/editor/LayerTiles.h"
 #include "ui/editor/SymbolPainter.h"
 
 #include <QAbstractScrollArea>
@@ -85,8 +86,12 @@ public:
     void UpdateExtent();
     // Blink phase of shortcut highlighting.
     void FlipBlink() { blinkPhase_ = !blinkPhase_; }
-    // Paints the whole layer into `painter` at layer coordinates (used by tests and benchmarks).
+    // Paints the part `layerArea` of the layer (background, grid, connection lines, symbols
+    // and selection marks) into `painter` at layer coordinates; the paint event and the
+    // benchmarks use it.
     void PaintLayer(QPainter& painter, const QRect& layerArea);
+    // Tiles of the layer drawn afresh by the last repaint (the others were copied).
+    int TilesRedrawn() const { return tiles_.Redrawn(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -130,12 +135,24 @@ private:
     void FinishMove();
     void UpdateHint(QPoint viewPoint, QPoint globalPoint);
     void DrawOverlays(QPainter& painter);
+    // Lists what PaintLayer draws, in drawing order, into the paint storage below.
+    void CollectPaintItems();
+    QRect PaintItemBounds(int index) const;
+    void DrawPaintItem(QPainter& painter, const QRect& area, int index);
     std::vector<TSymbol*> DrawOrder() const;
 
     TLayer& layer_;
     TEditAreaHost& host_;
     TSymbolHint& hint_;
     TSymbolPainter painter_;
+    TLayerTiles tiles_;
+    // What one repaint draws, in order: the connection lines, the symbols (with how each is
+    // shown), the corner marks of a multiple selection and the handles of the selected symbol.
+    std::vector<TArrow> paintArrows_;
+    std::vector<TSymbol*> paintSymbols_;
+    std::vector<TFaceState> paintStates_;
+    std::vector<const TSymbol*> paintMarked_;
+    const TSymbol* paintHandles_ = nullptr;
     TGridOptions grid_;
 
     TSymbol* selected_ = nullptr;

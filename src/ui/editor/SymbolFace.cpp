@@ -94,6 +94,12 @@ QColor ProductColour() {
 
 std::vector<TSymbolButton> SymbolButtons(const TSymbol& symbol) {
     std::vector<TSymbolButton> buttons;
+    CollectSymbolButtons(symbol, buttons);
+    return buttons;
+}
+
+void CollectSymbolButtons(const TSymbol& symbol, std::vector<TSymbolButton>& buttons) {
+    buttons.clear();
     switch (symbol.symbolClass()) {
     case SymbolClass::Reactant:
     case SymbolClass::Shortcut:
@@ -110,7 +116,6 @@ std::vector<TSymbolButton> SymbolButtons(const TSymbol& symbol) {
         AddEquationButtons(static_cast<const TMathematicalEquation&>(symbol), buttons);
         break;
     }
-    return buttons;
 }
 
 QRect NameLabelRect(const TSymbol& symbol) {

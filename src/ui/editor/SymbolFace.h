@@ -40,6 +40,8 @@ QColor RgbColour(Colour colour);
 
 // The buttons of a symbol face, in drawing order.
 std::vector<TSymbolButton> SymbolButtons(const TSymbol& symbol);
+// The same into `buttons` (cleared first), reusing its storage.
+void CollectSymbolButtons(const TSymbol& symbol, std::vector<TSymbolButton>& buttons);
 
 // The name label's rectangle relative to the symbol's top-left corner.
 QRect NameLabelRect(const TSymbol& symbol);

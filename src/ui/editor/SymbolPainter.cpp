@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace kr {
 
@@ -25,16 +25,24 @@ QFont SizedFont(double points, bool bold) {
     return font;
 }
 
-// One line of a reaction: its far end, colour, pen and direction.
-struct TLine {
-    const TReactant* Reactant;
-    QColor Colour;
-    bool Dashed;
-    bool TowardsReaction; // substrate, modifier and switcher lines point at the step
-};
+// Whether `value` is a whole number (a pixel position or pixel ratio).
+bool Whole(double value) {
+    return value == std::floor(value);
+}
 
-std::vector<TLine> LinesOf(const TReaction& reaction) {
-    std::vector<TLine> lines;
+void AppendInt(std::string& key, int value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void AppendText(std::string& key, const std::string& text) {
+    AppendInt(key, static_cast<int>(text.size()));
+    key.append(text);
+}
+
+} // namespace
+
+void TSymbolPainter::CollectLines(const TReaction& reaction, std::vector<TLine>& lines) {
+    lines.clear();
     if (reaction.symbolClass() == SymbolClass::MassAction) {
         for (const TReactant* s : static_cast<const TMassAction&>(reaction).Substrates)
             if (s) lines.push_back({s, RgbColour(0x800080), false, true});
@@ -56,10 +64,7 @@ std::vector<TLine> LinesOf(const TReaction& reaction) {
     }
     for (const TReactant* p : reaction.Products)
         if (p) lines.push_back({p, ProductColour(), false, false});
-    return lines;
 }
-
-} // namespace
 
 QPoint SymbolCentre(const TSymbol& symbol) {
     return QPoint(symbol.Left + symbol.SymbolSize / 2, symbol.Top + symbol.SymbolSize / 2);
@@ -69,10 +74,83 @@ TSymbolPainter::TSymbolPainter()
     : labelFont_(SizedFont(8, true)), coefficientFont_(SizedFont(7, true)),
       buttonFont_(SizedFont(8, true)), switcherFont_(SizedFont(6, true)) {}
 
-void TSymbolPainter::DrawSymbol(QPainter& painter, const TSymbol& symbol,
-                                const TFaceState& state) const {
-    const QRect square(symbol.Left, symbol.Top, symbol.SymbolSize, symbol.SymbolSize);
+std::optional<TPictureTarget> TPictureTarget::Of(const QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    if (!device) return std::nullopt;
+    const double ratio = device->devicePixelRatio();
+    const QTransform& toDevice = painter.deviceTransform();
+    if (ratio < 1.0 || ratio > 8.0 || !Whole(ratio) || toDevice.type() > QTransform::TxScale ||
+        toDevice.m11() != ratio || toDevice.m22() != ratio || !Whole(toDevice.dx()) ||
+        !Whole(toDevice.dy()))
+        return std::nullopt;
+    return TPictureTarget{static_cast<int>(ratio), device->logicalDpiX(), device->logicalDpiY()};
+}
+
+QImage TPictureTarget::NewImage(QSize logicalSize, QImage::Format format) const {
+    QImage image(logicalSize * Ratio, format);
+    image.setDevicePixelRatio(Ratio);
+    // Fonts take their pixel size from the resolution of the device drawn on.
+    image.setDotsPerMeterX(static_cast<int>(std::lround(DpiX / 0.0254)));
+    image.setDotsPerMeterY(static_cast<int>(std::lround(DpiY / 0.0254)));
+    return image;
+}
+
+void TSymbolPainter::DrawSymbol(QPainter& painter, const TSymbol& symbol, const TFaceState& state) {
+    const int size = symbol.SymbolSize;
+    const std::optional<TPictureTarget> target = TPictureTarget::Of(painter);
+    if (!target || size <= 0 || size > 1000) {
+        CollectSymbolButtons(symbol, buttons_);
+        painter.save();
+        painter.translate(symbol.Left, symbol.Top);
+        PaintFace(painter, symbol, state.FillOverride.value_or(RgbColour(symbol.FillColour)),
+                  state);
+        painter.restore();
+        return;
+    }
+    const QImage* face = faces_.Find(FaceKey(symbol, state, *target));
+    if (!face) {
+        // FaceKey left the buttons in buttons_.
+        QImage image = target->NewImage(QSize(size, size), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter facePainter(&image);
+        facePainter.setRenderHints(painter.renderHints());
+        PaintFace(facePainter, symbol, state.FillOverride.value_or(RgbColour(symbol.FillColour)),
+                  state);
+        facePainter.end();
+        face = &faces_.Insert(key_, std::move(image));
+    }
+    painter.drawImage(QPoint(symbol.Left, symbol.Top), *face);
+}
+
+const std::string& TSymbolPainter::FaceKey(const TSymbol& symbol, const TFaceState& state,
+                                           const TPictureTarget& target) {
+    CollectSymbolButtons(symbol, buttons_);
     const QColor fill = state.FillOverride.value_or(RgbColour(symbol.FillColour));
+    key_.clear();
+    AppendInt(key_, target.Ratio);
+    AppendInt(key_, target.DpiX);
+    AppendInt(key_, target.DpiY);
+    AppendInt(key_, static_cast<int>(symbol.symbolClass()));
+    AppendInt(key_, symbol.SymbolSize);
+    AppendInt(key_, static_cast<int>(fill.rgba()));
+    AppendInt(key_, NameLabelRect(symbol).top());
+    AppendText(key_, symbol.SymbolName);
+    if (symbol.symbolClass() == SymbolClass::Reactant ||
+        symbol.symbolClass() == SymbolClass::Shortcut)
+        AppendText(key_, CoefficientLabel(static_cast<const TReactant&>(symbol)));
+    for (const TSymbolButton& button : buttons_) {
+        const QRect& r = button.Rect;
+        for (int v : {r.x(), r.y(), r.width(), r.height(), static_cast<int>(button.Colour.rgba())})
+            AppendInt(key_, v);
+        const bool pending = state.PendingButton && *state.PendingButton == button.Role;
+        AppendInt(key_, (button.Small ? 1 : 0) | (pending ? 2 : 0));
+    }
+    return key_;
+}
+
+void TSymbolPainter::PaintFace(QPainter& painter, const TSymbol& symbol, const QColor& fill,
+                               const TFaceState& state) const {
+    const QRect square(0, 0, symbol.SymbolSize, symbol.SymbolSize);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(fill.darker(140), 1));
@@ -83,22 +161,20 @@ void TSymbolPainter::DrawSymbol(QPainter& painter, const TSymbol& symbol,
     QPainterPath circle;
     circle.addEllipse(QRectF(square));
     painter.setClipPath(circle);
-    painter.translate(symbol.Left, symbol.Top);
 
     // A light fill (compartments, undefined steps) takes a dark label so that it stays
     // readable; every other face has the white label.
     const bool lightFill = fill.lightness() > 170;
     const bool shortcut = symbol.symbolClass() == SymbolClass::Shortcut;
     // A long name takes a smaller font so that it stays inside the circle.
+    const QString name = QString::fromStdString(symbol.SymbolName);
     QFont font = labelFont_;
     const int room = symbol.SymbolSize - 6;
-    while (font.pointSizeF() > 5.5 &&
-           QFontMetrics(font).horizontalAdvance(QString::fromStdString(symbol.SymbolName)) > room)
+    while (font.pointSizeF() > 5.5 && QFontMetrics(font).horizontalAdvance(name) > room)
         font.setPointSizeF(font.pointSizeF() - 0.5);
     painter.setFont(font);
     painter.setPen(shortcut ? QColor(Qt::red) : lightFill ? QColor(Qt::black) : QColor(Qt::white));
     const QRect label = NameLabelRect(symbol);
-    const QString name = QString::fromStdString(symbol.SymbolName);
     painter.drawText(label.adjusted(-4, -2, 4, 2), Qt::AlignCenter | Qt::TextDontClip, name);
 
     if (symbol.symbolClass() == SymbolClass::Reactant ||
@@ -112,16 +188,19 @@ void TSymbolPainter::DrawSymbol(QPainter& painter, const TSymbol& symbol,
         }
     }
 
-    for (const TSymbolButton& button : SymbolButtons(symbol)) {
+    // Buttons are crisp rectangles; the "*" of a pending button is antialiased. Each switch of
+    // antialiasing makes the painter clip to the circle anew, so it switches only around "*".
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const TSymbolButton& button : buttons_) {
         painter.setPen(QPen(button.Colour.darker(150), 1));
         painter.setBrush(button.Colour);
-        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.drawRect(button.Rect.adjusted(0, 0, -1, -1));
-        painter.setRenderHint(QPainter::Antialiasing, true);
         if (state.PendingButton && *state.PendingButton == button.Role) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setFont(button.Small ? switcherFont_ : buttonFont_);
             painter.setPen(Qt::white);
             painter.drawText(button.Rect, Qt::AlignCenter, "*");
+            painter.setRenderHint(QPainter::Antialiasing, false);
         }
     }
     painter.restore();
@@ -136,8 +215,8 @@ QPoint TSymbolPainter::LineEnd(QPoint from, QPoint to, int radius) {
                   to.y() + static_cast<int>(std::lround(dy * r / length)));
 }
 
-void TSymbolPainter::DrawArrow(QPainter& painter, QPointF from, QPointF to, int targetRadius,
-                               const QColor& colour, bool dashed, int shift) {
+TArrow TSymbolPainter::Arrow(QPointF from, QPointF to, int targetRadius, const QColor& colour,
+                             bool dashed, int shift) {
     const double dx = to.x() - from.x(), dy = to.y() - from.y();
     const double length = std::hypot(dx, dy);
     if (length > 0.0 && shift != 0) {
@@ -147,33 +226,56 @@ void TSymbolPainter::DrawArrow(QPainter& painter, QPointF from, QPointF to, int 
     }
     const QPointF end =
         length == 0.0 ? to : QPointF(LineEnd(from.toPoint(), to.toPoint(), targetRadius));
-    QPen pen(colour, 2, dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    painter.setPen(pen);
+    return TArrow{from, end, colour, dashed, length != 0.0};
+}
+
+QRect TArrow::Bounds() const {
+    // The arrowhead lies within ArrowSide of the tip; the pen and antialiasing add 2 pixels.
+    constexpr double Margin = ArrowSide + 3.0;
+    const double left = std::min(From.x(), End.x()) - Margin;
+    const double top = std::min(From.y(), End.y()) - Margin;
+    const double right = std::max(From.x(), End.x()) + Margin;
+    const double bottom = std::max(From.y(), End.y()) + Margin;
+    return QRect(QPoint(static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top))),
+                 QPoint(static_cast<int>(std::ceil(right)), static_cast<int>(std::ceil(bottom))));
+}
+
+void TSymbolPainter::DrawArrow(QPainter& painter, const TArrow& arrow) {
+    const QPointF from = arrow.From, end = arrow.End;
+    painter.setPen(QPen(arrow.Colour, 2, arrow.Dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap,
+                        Qt::MiterJoin));
     painter.drawLine(from, end);
-    if (length == 0.0) return;
+    if (!arrow.Head) return;
     const double angle = std::atan2(from.y() - end.y(), from.x() - end.x());
     const QPointF a(end.x() + ArrowSide * std::cos(angle + ArrowAngle),
                     end.y() + ArrowSide * std::sin(angle + ArrowAngle));
     const QPointF b(end.x() + ArrowSide * std::cos(angle - ArrowAngle),
                     end.y() + ArrowSide * std::sin(angle - ArrowAngle));
-    painter.setPen(QPen(colour, 1));
-    painter.setBrush(colour);
+    painter.setPen(QPen(arrow.Colour, 1));
+    painter.setBrush(arrow.Colour);
     const QPointF head[3] = {end, a, b};
     painter.drawPolygon(head, 3);
 }
 
-void TSymbolPainter::DrawConnections(QPainter& painter, const TReaction& reaction) const {
-    const std::vector<TLine> lines = LinesOf(reaction);
-    // A reactant that meets the step in several roles gets side-by-side lines.
-    std::map<const TReactant*, int> roles;
-    for (const TLine& line : lines)
-        ++roles[line.Reactant];
-    std::map<const TReactant*, int> drawn;
+void TSymbolPainter::DrawArrow(QPainter& painter, QPointF from, QPointF to, int targetRadius,
+                               const QColor& colour, bool dashed, int shift) {
+    DrawArrow(painter, Arrow(from, to, targetRadius, colour, dashed, shift));
+}
+
+void TSymbolPainter::CollectArrows(const TReaction& reaction, std::vector<TArrow>& arrows) {
+    CollectLines(reaction, lines_);
     const QPoint centre = SymbolCentre(reaction);
-    for (const TLine& line : lines) {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const TLine& line = lines_[i];
+        // A reactant that meets the step in several roles gets side-by-side lines.
+        int roles = 0, index = 0;
+        for (size_t j = 0; j < lines_.size(); ++j)
+            if (lines_[j].Reactant == line.Reactant) {
+                ++roles;
+                if (j < i) ++index;
+            }
         int shift = 0;
-        if (roles[line.Reactant] > 1) {
-            const int index = drawn[line.Reactant]++;
+        if (roles > 1) {
             static constexpr int Shifts[] = {2, -2, 4, -4, 6, -6};
             shift = Shifts[std::min(index, 5)];
             // Opposite directions already flip the side; keep each line on its own side.
@@ -181,22 +283,36 @@ void TSymbolPainter::DrawConnections(QPainter& painter, const TReaction& reactio
         }
         const QPoint other = SymbolCentre(*line.Reactant);
         if (line.TowardsReaction)
-            DrawArrow(painter, other, centre, reaction.SymbolSize / 2, line.Colour, line.Dashed,
-                      shift);
+            arrows.push_back(
+                Arrow(other, centre, reaction.SymbolSize / 2, line.Colour, line.Dashed, shift));
         else
-            DrawArrow(painter, centre, other, line.Reactant->SymbolSize / 2, line.Colour,
-                      line.Dashed, shift);
+            arrows.push_back(Arrow(centre, other, line.Reactant->SymbolSize / 2, line.Colour,
+                                   line.Dashed, shift));
     }
 }
 
-void TSymbolPainter::DrawGrid(QPainter& painter, const QRect& area, int spacing) const {
+void TSymbolPainter::DrawConnections(QPainter& painter, const TReaction& reaction,
+                                     const QRect& area) {
+    arrows_.clear();
+    CollectArrows(reaction, arrows_);
+    for (const TArrow& arrow : arrows_)
+        if (arrow.Bounds().intersects(area)) DrawArrow(painter, arrow);
+}
+
+void TSymbolPainter::DrawGrid(QPainter& painter, const QRect& area, int spacing,
+                              QPoint origin) const {
     if (spacing <= 0) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(RgbColour(0x808080), 1));
     std::vector<QPoint> dots;
-    const int x0 = (area.left() + spacing - 1) / spacing * spacing;
-    const int y0 = (area.top() + spacing - 1) / spacing * spacing;
+    // The first multiple of the spacing (counted from the origin) at or after each edge.
+    auto first = [spacing](int edge, int o) {
+        const int offset = ((edge - o) % spacing + spacing) % spacing;
+        return offset == 0 ? edge : edge + spacing - offset;
+    };
+    const int x0 = first(area.left(), origin.x());
+    const int y0 = first(area.top(), origin.y());
     for (int y = y0; y <= area.bottom(); y += spacing)
         for (int x = x0; x <= area.right(); x += spacing)
             dots.emplace_back(x, y);
@@ -212,6 +328,15 @@ void TSymbolPainter::DrawCornerMarks(QPainter& painter, const TSymbol& symbol) c
     for (QPoint corner : {QPoint(0, 0), QPoint(s - 5, 0), QPoint(0, s - 5), QPoint(s - 5, s - 5)})
         painter.fillRect(QRect(QPoint(symbol.Left, symbol.Top) + corner, QSize(5, 5)), navy);
     painter.restore();
+}
+
+QRect TSymbolPainter::CornerMarksBounds(const TSymbol& symbol) {
+    return QRect(symbol.Left, symbol.Top, symbol.SymbolSize, symbol.SymbolSize);
+}
+
+QRect TSymbolPainter::HandlesBounds(const TSymbol& symbol) {
+    // The handles reach 5 pixels beyond the square on every side.
+    return QRect(symbol.Left - 6, symbol.Top - 6, symbol.SymbolSize + 12, symbol.SymbolSize + 12);
 }
 
 void TSymbolPainter::DrawHandles(QPainter& painter, const TSymbol& symbol) const {
