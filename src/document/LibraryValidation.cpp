@@ -20,18 +20,6 @@ using Field = TDefinitionField;
 constexpr const char* MathLabel = "Mathematical Equation";
 constexpr const char* TriggerLabel = "Trigger Equation";
 
-const char* NameLabel(EquationKind library) {
-    switch (library) {
-    case EquationKind::AlgebraicEquation:
-        return "Algebraic Equation Name";
-    case EquationKind::Event:
-        return "Event Name";
-    default:
-        return "Reaction Step Name";
-    }
-}
-
-
 std::string NameClash(EquationKind library, const std::string& name, const std::string& clash) {
     const std::string label = NameLabel(library);
     return "\r\n" + label + " [" + name + "] " + clash + "\t\r\nPlease input other " + label +
@@ -355,6 +343,17 @@ bool IsPlainNameKey(char key) {
 }
 
 } // namespace
+
+const char* NameLabel(EquationKind library) {
+    switch (library) {
+    case EquationKind::AlgebraicEquation:
+        return "Algebraic Equation Name";
+    case EquationKind::Event:
+        return "Event Name";
+    default:
+        return "Reaction Step Name";
+    }
+}
 
 TDefinitionFields NewDefinitionFields(EquationKind library) {
     TDefinitionFields fields;

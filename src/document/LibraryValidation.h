@@ -83,4 +83,8 @@ bool IsDefinitionNameKey(char key);
 bool IsDefinitionEquationKey(char key);
 bool IsDefinitionTriggerKey(char key);
 
+// The caption of a definition's name field: "Reaction Step Name", "Algebraic Equation Name"
+// or "Event Name"; messages about the name use it too.
+const char* NameLabel(EquationKind library);
+
 } // namespace kr

@@ -47,17 +47,6 @@ const char* Caption(EquationKind library) {
     }
 }
 
-const char* NameCaption(EquationKind library) {
-    switch (library) {
-    case EquationKind::AlgebraicEquation:
-        return "Algebraic Equation Name";
-    case EquationKind::Event:
-        return "Event Name";
-    default:
-        return "Reaction Step Name";
-    }
-}
-
 QSpinBox* Spin(int maximum, int value, const char* name, QWidget* parent) {
     auto* spin = new QSpinBox(parent);
     spin->setRange(0, maximum);
@@ -77,7 +66,7 @@ TDefinitionDialog::TDefinitionDialog(const TDefinitionFields& fields,
     const bool reactionStep = fields.Library == EquationKind::ReactionStep;
     const bool event = fields.Library == EquationKind::Event;
 
-    name_ = AddLine(NameCaption(fields.Library), "Name", &IsDefinitionNameKey);
+    name_ = AddLine(NameLabel(fields.Library), "Name", &IsDefinitionNameKey);
     name_->setText(QString::fromStdString(fields.Name));
     defaultName_ = AddLine("Default Symbol Name", "DefaultSymbolName", &IsDefinitionNameKey);
     defaultName_->setText(QString::fromStdString(fields.DefaultSymbolName));
