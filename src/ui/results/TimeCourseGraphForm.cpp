@@ -153,6 +153,7 @@ void TTimeCourseGraphForm::FillMeasured(TExtChart& chart, int sheet) {
         QCPGraph* line = chart.graph(i);
         QCPGraph* points = chart.addGraph(chart.xAxis, line->valueAxis());
         const QColor colour = ColourOf(preference_.VariableColours[i % 25]);
+        points->setName(QString()); // left out of the axis titles
         points->setLineStyle(QCPGraph::lsNone);
         points->setPen(QPen(colour));
         points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, size));
