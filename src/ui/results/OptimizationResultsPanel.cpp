@@ -7,6 +7,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kr {
 
 TOptimizationResults OptimizationResultsOf(const TOptConditions& opt) {
@@ -65,6 +67,10 @@ void TOptimizationResultsPanel::Show(const TOptimizationResults& results) {
             if (c > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             grid_->setItem(r - 1, c, item);
         }
+    // Wide enough for every column, within reason.
+    grid_->resizeColumnsToContents();
+    const int wanted = grid_->horizontalHeader()->length() + 2 * grid_->frameWidth() + 12;
+    setMinimumWidth(std::clamp(wanted, 220, 480));
     fitness_->setText(results.Fitness == MissingValue
                           ? QString()
                           : QString::fromStdString(FormatGeneral(results.Fitness, 8)) + " %");
