@@ -19,6 +19,17 @@
 #include "ui/analyses/ScanConditionsForm.h"
 #include "ui/analyses/SignalGeneratorForm.h"
 #include "ui/analyses/VirtualLabForm.h"
+#include "ui/results/CalculationDataForm.h"
+#include "ui/results/MassBalanceForm.h"
+#include "ui/results/PhasePlaneDiagramForm.h"
+#include "ui/results/ResultWindows.h"
+#include "ui/results/SelectReactantsDialog.h"
+#include "ui/results/TimeCourseGraphForm.h"
+#include "ui/run/ProgressForm.h"
+#include "ui/run/ResultsMessageForm.h"
+#include "ui/run/TimeCourseConditionsForm.h"
+
+#include "ModalScript.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 namespace kr {
@@ -43,47 +55,6 @@ QPushButton* Button(QWidget* window, const QString& text) {
         if (b->text() == text && b->isVisible()) return b;
     return nullptr;
 }
-
-// Answers the modal windows in turn: each step waits for a window of its type to become
-// the active modal window and acts on it.
-class TModalScript : public QObject {
-public:
-    template <typename T> void On(std::function<void(T*)> action) {
-        steps_.push_back({[](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
-                          [action](QWidget* w) { action(static_cast<T*>(w)); }});
-    }
-    void Start() {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            if (busy_ || next_ >= steps_.size()) return;
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !steps_[next_].match(w)) return;
-            busy_ = true;
-            steps_[next_++].act(w);
-            busy_ = false;
-            // A step that failed leaves its window open: close it and stop, so that the
-            // test ends with its failure instead of waiting for a user.
-            if (::testing::Test::HasFatalFailure() && QApplication::activeModalWidget() == w) {
-                next_ = steps_.size() + 1;
-                if (auto* dialog = qobject_cast<QDialog*>(w))
-                    dialog->reject();
-                else
-                    w->close();
-            }
-        });
-        timer_.start(10);
-    }
-    bool Done() const { return next_ == steps_.size(); } // false after a failed step
-
-private:
-    struct Step {
-        std::function<bool(QWidget*)> match;
-        std::function<void(QWidget*)> act;
-    };
-    std::vector<Step> steps_;
-    size_t next_ = 0;
-    bool busy_ = false;
-    QTimer timer_;
-};
 
 class AnalysesTest : public ::testing::Test {
 protected:
@@ -397,6 +368,15 @@ TEST_F(AnalysesTest, Screenshots) {
         QTest::qWait(100);
         w->grab().save(dir + "/" + name);
     };
+    // The result windows follow the analyses as in the program.
+    TResultWindows results(dataset, ui, nullptr, temp.path() / "run");
+    results.AttachAnalyses(*windows);
+    auto showGraph = [&] {
+        results.ShowGraph(true);
+        results.GraphForm()->resize(900, 560);
+        results.GraphForm()->RebuildGraph();
+        return results.GraphForm();
+    };
     TModalScript scan;
     scan.On<TScanConditionsForm>([&](TScanConditionsForm* form) {
         auto items = form->Targets()->findItems("S", Qt::MatchExactly);
@@ -408,9 +388,21 @@ TEST_F(AnalysesTest, Screenshots) {
     scan.Start();
     windows->RunScan(nullptr);
     save(windows->ScanResults(), "scan-results.png");
+    results.ShowNumericalData();
+    save(results.DataForm(), "scan-table.png");
+    TTimeCourseGraphForm* graph = showGraph();
+    save(graph, "scan-graph.png");
+    graph->ViewAction->trigger();
+    graph->Tabs()->setCurrentIndex(3);
+    save(graph, "scan-graph-by-variable.png");
+    results.CloseAll();
 
+    // A genetic-algorithm estimation of two rate constants that runs for a number of
+    // generations, so that its chart shows the elite fitness falling.
     const auto csv = MakeData();
     Catalysis().Value = "unknown";
+    for (TReaction* r : dataset.Scheme.ReactionSymbols())
+        if (r->SymbolName == "Release") r->LocalParameters[0].Value = "unknown";
     TModalScript estimate;
     estimate.On<TExperimentDataForm>([&](TExperimentDataForm* form) {
         form->ImportCsv(QString::fromStdString(csv.string()));
@@ -418,24 +410,40 @@ TEST_F(AnalysesTest, Screenshots) {
         QTest::mouseClick(Button(form, "Next"), Qt::LeftButton);
     });
     estimate.On<TEstimationConditionsForm>([&](TEstimationConditionsForm* form) {
-        form->MethodBox()->setCurrentIndex(2);
+        form->MethodBox()->setCurrentIndex(1);
         form->AllowanceBox()->setValue(1);
         save(form, "estimation-conditions.png");
         QTest::mouseClick(Button(form, "Next"), Qt::LeftButton);
     });
     estimate.On<TGAConditionsForm>([&](TGAConditionsForm* form) {
-        form->Grid()->SetText(0, 1, "0.01");
-        form->Grid()->SetText(0, 2, "10");
+        for (int row = 0; row < form->Grid()->rowCount(); ++row) {
+            form->Grid()->SetText(row, 1, "0.01");
+            form->Grid()->SetText(row, 2, "10");
+        }
+        form->PopulationBox()->setValue(100);
+        form->OffspringBox()->setValue(60);
         save(form, "estimation-ga-conditions.png");
         QTest::mouseClick(Button(form, "Estimate"), Qt::LeftButton);
     });
     estimate.Start();
+    const auto started = std::chrono::steady_clock::now();
     windows->RunEstimation(nullptr);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const int generations = windows->LastGAProgress()->Chart()->graph(0)->dataCount();
+    std::printf("GA estimation: %.1f s, %d generations shown\n", seconds, generations);
     save(windows->LastGAProgress(), "estimation-progress.png");
     save(windows->EstimationResults(), "estimation-results.png");
     std::vector<double> ga = windows->LastChartRepaints;
+    results.ShowNumericalData();
+    results.DataForm()->resize(900, 480);
+    save(results.DataForm(), "estimation-table.png");
+    save(showGraph(), "estimation-graph.png");
+    results.CloseAll();
 
     Catalysis().Value = "0.3";
+    for (TReaction* r : dataset.Scheme.ReactionSymbols())
+        if (r->SymbolName == "Release") r->LocalParameters[0].Value = "0.5";
     windows->VLConditions().BreakPoints = {4.0, 0, 0, 0, 0};
     TModalScript lab;
     lab.On<TVirtualLabForm>([&](TVirtualLabForm* form) {

@@ -69,8 +69,10 @@ bool TAnalysisWindows::PrepareModel() {
 void TAnalysisWindows::RestoreAfterVirtualLab() {
     if (!afterVirtualLab_) return;
     afterVirtualLab_ = false;
-    dataset_.CalcData.SetEndTime(savedEndTime_);
-    dataset_.CalcData.SetPlotPoints(savedPlotPoints_);
+    // Only the values of the next run: DataEndTime and RowCount describe the rows held,
+    // which the result windows may still show if the next command is cancelled.
+    dataset_.CalcData.EndTime = savedEndTime_;
+    dataset_.CalcData.PlotPoints = savedPlotPoints_;
 }
 
 std::function<std::unique_ptr<TCompiledModelSource>(int)> TAnalysisWindows::CompiledSources() {
@@ -89,7 +91,8 @@ void TAnalysisWindows::RunScan(QWidget* parent) {
     if (!PrepareModel()) return;
     if (dataset_.CountUnknowns() > 0) return;
     FillScanTargets(dataset_.Model, scan_);
-    TScanConditionsForm conditions(scan_, dataset_.Model, dataset_.CalcData, ui_, parent);
+    TScanConditionsForm conditions(scan_, dataset_.Model, dataset_.CalcData, ScanHistory, ui_,
+                                   parent);
     if (conditions.exec() != QDialog::Accepted) return;
     ComputeScanValues(scan_, ScanBaseValue(dataset_, scan_));
 
@@ -158,17 +161,17 @@ void TAnalysisWindows::RunEstimation(QWidget* parent) {
     sheets->SetConditions(&opt_);
     if (sheets->exec() != QDialog::Accepted) return;
     int plotPoints = dataset_.CalcData.PlotPoints;
-    TEstimationConditionsForm first(opt_, plotPoints, parent);
+    TEstimationConditionsForm first(opt_, plotPoints, EstimationHistory, parent);
     if (first.exec() != QDialog::Accepted) return;
     dataset_.CalcData.SetPlotPoints(plotPoints);
     const bool ga = opt_.EstimationMethod != EstimationMethodKind::ModifiedPowell;
     if (ga) {
         if (!gaConditions_) gaConditions_ = new TGAConditionsForm(ui_, parent);
-        gaConditions_->Prepare(opt_);
+        gaConditions_->Prepare(opt_, GAHistory);
         if (gaConditions_->exec() != QDialog::Accepted) return;
     } else {
         if (!mpConditions_) mpConditions_ = new TMPConditionsForm(ui_, parent);
-        mpConditions_->Prepare(opt_);
+        mpConditions_->Prepare(opt_, MPHistory);
         if (mpConditions_->exec() != QDialog::Accepted) return;
     }
 

@@ -3,6 +3,7 @@
 #include "analyses/OptConditions.h"
 #include "analyses/ScanConditions.h"
 #include "analyses/VirtualLab.h"
+#include "ui/run/ConditionsHistory.h"
 
 #include <QObject>
 #include <QPointer>
@@ -45,6 +46,10 @@ public:
     bool OpenSignalGenerator(TReactant& signal, QWidget* parent);
     // A signal generator window with changes not stored is open.
     bool HasUnsavedChanges() const;
+    // The calculation before this one was a Virtual Lab run: the end time and plot points
+    // of the next calculation go back to those in force before it. The data held keep
+    // their own end time and rows until a calculation replaces them.
+    void RestoreAfterVirtualLab();
     // A new scheme: the conditions, the experimental data and the windows start anew.
     void Reset();
     void CloseAll();
@@ -58,6 +63,9 @@ public:
     TScanConditions& ScanConditions() { return scan_; }
     TOptConditions& OptConditions() { return opt_; }
     TVLConditions& VLConditions() { return vl_; }
+    // The conditions histories that F5 and F6 recall: the scan window, the first estimation
+    // window and the two method windows.
+    TConditionsHistory ScanHistory, EstimationHistory, GAHistory, MPHistory;
     // Wall-clock seconds per model time unit of the Virtual Lab (tests run faster).
     double VirtualLabPace = 1.0;
     // The genetic algorithm's progress window stays open until "Ok" (the program); tests
@@ -74,7 +82,6 @@ signals:
 
 private:
     bool PrepareModel();
-    void RestoreAfterVirtualLab();
     std::function<std::unique_ptr<class TCompiledModelSource>(int)> CompiledSources();
 
     const Folders& folders_;

@@ -3,6 +3,7 @@
 #include "analyses/Estimation.h"
 #include "platform/Interaction.h"
 #include "ui/analyses/AnalysisWidgets.h"
+#include "ui/run/ConditionsHistory.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -45,11 +46,29 @@ void FocusCell(TNumberGrid& grid, int row, int column) {
     grid.setFocus();
 }
 
+// The texts of a grid's editable columns, row by row, for a history entry.
+void AppendGridTexts(const TNumberGrid& grid, TConditionsHistory::Entry& entry) {
+    for (int r = 0; r < grid.rowCount(); ++r)
+        for (int c = 1; c < grid.columnCount(); ++c)
+            entry.push_back(ToStd(grid.Text(r, c)));
+}
+
+// Puts the texts of an entry, from position `first` on, back into the grid; only when the
+// entry was made for as many rows as the grid has.
+void RecallGridTexts(TNumberGrid& grid, const TConditionsHistory::Entry& entry, size_t first) {
+    const size_t cells = static_cast<size_t>(grid.rowCount() * (grid.columnCount() - 1));
+    if (entry.size() != first + cells) return;
+    size_t i = first;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        for (int c = 1; c < grid.columnCount(); ++c)
+            grid.SetText(r, c, FromStd(entry[i++]));
+}
+
 } // namespace
 
 TEstimationConditionsForm::TEstimationConditionsForm(TOptConditions& conditions, int& plotPoints,
-                                                     QWidget* parent)
-    : QDialog(parent), conditions_(conditions), plotPoints_(plotPoints) {
+                                                     TConditionsHistory& history, QWidget* parent)
+    : QDialog(parent), conditions_(conditions), plotPoints_(plotPoints), history_(history) {
     setWindowTitle(tr("Estimation Conditions"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -68,8 +87,18 @@ TEstimationConditionsForm::TEstimationConditionsForm(TOptConditions& conditions,
         conditions_.EstimationMethod = static_cast<EstimationMethodKind>(method_->currentIndex());
         conditions_.Allowance = allowance_->value();
         plotPoints_ = points_->value();
+        history_.Append({std::to_string(method_->currentIndex()), ToStd(allowance_->text()),
+                         std::to_string(points_->value())});
         accept();
     }));
+    // An entry: the method, the allowance and the plot points.
+    new THistoryKeys(this, [this](int step) {
+        const TConditionsHistory::Entry* entry = step < 0 ? history_.Older() : history_.Newer();
+        if (!entry || entry->size() != 3) return;
+        method_->setCurrentIndex(std::clamp(FromStd((*entry)[0]).toInt(), 0, 2));
+        allowance_->setValue(allowance_->valueFromText(FromStd((*entry)[1])));
+        points_->setValue(FromStd((*entry)[2]).toInt());
+    });
     setMinimumWidth(340);
 }
 
@@ -113,11 +142,13 @@ TGAConditionsForm::TGAConditionsForm(Interaction& ui, QWidget* parent) : QDialog
     form->addRow(tr("Number of Offsprings"), offspring_);
     layout->addWidget(advanced);
     layout->addLayout(Buttons(this, tr("Estimate"), [this] { OnEstimate(); }));
+    new THistoryKeys(this, [this](int step) { Recall(step); });
     resize(420, 420);
 }
 
-void TGAConditionsForm::Prepare(TOptConditions& conditions) {
+void TGAConditionsForm::Prepare(TOptConditions& conditions, TConditionsHistory& history) {
     conditions_ = &conditions;
+    history_ = &history;
     ShowUnknowns(*grid_, conditions.Unknowns);
     trials_->setValue(conditions.TrialCount);
     generations_->setValue(conditions.MaxGeneration);
@@ -141,7 +172,27 @@ void TGAConditionsForm::OnEstimate() {
     conditions_->MaxGeneration = generations_->value();
     conditions_->PopulationSize = population_->value();
     conditions_->OffspringCount = offspring_->value();
+    if (history_) {
+        TConditionsHistory::Entry entry{
+            std::to_string(trials_->value()), std::to_string(generations_->value()),
+            std::to_string(population_->value()), std::to_string(offspring_->value())};
+        AppendGridTexts(*grid_, entry);
+        history_->Append(entry);
+    }
     accept();
+}
+
+// An entry: the four settings, then the minimum and maximum of every unknown (recalled
+// only while the unknowns are as many as when it was made).
+void TGAConditionsForm::Recall(int step) {
+    if (!history_) return;
+    const TConditionsHistory::Entry* entry = step < 0 ? history_->Older() : history_->Newer();
+    if (!entry || entry->size() < 4) return;
+    trials_->setValue(FromStd((*entry)[0]).toInt());
+    generations_->setValue(FromStd((*entry)[1]).toInt());
+    population_->setValue(FromStd((*entry)[2]).toInt());
+    offspring_->setValue(FromStd((*entry)[3]).toInt());
+    RecallGridTexts(*grid_, *entry, 4);
 }
 
 TMPConditionsForm::TMPConditionsForm(Interaction& ui, QWidget* parent) : QDialog(parent), ui_(ui) {
@@ -158,11 +209,13 @@ TMPConditionsForm::TMPConditionsForm(Interaction& ui, QWidget* parent) : QDialog
     groupLayout->addWidget(grid_);
     layout->addWidget(group, 1);
     layout->addLayout(Buttons(this, tr("Estimate"), [this] { OnEstimate(); }));
+    new THistoryKeys(this, [this](int step) { Recall(step); });
     resize(360, 300);
 }
 
-void TMPConditionsForm::Prepare(TOptConditions& conditions) {
+void TMPConditionsForm::Prepare(TOptConditions& conditions, TConditionsHistory& history) {
     conditions_ = &conditions;
+    history_ = &history;
     ShowUnknowns(*grid_, conditions.Unknowns);
 }
 
@@ -178,7 +231,19 @@ void TMPConditionsForm::OnEstimate() {
         FocusCell(*grid_, check.Row, 1);
         return;
     }
+    if (history_) {
+        TConditionsHistory::Entry entry;
+        AppendGridTexts(*grid_, entry);
+        history_->Append(entry);
+    }
     accept();
+}
+
+// An entry: the initial guess of every unknown.
+void TMPConditionsForm::Recall(int step) {
+    if (!history_) return;
+    const TConditionsHistory::Entry* entry = step < 0 ? history_->Older() : history_->Newer();
+    if (entry) RecallGridTexts(*grid_, *entry, 0);
 }
 
 } // namespace kr

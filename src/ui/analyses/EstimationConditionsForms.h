@@ -11,19 +11,23 @@ class QSpinBox;
 namespace kr {
 
 class Interaction;
+class TConditionsHistory;
 class TNumberGrid;
 
 // The first "Estimation Conditions" window: the method, the allowance and the plot points.
 class TEstimationConditionsForm : public QDialog {
     Q_OBJECT
 public:
-    TEstimationConditionsForm(TOptConditions& conditions, int& plotPoints, QWidget* parent);
+    // F5 and F6 recall older and newer entries of `history`, to which "Next" appends.
+    TEstimationConditionsForm(TOptConditions& conditions, int& plotPoints,
+                              TConditionsHistory& history, QWidget* parent);
     QComboBox* MethodBox() const { return method_; }
     QDoubleSpinBox* AllowanceBox() const { return allowance_; }
 
 private:
     TOptConditions& conditions_;
     int& plotPoints_;
+    TConditionsHistory& history_;
     QComboBox* method_;
     QDoubleSpinBox* allowance_;
     QSpinBox* points_;
@@ -39,8 +43,9 @@ class TGAConditionsForm : public QDialog {
     Q_OBJECT
 public:
     TGAConditionsForm(Interaction& ui, QWidget* parent);
-    // Before showing: the unknowns and the stored settings.
-    void Prepare(TOptConditions& conditions);
+    // Before showing: the unknowns, the stored settings and the history that F5 and F6
+    // recall and "Estimate" appends to.
+    void Prepare(TOptConditions& conditions, TConditionsHistory& history);
     TNumberGrid* Grid() const { return grid_; }
     QSpinBox* TrialsBox() const { return trials_; }
     QSpinBox* GenerationsBox() const { return generations_; }
@@ -49,8 +54,10 @@ public:
 
 private:
     void OnEstimate();
+    void Recall(int step);
     Interaction& ui_;
     TOptConditions* conditions_ = nullptr;
+    TConditionsHistory* history_ = nullptr;
     TNumberGrid* grid_;
     QSpinBox *trials_, *generations_, *population_, *offspring_;
 };
@@ -60,13 +67,15 @@ class TMPConditionsForm : public QDialog {
     Q_OBJECT
 public:
     TMPConditionsForm(Interaction& ui, QWidget* parent);
-    void Prepare(TOptConditions& conditions);
+    void Prepare(TOptConditions& conditions, TConditionsHistory& history);
     TNumberGrid* Grid() const { return grid_; }
 
 private:
     void OnEstimate();
+    void Recall(int step);
     Interaction& ui_;
     TOptConditions* conditions_ = nullptr;
+    TConditionsHistory* history_ = nullptr;
     TNumberGrid* grid_;
 };
 

@@ -78,7 +78,15 @@ TGAProgressForm::TGAProgressForm(const std::vector<TUnknownKineticVariable>& unk
 
     connect(abort_, &QPushButton::clicked, this, [this] { AbortFlag = true; });
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    // The intervals between the chart's replots while the estimation runs (queued replots
+    // of several generations are drawn once).
     lastRepaint_ = std::chrono::steady_clock::now();
+    connect(chart_, &QCustomPlot::afterReplot, this, [this] {
+        if (finished_) return;
+        const auto now = std::chrono::steady_clock::now();
+        repaintMs_.push_back(std::chrono::duration<double, std::milli>(now - lastRepaint_).count());
+        lastRepaint_ = now;
+    });
     resize(900, 460);
 }
 
@@ -157,9 +165,6 @@ void TGAProgressForm::ShowGeneration(int generation, const std::vector<double>& 
     }
     chart_->graph(0)->rescaleValueAxis(false, true);
     chart_->replot(QCustomPlot::rpQueuedReplot);
-    const auto now = std::chrono::steady_clock::now();
-    repaintMs_.push_back(std::chrono::duration<double, std::milli>(now - lastRepaint_).count());
-    lastRepaint_ = now;
 }
 
 void TGAProgressForm::ShowFinal(const std::vector<double>& values, double fitness,

@@ -3,6 +3,7 @@
 #include "platform/Interaction.h"
 #include "platform/NumberFormat.h"
 #include "ui/analyses/AnalysisWidgets.h"
+#include "ui/run/ConditionsHistory.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -53,8 +54,10 @@ private:
 
 TScanConditionsForm::TScanConditionsForm(TScanConditions& conditions,
                                          const TMathematicalModel& model, TCalculationData& data,
-                                         Interaction& ui, QWidget* parent)
-    : QDialog(parent), conditions_(conditions), model_(model), data_(data), ui_(ui) {
+                                         TConditionsHistory& history, Interaction& ui,
+                                         QWidget* parent)
+    : QDialog(parent), conditions_(conditions), model_(model), data_(data), history_(history),
+      ui_(ui) {
     setWindowTitle(tr("Parameter Scanning Conditions"));
     auto* layout = new QVBoxLayout(this);
 
@@ -161,7 +164,29 @@ TScanConditionsForm::TScanConditionsForm(TScanConditions& conditions,
             [this](int id) { ShowRangeType(static_cast<ScanRange>(id), true); });
     connect(scan, &QPushButton::clicked, this, &TScanConditionsForm::OnScan);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    new THistoryKeys(this, [this](int step) { Recall(step); });
     setMinimumWidth(440);
+}
+
+// An entry: kind, selected position, range type, minimum, maximum, point count, the
+// specified values, end time and plot points.
+void TScanConditionsForm::Recall(int step) {
+    const TConditionsHistory::Entry* entry = step < 0 ? history_.Older() : history_.Newer();
+    if (!entry || entry->size() != 9) return;
+    const auto& e = *entry;
+    kind_->setCurrentIndex(std::clamp(FromStd(e[0]).toInt(), 0, 2));
+    const int selected = FromStd(e[1]).toInt();
+    if (selected >= 0 && selected < targets_->count())
+        targets_->setCurrentRow(selected);
+    else
+        targets_->setCurrentRow(-1);
+    ShowRangeType(static_cast<ScanRange>(std::clamp(FromStd(e[2]).toInt(), 0, 2)), false);
+    minimum_->setText(FromStd(e[3]));
+    maximum_->setText(FromStd(e[4]));
+    points_->setValue(FromStd(e[5]).toInt());
+    specify_->setText(FromStd(e[6]));
+    endTime_->setValue(FromStd(e[7]).toDouble());
+    plotPoints_->setValue(FromStd(e[8]).toInt());
 }
 
 void TScanConditionsForm::ShowTargets(int kind) {
@@ -230,6 +255,15 @@ void TScanConditionsForm::OnScan() {
     }
     data_.SetEndTime(endTime_->value());
     data_.SetPlotPoints(plotPoints_->value());
+    QStringList specified;
+    for (const std::string& v : conditions_.SpecifiedValues)
+        specified << FromStd(v);
+    history_.Append({std::to_string(static_cast<int>(conditions_.ScanTargetKind)),
+                     std::to_string(selected),
+                     std::to_string(static_cast<int>(conditions_.RangeType)),
+                     FormatGeneral(conditions_.RangeMin), FormatGeneral(conditions_.RangeMax),
+                     std::to_string(conditions_.ScanPointCount), ToStd(specified.join(", ")),
+                     ToStd(endTime_->text()), std::to_string(plotPoints_->value())});
     accept();
 }
 

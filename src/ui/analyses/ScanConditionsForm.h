@@ -16,6 +16,7 @@ class QSpinBox;
 namespace kr {
 
 class Interaction;
+class TConditionsHistory;
 
 // The "Parameter Scanning Conditions" window: the scan target, the range and the points,
 // and the end time and plot points of every run. "Scan" checks the entries, stores them in
@@ -23,8 +24,10 @@ class Interaction;
 class TScanConditionsForm : public QDialog {
     Q_OBJECT
 public:
+    // F5 and F6 recall older and newer entries of `history`, to which "Scan" appends.
     TScanConditionsForm(TScanConditions& conditions, const TMathematicalModel& model,
-                        TCalculationData& data, Interaction& ui, QWidget* parent);
+                        TCalculationData& data, TConditionsHistory& history, Interaction& ui,
+                        QWidget* parent);
 
     QComboBox* KindBox() const { return kind_; }
     QListWidget* Targets() const { return targets_; }
@@ -40,10 +43,12 @@ private:
     void ShowTargets(int kind);
     void ShowRangeType(ScanRange type, bool setTexts);
     void OnScan();
+    void Recall(int step);
 
     TScanConditions& conditions_;
     const TMathematicalModel& model_;
     TCalculationData& data_;
+    TConditionsHistory& history_;
     Interaction& ui_;
     QComboBox* kind_;
     QListWidget* targets_;

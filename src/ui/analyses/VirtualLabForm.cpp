@@ -169,6 +169,13 @@ TVirtualLabForm::TVirtualLabForm(TVirtualLab& lab, TConfigurationDataset& datase
 
     graph_ = new QCustomPlot;
     graph_->setObjectName("liveGraph");
+    // The intervals between the live graph's replots while the run goes on.
+    connect(graph_, &QCustomPlot::afterReplot, this, [this] {
+        if (!thread_.joinable() || ended_ || paused_) return;
+        const auto now = std::chrono::steady_clock::now();
+        repaintMs_.push_back(std::chrono::duration<double, std::milli>(now - lastRepaint_).count());
+        lastRepaint_ = now;
+    });
     graph_->setMinimumSize(600, 480);
     graph_->legend->setVisible(true);
     graph_->legend->setFont(QFont(font().family(), 8));
@@ -287,9 +294,6 @@ void TVirtualLabForm::ShowOutput(const TVLOutput& out) {
     if (!out.Hidden) {
         RescaleValues(graph_);
         graph_->replot(QCustomPlot::rpQueuedReplot);
-        const auto now = std::chrono::steady_clock::now();
-        repaintMs_.push_back(std::chrono::duration<double, std::milli>(now - lastRepaint_).count());
-        lastRepaint_ = now;
     }
     if (out.Paused) {
         paused_ = true;

@@ -6,6 +6,7 @@
 #include "results/CalculationCsv.h"
 #include "results/Workbook.h"
 #include "ui/results/CalculationTableModel.h"
+#include "ui/results/OptimizationResultsPanel.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -14,7 +15,6 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
 #include <QToolBar>
 
 #include <sstream>
@@ -27,7 +27,7 @@ TCalculationDataForm::TCalculationDataForm(const TResultSource& source, Interact
     setWindowTitle("Numerical Time Course Data");
     tabs_ = new QTabWidget;
     tabs_->setDocumentMode(true);
-    resultsPanel_ = new QTableWidget;
+    resultsPanel_ = new TOptimizationResultsPanel;
     resultsPanel_->setVisible(false);
     auto* splitter = new QSplitter;
     splitter->addWidget(resultsPanel_);
@@ -105,19 +105,7 @@ void TCalculationDataForm::Detach() {
 void TCalculationDataForm::SetOptimizationResults(const TOptimizationResults* results) {
     results_ = results;
     resultsPanel_->setVisible(results != nullptr);
-    if (!results) return;
-    const auto& grid = results->Grid;
-    resultsPanel_->clear();
-    resultsPanel_->setRowCount(static_cast<int>(grid.size()) + 2);
-    resultsPanel_->setColumnCount(grid.empty() ? 2 : static_cast<int>(grid[0].size()));
-    for (int r = 0; r < static_cast<int>(grid.size()); ++r)
-        for (int c = 0; c < static_cast<int>(grid[r].size()); ++c)
-            resultsPanel_->setItem(r, c, new QTableWidgetItem(QString::fromStdString(grid[r][c])));
-    const int last = static_cast<int>(grid.size()) + 1;
-    resultsPanel_->setItem(last, 0, new QTableWidgetItem("Average of relative error:"));
-    if (results->Fitness != MissingValue)
-        resultsPanel_->setItem(last, 1,
-                               new QTableWidgetItem(QString::number(results->Fitness, 'f', 7)));
+    if (results) resultsPanel_->Show(*results);
 }
 
 void TCalculationDataForm::OnCellClicked(QTableView* table, const QModelIndex& index) {

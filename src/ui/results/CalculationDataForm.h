@@ -8,12 +8,12 @@
 
 class QTabWidget;
 class QTableView;
-class QTableWidget;
 
 namespace kr {
 
 class Interaction;
 class TCalculationTableModel;
+class TOptimizationResultsPanel;
 
 // The "Numerical Time Course Data" window: one table per run on tabs, saved as a
 // workbook (.xlsx, .xls) or the active tab as CSV.
@@ -38,6 +38,7 @@ public:
     int TabCount() const;
     QTableView* Table(int tab) const;
     QTabWidget* Tabs() const { return tabs_; }
+    TOptimizationResultsPanel* ResultsPanel() const { return resultsPanel_; }
 
     QAction* SaveAction = nullptr;
     QAction* ExportAction = nullptr;
@@ -51,7 +52,7 @@ private:
     TResultSource source_;
     Interaction& ui_;
     QTabWidget* tabs_;
-    QTableWidget* resultsPanel_;
+    TOptimizationResultsPanel* resultsPanel_;
     const TOptimizationResults* results_ = nullptr;
 };
 

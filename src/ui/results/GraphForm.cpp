@@ -1,10 +1,12 @@
 #include "ui/results/GraphForm.h"
 
 #include "platform/Interaction.h"
+#include "ui/results/OptimizationResultsPanel.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMenuBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -16,9 +18,15 @@ constexpr const char* ChartIOErrorMessage = "\r\nFile I/O Error !!";
 
 TGraphForm::TGraphForm(const TResultSource& source, Interaction& ui, QWidget* parent)
     : QMainWindow(parent), UI(ui), source_(source) {
-    tabs_ = new QTabWidget(this);
+    tabs_ = new QTabWidget;
     tabs_->setDocumentMode(true);
-    setCentralWidget(tabs_);
+    resultsPanel_ = new TOptimizationResultsPanel;
+    resultsPanel_->setVisible(false);
+    auto* splitter = new QSplitter;
+    splitter->addWidget(resultsPanel_);
+    splitter->addWidget(tabs_);
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
     SaveAction = new QAction("Save &As...", this);
     SaveAction->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     CopyAction = new QAction("&Copy", this);
@@ -77,10 +85,10 @@ void TGraphForm::RebuildGraph() {
         tabs_->removeTab(0);
         delete page;
     }
-    const int runs = source_.Data ? source_.Data->RunCount : 0;
-    for (int run = 0; run < runs; ++run) {
+    const int pages = PageCount();
+    for (int page = 0; page < pages; ++page) {
         auto* chart = new TExtChart;
-        tabs_->addTab(chart, QString::fromStdString(source_.Caption(run)));
+        tabs_->addTab(chart, PageCaption(page));
         connect(chart, &TExtChart::UndoZoom, this, [this, chart] {
             int tab = tabs_->indexOf(chart);
             if (tab >= 0) {
@@ -92,14 +100,30 @@ void TGraphForm::RebuildGraph() {
             chart, &TExtChart::SeriesDoubleClicked, this,
             [this, chart](QCPAbstractPlottable* series) { OnSeriesDoubleClicked(*chart, series); });
         chart->SetFoot(QString::fromStdString(source_.Foot));
-        FillChart(*chart, run);
-        ApplyAxisSettings(run);
+        FillChart(*chart, page);
+        ApplyAxisSettings(page);
     }
-    tabs_->tabBar()->setVisible(!source_.SingleRun());
+    tabs_->tabBar()->setVisible(TabStripShown());
     tabs_->setCurrentIndex(0);
     AfterRebuild();
+    resultsPanel_->setVisible(results_ != nullptr);
+    if (results_) resultsPanel_->Show(*results_);
     for (int tab = 0; tab < tabs_->count(); ++tab)
         Chart(tab)->replot();
+}
+
+void TGraphForm::SetOptimizationResults(const TOptimizationResults* results) {
+    results_ = results;
+    resultsPanel_->setVisible(results != nullptr);
+    if (results) resultsPanel_->Show(*results);
+}
+
+int TGraphForm::PageCount() const {
+    return source_.Data ? source_.Data->RunCount : 0;
+}
+
+QString TGraphForm::PageCaption(int page) const {
+    return QString::fromStdString(source_.Caption(page));
 }
 
 bool TGraphForm::SaveActiveChart(const QString& path) {

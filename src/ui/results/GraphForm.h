@@ -11,6 +11,8 @@ class QTabWidget;
 namespace kr {
 
 class Interaction;
+class TOptimizationResultsPanel;
+struct TOptimizationResults;
 
 // What the time-course graph and the phase-plane diagram share: one chart per run on
 // tabs, the menus " File " and " Edit ", the tool bar, saving, copying and the
@@ -29,6 +31,10 @@ public:
     bool SaveActiveChart(const QString& path);
     void SetSource(const TResultSource& source) { source_ = source; }
     const TResultSource& Source() const { return source_; }
+    // The estimation variant's results panel left of the tabs (null: none); shown again
+    // after every rebuild.
+    void SetOptimizationResults(const TOptimizationResults* results);
+    TOptimizationResultsPanel* ResultsPanel() const { return resultsPanel_; }
 
     int TabCount() const;
     TExtChart* Chart(int tab) const;
@@ -47,8 +53,12 @@ signals:
     void PreferenceOpened(QDialog* dialog);
 
 protected:
-    // Fills one tab's chart with the run's series.
-    virtual void FillChart(TExtChart& chart, int run) = 0;
+    // The tabs: one per run unless a variant draws them otherwise.
+    virtual int PageCount() const;
+    virtual QString PageCaption(int page) const;
+    virtual bool TabStripShown() const { return !source_.SingleRun(); }
+    // Fills one tab's chart with its series.
+    virtual void FillChart(TExtChart& chart, int page) = 0;
     virtual void AfterRebuild() {}
     // Opens the preference window; `done` is called after "Ok" was stored.
     virtual QDialog* MakePreferenceDialog() = 0;
@@ -63,6 +73,8 @@ private:
     void OnPreference();
 
     TResultSource source_;
+    const TOptimizationResults* results_ = nullptr;
+    TOptimizationResultsPanel* resultsPanel_;
     QTabWidget* tabs_;
     QToolBar* toolBar_;
     QMenu* editMenu_;

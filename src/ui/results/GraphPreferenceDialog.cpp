@@ -168,8 +168,13 @@ TTimeCourseGraphPreferenceDialog::TTimeCourseGraphPreferenceDialog(
     UpdateGroups();
 }
 
+void TTimeCourseGraphPreferenceDialog::DisableLists() {
+    Lists->setEnabled(false);
+    UpdateGroups();
+}
+
 void TTimeCourseGraphPreferenceDialog::UpdateGroups() {
-    LeftGroup->setEnabled(Lists->isEnabled() && !Lists->LeftItems().empty());
+    LeftGroup->setEnabled(!Lists->isEnabled() || !Lists->LeftItems().empty());
     RightGroup->setEnabled(Lists->isEnabled() && !Lists->RightItems().empty());
 }
 

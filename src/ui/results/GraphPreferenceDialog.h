@@ -54,6 +54,8 @@ public:
     TTimeCourseGraphPreferenceDialog(TTimeCourseGraphPreference& preference, Interaction& ui,
                                      QWidget* parent = nullptr);
     void accept() override;
+    // The scan's by-variable view: the lists and the right axis do not apply.
+    void DisableLists();
 
     TReactantLists* Lists = nullptr;
     TAxisGroup* LeftGroup = nullptr;

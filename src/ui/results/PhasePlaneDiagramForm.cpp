@@ -3,6 +3,8 @@
 #include "ui/results/GraphPreferenceDialog.h"
 #include "ui/results/TimeCourseGraphForm.h"
 
+#include "platform/NumberFormat.h"
+
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -37,24 +39,28 @@ TPhasePlaneDiagramForm::TPhasePlaneDiagramForm(const TResultSource& source,
     });
 }
 
-void TPhasePlaneDiagramForm::FillChart(TExtChart& chart, int run) {
+int TPhasePlaneDiagramForm::PageCount() const {
+    // The scan draws every run on a single tab.
+    if (Source().Variant == ResultVariant::Scan) return Source().Data ? 1 : 0;
+    return TGraphForm::PageCount();
+}
+
+bool TPhasePlaneDiagramForm::TabStripShown() const {
+    return Source().Variant == ResultVariant::Estimation;
+}
+
+QCPGraph* TPhasePlaneDiagramForm::AddRun(TExtChart& chart, int run, const QColor& colour) {
     const TCalculationData& data = *Source().Data;
-    chart.clearGraphs();
-    chart.legend->setVisible(false);
-    chart.yAxis2->setVisible(false);
     QCPGraph* graph = chart.addGraph();
-    const QColor colour = QColor::fromRgb(runColours_[0]);
     graph->setLineStyle(QCPGraph::lsNone);
     graph->setPen(QPen(colour));
     graph->setScatterStyle(
         QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, preference_.PointSize));
     const int vertical = ColumnOf(preference_.GraphVariables, preference_.VerticalVariable);
     const int horizontal = ColumnOf(preference_.GraphVariables, preference_.HorizontalVariable);
-    chart.yAxis->setLabel(QString::fromStdString(preference_.VerticalVariable));
-    chart.xAxis->setLabel(QString::fromStdString(preference_.HorizontalVariable));
     if (vertical < 1 || horizontal < 1 || vertical >= data.ColumnCount ||
         horizontal >= data.ColumnCount)
-        return;
+        return graph;
     QVector<QCPGraphData> points;
     points.reserve(data.RowCount);
     for (int row = 0; row < data.RowCount; ++row) {
@@ -66,6 +72,58 @@ void TPhasePlaneDiagramForm::FillChart(TExtChart& chart, int run) {
     auto container = QSharedPointer<QCPGraphDataContainer>::create();
     container->set(points, false);
     graph->setData(container);
+    return graph;
+}
+
+// The measured points of an experiment sheet where both variables were measured:
+// outlined circles in the colour of the run.
+void TPhasePlaneDiagramForm::AddMeasured(TExtChart& chart, int sheet) {
+    const TOptConditions& opt = *Source().Estimation;
+    const QColor colour = QColor::fromRgb(runColours_[0]);
+    const int size = preference_.PointSize == 1 ? 2 : preference_.PointSize <= 4 ? 4 : 6;
+    QCPGraph* graph = chart.addGraph();
+    graph->setLineStyle(QCPGraph::lsNone);
+    graph->setPen(QPen(colour));
+    graph->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(colour.darker(150)), colour, size));
+    const int vertical = ColumnOf(preference_.GraphVariables, preference_.VerticalVariable);
+    const int horizontal = ColumnOf(preference_.GraphVariables, preference_.HorizontalVariable);
+    if (sheet >= static_cast<int>(opt.ExpValues.size()) || vertical < 1 || horizontal < 1 ||
+        vertical >= static_cast<int>(opt.ExpValues[sheet].size()) ||
+        horizontal >= static_cast<int>(opt.ExpValues[sheet].size()))
+        return;
+    const auto& xs = opt.ExpValues[sheet][horizontal];
+    const auto& ys = opt.ExpValues[sheet][vertical];
+    const int rows = std::min(
+        {opt.ExpRowCounts[sheet], static_cast<int>(xs.size()), static_cast<int>(ys.size())});
+    QVector<QCPGraphData> points;
+    for (int row = 0; row < rows; ++row)
+        if (xs[row] != MissingValue && ys[row] != MissingValue)
+            points.append(QCPGraphData(xs[row], ys[row]));
+    graph->data()->set(points, false);
+}
+
+void TPhasePlaneDiagramForm::FillChart(TExtChart& chart, int page) {
+    chart.clearGraphs();
+    chart.yAxis2->setVisible(false);
+    chart.yAxis->setLabel(QString::fromStdString(preference_.VerticalVariable));
+    chart.xAxis->setLabel(QString::fromStdString(preference_.HorizontalVariable));
+    if (Source().Variant == ResultVariant::Scan) {
+        chart.legend->setVisible(true);
+        const TScanConditions* scan = Source().Scan;
+        for (int run = 0; run < Source().Data->RunCount; ++run) {
+            QCPGraph* graph = AddRun(chart, run, QColor::fromRgb(runColours_[run % 25]));
+            const double value = scan && run < static_cast<int>(scan->ScanValues.size())
+                                     ? scan->ScanValues[run]
+                                     : MissingValue;
+            graph->setName(QString::fromStdString(FormatGeneral(value)) + " ");
+        }
+        return;
+    }
+    chart.legend->setVisible(false);
+    AddRun(chart, page, QColor::fromRgb(runColours_[0]));
+    if (Source().Variant == ResultVariant::Estimation && Source().Estimation)
+        AddMeasured(chart, page);
 }
 
 void TPhasePlaneDiagramForm::ApplyAxisSettings(int tab) {
@@ -108,12 +166,28 @@ void TPhasePlaneDiagramForm::OnSeriesDoubleClicked(TExtChart& chart, QCPAbstract
         if (chart.graph(i) == series) index = i;
     QColor colour = ChooseColourOf(this, series->pen().color());
     if (!colour.isValid()) return;
+    // In the estimation variant the simulated and measured points share run colour 0.
+    const bool estimation = Source().Variant == ResultVariant::Estimation;
+    if (estimation) index = 0;
     runColours_[index % 25] = colour.rgb() & 0xFFFFFF;
-    auto* graph = static_cast<QCPGraph*>(series);
-    graph->setPen(QPen(colour));
-    graph->setScatterStyle(
-        QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, preference_.PointSize));
-    chart.replot();
+    auto recolour = [&](QCPGraph* graph) {
+        graph->setPen(QPen(colour));
+        QCPScatterStyle style = graph->scatterStyle();
+        style.setPen(
+            QPen(style.shape() == QCPScatterStyle::ssCircle ? colour.darker(150) : colour));
+        style.setBrush(colour);
+        graph->setScatterStyle(style);
+    };
+    if (!estimation) {
+        recolour(static_cast<QCPGraph*>(series));
+        chart.replot();
+        return;
+    }
+    for (int tab = 0; tab < TabCount(); ++tab) {
+        for (int i = 0; i < Chart(tab)->graphCount(); ++i)
+            recolour(Chart(tab)->graph(i));
+        Chart(tab)->replot();
+    }
 }
 
 } // namespace kr

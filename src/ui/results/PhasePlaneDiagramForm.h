@@ -16,11 +16,16 @@ public:
     QAction* ExchangeAction = nullptr;
 
 protected:
-    void FillChart(TExtChart& chart, int run) override;
+    int PageCount() const override;
+    bool TabStripShown() const override;
+    void FillChart(TExtChart& chart, int page) override;
     QDialog* MakePreferenceDialog() override;
     void OnSeriesDoubleClicked(TExtChart& chart, QCPAbstractPlottable* series) override;
 
 private:
+    // The points of one run, in a colour; titled for the scan's legend.
+    QCPGraph* AddRun(TExtChart& chart, int run, const QColor& colour);
+    void AddMeasured(TExtChart& chart, int sheet);
     TPhasePlaneDiagramPreference& preference_;
     TColourTable& runColours_;
 };

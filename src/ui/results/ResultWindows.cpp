@@ -5,8 +5,14 @@
 #include "platform/Interaction.h"
 #include "settings/NumericalChecks.h"
 #include "settings/Options.h"
+#include "ui/analyses/AnalysisWidgets.h"
+#include "ui/analyses/AnalysisWindows.h"
+#include "ui/analyses/EstimationProgressForm.h"
+#include "ui/analyses/EstimationResultsForm.h"
+#include "ui/analyses/VirtualLabForm.h"
 #include "ui/results/CalculationDataForm.h"
 #include "ui/results/MassBalanceForm.h"
+#include "ui/results/OptimizationResultsPanel.h"
 #include "ui/results/PhasePlaneDiagramForm.h"
 #include "ui/results/SelectReactantsDialog.h"
 #include "ui/results/TimeCourseGraphForm.h"
@@ -21,12 +27,15 @@ namespace kr {
 
 namespace {
 
-TResultSource TimeCourseSource(const TCalculationData& data) {
-    TResultSource source;
-    source.Data = &data;
-    source.Variant = ResultVariant::TimeCourse;
-    source.Captions = TimeCourseCaptions();
-    return source;
+ResultVariant VariantOf(CalcModeKind mode) {
+    switch (mode) {
+    case CalcModeKind::ParameterScan:
+        return ResultVariant::Scan;
+    case CalcModeKind::Estimation:
+        return ResultVariant::Estimation;
+    default: // a time course, or the Virtual Lab, whose data are one time course
+        return ResultVariant::TimeCourse;
+    }
 }
 
 template <typename Window> void CloseWindow(QPointer<Window>& window) {
@@ -64,11 +73,11 @@ bool TResultWindows::ResultsValid() const {
 bool TResultWindows::Derive() {
     dataset_.NormalizeCompartments();
     if (!dataset_.DeriveModel()) return false;
-    FollowModelVariables();
+    FollowDerivedVariables();
     return true;
 }
 
-void TResultWindows::FollowModelVariables() {
+void TResultWindows::FollowDerivedVariables() {
     const auto& names = dataset_.Model.VariableNames;
     std::span<const std::string> variables;
     if (dataset_.Model.ReactantCount > 0 && names.size() > 1)
@@ -81,12 +90,38 @@ void TResultWindows::FollowModelVariables() {
     dataset_.CalcData.VariablesChanged = variablesChanged_;
 }
 
-void TResultWindows::AdoptResults() {
+TResultSource TResultWindows::CurrentSource() {
+    const TCalculationData& data = dataset_.CalcData;
+    if (variant_ == ResultVariant::Scan && analyses_) {
+        bool anyAmount = false;
+        const auto& amounts = dataset_.Model.IsAmount;
+        for (int i = 1; i < data.ColumnCount && i < static_cast<int>(amounts.size()); ++i)
+            anyAmount = anyAmount || amounts[i];
+        return ScanResultSource(data, analyses_->ScanConditions(), anyAmount);
+    }
+    if (variant_ == ResultVariant::Estimation && analyses_)
+        return EstimationResultSource(data, analyses_->OptConditions());
+    return TimeCourseResultSource(data);
+}
+
+void TResultWindows::AttachAnalyses(TAnalysisWindows& analyses) {
+    if (analyses_) disconnect(analyses_, nullptr, this, nullptr);
+    analyses_ = &analyses;
+    connect(&analyses, &TAnalysisWindows::ResultsChanged, this,
+            &TResultWindows::FollowAnalysisResults);
+}
+
+void TResultWindows::FollowAnalysisResults() {
     if (running_) return;
+    const TCalculationData& data = dataset_.CalcData;
     variablesChanged_ = false;
-    FollowModelVariables();
-    unknownsAtLastCalculation_ = dataset_.CountUnknowns();
-    FollowNewResults();
+    FollowDerivedVariables();
+    // An estimation's results stay viewable while its parameters remain unknown.
+    unknownsAtLastCalculation_ =
+        data.CalcMode == CalcModeKind::Estimation ? dataset_.CountUnknowns() : 0;
+    if (data.CalcMode == CalcModeKind::Estimation && analyses_)
+        optimizationResults_ = OptimizationResultsOf(analyses_->OptConditions());
+    FollowNewResults(VariantOf(data.CalcMode));
     emit ResultsChanged();
 }
 
@@ -106,6 +141,8 @@ void TResultWindows::RunTimeCourse(QWidget* parent) {
     variablesChanged_ = false;
     if (!Derive()) return;
     dataset_.PrepareRunConditions();
+
+    if (analyses_) analyses_->RestoreAfterVirtualLab();
 
     TTimeCourseConditions initial{dataset_.CalcData.EndTime, dataset_.CalcData.PlotPoints};
     conditions_ = new TTimeCourseConditionsForm(initial, history_, parent);
@@ -155,7 +192,7 @@ void TResultWindows::FinishRun() {
     if (options_ && compiled_) ApplyDesktopCompileFailure(outcome_.Compile, *options_, ui_);
     if (!failure_.empty()) ui_.error("\r\n" + failure_ + "\t");
     if (outcome_.Ran) unknownsAtLastCalculation_ = 0;
-    FollowNewResults();
+    FollowNewResults(ResultVariant::TimeCourse);
     emit ResultsChanged();
     if (!outcome_.Ran) {
         compiled_.reset();
@@ -173,8 +210,26 @@ void TResultWindows::FinishRun() {
     message_->open();
 }
 
-// After a run: windows made for other variables close, the visible ones show the new data.
-void TResultWindows::FollowNewResults() {
+// After a run: windows of another kind of calculation or made for other variables close,
+// the visible ones show the new data.
+void TResultWindows::FollowNewResults(ResultVariant variant) {
+    if (variant != variant_) {
+        CloseWindow(data_);
+        CloseWindow(graph_);
+        CloseWindow(phasePlane_);
+        variant_ = variant;
+        // The scan graph becomes current anew: it starts with one tab per run.
+        if (variant_ == ResultVariant::Scan && analyses_)
+            analyses_->ScanConditions().ByVariableView = false;
+    }
+    const TResultSource source = CurrentSource();
+    if (data_) {
+        data_->SetSource(source);
+        data_->SetOptimizationResults(variant_ == ResultVariant::Estimation ? &optimizationResults_
+                                                                            : nullptr);
+    }
+    if (graph_) graph_->SetSource(source);
+    if (phasePlane_) phasePlane_->SetSource(source);
     if (massBalance_) {
         if (variablesChanged_)
             CloseWindow(massBalance_);
@@ -211,9 +266,12 @@ void TResultWindows::ShowWindow(QWidget* window) {
 void TResultWindows::ShowNumericalData() {
     if (!ResultsValid()) return;
     if (!data_) {
-        data_ = new TCalculationDataForm(TimeCourseSource(dataset_.CalcData), ui_, windowParent_);
+        data_ = new TCalculationDataForm(CurrentSource(), ui_, windowParent_);
         data_->setAttribute(Qt::WA_DeleteOnClose);
     }
+    data_->SetSource(CurrentSource());
+    data_->SetOptimizationResults(variant_ == ResultVariant::Estimation ? &optimizationResults_
+                                                                        : nullptr);
     data_->Refill();
     ShowWindow(data_);
 }
@@ -222,10 +280,13 @@ void TResultWindows::ShowGraph(bool all) {
     if (!ResultsValid() || (select_ && select_->isVisible())) return;
     auto show = [this] {
         if (!graph_) {
-            graph_ = new TTimeCourseGraphForm(TimeCourseSource(dataset_.CalcData),
-                                              preferences_.TimeCourse, ui_, windowParent_);
+            graph_ = new TTimeCourseGraphForm(CurrentSource(), preferences_.TimeCourse, ui_,
+                                              windowParent_);
             graph_->setAttribute(Qt::WA_DeleteOnClose);
         }
+        graph_->SetSource(CurrentSource());
+        graph_->SetOptimizationResults(variant_ == ResultVariant::Estimation ? &optimizationResults_
+                                                                             : nullptr);
         ShowWindow(graph_);
         graph_->RebuildGraph();
     };
@@ -246,11 +307,12 @@ void TResultWindows::ShowPhasePlane() {
     select_->setAttribute(Qt::WA_DeleteOnClose);
     connect(select_, &QDialog::accepted, this, [this] {
         if (!phasePlane_) {
-            phasePlane_ = new TPhasePlaneDiagramForm(
-                TimeCourseSource(dataset_.CalcData), preferences_.PhasePlane,
-                preferences_.TimeCourse.RunColours, ui_, windowParent_);
+            phasePlane_ =
+                new TPhasePlaneDiagramForm(CurrentSource(), preferences_.PhasePlane,
+                                           preferences_.TimeCourse.RunColours, ui_, windowParent_);
             phasePlane_->setAttribute(Qt::WA_DeleteOnClose);
         }
+        phasePlane_->SetSource(CurrentSource());
         ShowWindow(phasePlane_);
         phasePlane_->RebuildGraph();
     });

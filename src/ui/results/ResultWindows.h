@@ -1,8 +1,10 @@
 #pragma once
 
 #include "analyses/TimeCourse.h"
+#include "results/CalculationTables.h"
 #include "results/ResultViewState.h"
 #include "ui/results/GraphPreferences.h"
+#include "ui/results/ResultSource.h"
 #include "ui/run/ConditionsHistory.h"
 
 #include <QObject>
@@ -18,6 +20,7 @@ class QWidget;
 namespace kr {
 
 class Interaction;
+class TAnalysisWindows;
 class TOptions;
 class TCalculationDataForm;
 class TTimeCourseGraphForm;
@@ -56,9 +59,16 @@ public:
     void ShowPhasePlane();
     void ShowMassBalance();
     void CloseAll();
-    // Calculation data made by another command (scanning, estimation, the Virtual Lab):
-    // the results count from now, and the open windows follow the new data.
-    void AdoptResults();
+    // Takes the results of the analyses (scan, estimation, Virtual Lab): after each of
+    // them the result windows of that calculation's kind become current, and the next
+    // time course starts from the end time and plot points in force before a Virtual Lab
+    // run. `analyses` must outlive this object or be detached by its destruction.
+    void AttachAnalyses(TAnalysisWindows& analyses);
+    // New calculation data from an analysis (called by the connection above): the current
+    // windows of another kind close, those of this kind refill when visible.
+    void FollowAnalysisResults();
+    // The kind of the current result windows.
+    ResultVariant CurrentVariant() const { return variant_; }
 
     bool Running() const { return running_; }
     const TTimeCourseOutcome& LastOutcome() const { return outcome_; }
@@ -84,11 +94,12 @@ signals:
 
 private:
     bool Derive();
-    // The graph preferences start again when the model's variables differ from before.
-    void FollowModelVariables();
+    // Compares the derived variables with those the preferences were made for.
+    void FollowDerivedVariables();
+    TResultSource CurrentSource();
     void StartRun(const TTimeCourseConditions& conditions);
     void FinishRun();
-    void FollowNewResults();
+    void FollowNewResults(ResultVariant variant);
     void ShowWindow(QWidget* window);
     void StopWorker();
 
@@ -103,6 +114,9 @@ private:
     TConditionsHistory history_;
     int unknownsAtLastCalculation_ = 0;
     bool variablesChanged_ = false;
+    ResultVariant variant_ = ResultVariant::TimeCourse;
+    QPointer<TAnalysisWindows> analyses_;
+    TOptimizationResults optimizationResults_;
 
     bool running_ = false;
     std::unique_ptr<TRunControl> control_;

@@ -2,7 +2,10 @@
 
 #include "ui/results/GraphPreferenceDialog.h"
 
+#include "platform/NumberFormat.h"
+
 #include <QTabWidget>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +67,42 @@ TTimeCourseGraphForm::TTimeCourseGraphForm(const TResultSource& source,
                                            QWidget* parent)
     : TGraphForm(source, ui, parent), preference_(preference) {
     setWindowTitle("Time Course Graph");
+    if (source.Variant == ResultVariant::Scan && source.Scan) {
+        ViewAction = new QAction("By &Variable", this);
+        ViewAction->setObjectName("ExchangeRTAction");
+        ViewAction->setToolTip("One tab per variable, one line per scan point");
+        ViewAction->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+        ViewAction->setCheckable(true);
+        ViewAction->setChecked(source.Scan->ByVariableView);
+        toolBar()->addAction(ViewAction);
+        connect(ViewAction, &QAction::triggered, this, [this](bool checked) {
+            if (!Source().Scan) return;
+            Source().Scan->ByVariableView = checked;
+            RebuildGraph();
+        });
+    }
+}
+
+std::vector<int> TTimeCourseGraphForm::PageVariables() const {
+    std::vector<int> pages;
+    const int columns = Source().Data ? Source().Data->ColumnCount : 0;
+    for (int i = 0; i < static_cast<int>(preference_.GraphVariables.size()) && i + 1 < columns; ++i)
+        if (Contains(preference_.SelectedVariables, preference_.GraphVariables[i]))
+            pages.push_back(i);
+    return pages;
+}
+
+int TTimeCourseGraphForm::PageCount() const {
+    if (Source().ByVariable()) return static_cast<int>(PageVariables().size());
+    return TGraphForm::PageCount();
+}
+
+QString TTimeCourseGraphForm::PageCaption(int page) const {
+    if (Source().ByVariable()) {
+        std::vector<int> variables = PageVariables();
+        return QString::fromStdString(preference_.GraphVariables[variables[page]]);
+    }
+    return TGraphForm::PageCaption(page);
 }
 
 QCPGraph* TTimeCourseGraphForm::Series(int tab, int index) const {
@@ -72,7 +111,71 @@ QCPGraph* TTimeCourseGraphForm::Series(int tab, int index) const {
     return chart->graph(index);
 }
 
-void TTimeCourseGraphForm::FillChart(TExtChart& chart, int run) {
+QCPGraph* TTimeCourseGraphForm::MeasuredSeries(int tab, int index) const {
+    if (Source().Variant != ResultVariant::Estimation || Source().ByVariable()) return nullptr;
+    return Series(tab, static_cast<int>(preference_.GraphVariables.size()) + index);
+}
+
+void TTimeCourseGraphForm::FillChart(TExtChart& chart, int page) {
+    if (Source().ByVariable()) {
+        FillVariable(chart, PageVariables()[page]);
+        return;
+    }
+    FillRun(chart, page);
+    if (Source().Variant == ResultVariant::Estimation && Source().Estimation)
+        FillMeasured(chart, page);
+}
+
+// The scan's by-variable view: one line per scan point of one variable, all on the left
+// axis, in the colours of the runs.
+void TTimeCourseGraphForm::FillVariable(TExtChart& chart, int variable) {
+    const TCalculationData& data = *Source().Data;
+    chart.clearGraphs();
+    chart.legend->setVisible(true);
+    const TScanConditions& scan = *Source().Scan;
+    for (int run = 0; run < data.RunCount; ++run) {
+        QCPGraph* graph = chart.addGraph(chart.xAxis, chart.yAxis);
+        const double value =
+            run < static_cast<int>(scan.ScanValues.size()) ? scan.ScanValues[run] : MissingValue;
+        graph->setName(QString::fromStdString(FormatGeneral(value)) + " ");
+        graph->setPen(QPen(ColourOf(preference_.RunColours[run % 25]), preference_.LineWidth));
+        graph->setData(SeriesData(data, run, variable + 1));
+    }
+}
+
+// The measured points of an experiment sheet: circles in the colours of the lines, on the
+// axis of their line, left out of the legend; hidden with their line.
+void TTimeCourseGraphForm::FillMeasured(TExtChart& chart, int sheet) {
+    const TOptConditions& opt = *Source().Estimation;
+    const int lines = chart.graphCount();
+    const int size = preference_.LineWidth == 1 ? 2 : preference_.LineWidth <= 4 ? 4 : 6;
+    for (int i = 0; i < lines; ++i) {
+        QCPGraph* line = chart.graph(i);
+        QCPGraph* points = chart.addGraph(chart.xAxis, line->valueAxis());
+        const QColor colour = ColourOf(preference_.VariableColours[i % 25]);
+        points->setName(QString()); // left out of the axis titles
+        points->setLineStyle(QCPGraph::lsNone);
+        points->setPen(QPen(colour));
+        points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, size));
+        points->removeFromLegend();
+        if (!line->visible() || sheet >= static_cast<int>(opt.ExpValues.size()) ||
+            i + 1 >= static_cast<int>(opt.ExpValues[sheet].size())) {
+            points->setVisible(false);
+            continue;
+        }
+        const auto& times = opt.ExpValues[sheet][0];
+        const auto& values = opt.ExpValues[sheet][i + 1];
+        const int rows = std::min({opt.ExpRowCounts[sheet], static_cast<int>(times.size()),
+                                   static_cast<int>(values.size())});
+        QVector<QCPGraphData> measured;
+        for (int row = 0; row < rows; ++row)
+            if (values[row] != MissingValue && times[row] != MissingValue)
+                measured.append(QCPGraphData(times[row], values[row]));
+        points->data()->set(measured, false);
+    }
+}
+
+void TTimeCourseGraphForm::FillRun(TExtChart& chart, int run) {
     const TCalculationData& data = *Source().Data;
     chart.clearGraphs();
     chart.legend->setVisible(true);
@@ -140,6 +243,16 @@ void TTimeCourseGraphForm::BuildAxisTitles() {
     const QString time = Source().Data && !Source().Data->ColumnNames.empty()
                              ? QString::fromStdString(Source().Data->ColumnNames[0])
                              : QString("Time");
+    if (Source().ByVariable()) {
+        const QString left = Source().AnyAmount ? "Amount, Concentration, Value, Size"
+                                                : "Concentration, Value, Size";
+        for (int tab = 0; tab < TabCount(); ++tab) {
+            Chart(tab)->yAxis->setLabel(left);
+            Chart(tab)->yAxis2->setLabel(QString());
+            Chart(tab)->xAxis->setLabel(time);
+        }
+        return;
+    }
     for (int tab = 0; tab < TabCount(); ++tab) {
         TExtChart* chart = Chart(tab);
         QString titles[2];
@@ -176,6 +289,25 @@ void TTimeCourseGraphForm::SetVariableColour(int index, const QColor& colour) {
             pen.setColor(colour);
             graph->setPen(pen);
         }
+        if (QCPGraph* points = MeasuredSeries(tab, index)) {
+            points->setPen(QPen(colour));
+            QCPScatterStyle style = points->scatterStyle();
+            style.setPen(QPen(colour));
+            style.setBrush(colour);
+            points->setScatterStyle(style);
+        }
+        Chart(tab)->replot();
+    }
+}
+
+void TTimeCourseGraphForm::SetRunColour(int run, const QColor& colour) {
+    preference_.RunColours[run % 25] = colour.rgb() & 0xFFFFFF;
+    for (int tab = 0; tab < TabCount(); ++tab) {
+        if (QCPGraph* graph = Series(tab, run)) {
+            QPen pen = graph->pen();
+            pen.setColor(colour);
+            graph->setPen(pen);
+        }
         Chart(tab)->replot();
     }
 }
@@ -186,16 +318,26 @@ void TTimeCourseGraphForm::OnSeriesDoubleClicked(TExtChart& chart, QCPAbstractPl
         if (chart.graph(i) == series) index = i;
     if (index < 0) return;
     QColor colour = ChooseColourOf(this, series->pen().color());
-    if (colour.isValid()) SetVariableColour(index, colour);
+    if (!colour.isValid()) return;
+    if (Source().ByVariable()) {
+        SetRunColour(index, colour);
+        return;
+    }
+    // A measured-point series shares the colour of its line.
+    const int variables = static_cast<int>(preference_.GraphVariables.size());
+    SetVariableColour(index >= variables ? index - variables : index, colour);
 }
 
 QDialog* TTimeCourseGraphForm::MakePreferenceDialog() {
-    return new TTimeCourseGraphPreferenceDialog(preference_, UI, this);
+    auto* dialog = new TTimeCourseGraphPreferenceDialog(preference_, UI, this);
+    // The left/right split does not apply to the by-variable view.
+    if (Source().ByVariable()) dialog->DisableLists();
+    return dialog;
 }
 
 void TTimeCourseGraphForm::resizeEvent(QResizeEvent* event) {
     TGraphForm::resizeEvent(event);
-    BuildAxisTitles();
+    if (!Source().ByVariable()) BuildAxisTitles();
 }
 
 } // namespace kr

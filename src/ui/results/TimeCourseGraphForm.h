@@ -18,17 +18,31 @@ public:
     void BuildAxisTitles();
     // The line series of variable `index` on a tab.
     QCPGraph* Series(int tab, int index) const;
+    // The measured points of variable `index` on a tab (estimation variant), else null.
+    QCPGraph* MeasuredSeries(int tab, int index) const;
     // Gives variable `index` a new colour on every tab and stores it.
     void SetVariableColour(int index, const QColor& colour);
+    // Gives run `run` a new colour on every tab of the by-variable view and stores it.
+    void SetRunColour(int run, const QColor& colour);
+
+    // The scan variant's tool-bar button: one tab per variable instead of one per run.
+    QAction* ViewAction = nullptr;
 
 protected:
-    void FillChart(TExtChart& chart, int run) override;
+    int PageCount() const override;
+    QString PageCaption(int page) const override;
+    void FillChart(TExtChart& chart, int page) override;
     void AfterRebuild() override { BuildAxisTitles(); }
     QDialog* MakePreferenceDialog() override;
     void OnSeriesDoubleClicked(TExtChart& chart, QCPAbstractPlottable* series) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void FillRun(TExtChart& chart, int run);
+    void FillMeasured(TExtChart& chart, int sheet);
+    void FillVariable(TExtChart& chart, int variable);
+    // The variables of the by-variable view's tabs: the selected ones, in column order.
+    std::vector<int> PageVariables() const;
     TTimeCourseGraphPreference& preference_;
 };
 

@@ -31,18 +31,19 @@ void TKINORAXMainForm::BuildCalculations() {
     analyses_ = new TAnalysisWindows(folders_, options_, dataset_, libraries_, ui_, this);
     connect(results_, &TResultWindows::ResultsChanged, this, &TKINORAXMainForm::FollowResults);
     connect(results_, &TResultWindows::RunFinished, this, &TKINORAXMainForm::UpdateActions);
-    // Data of the other calculations is shown by the same result windows.
-    connect(analyses_, &TAnalysisWindows::ResultsChanged, results_, &TResultWindows::AdoptResults);
+    // Data of the other calculations is shown by the same result windows, in their variant.
+    results_->AttachAnalyses(*analyses_);
     connect(analyses_, &TAnalysisWindows::GraphPreferencesRequested, this,
             &TKINORAXMainForm::ShowGraphPreferences);
 }
 
 void TKINORAXMainForm::EndCalculations() {
     // A calculation still running ends before the scheme it reads goes.
-    delete analyses_;
-    analyses_ = nullptr;
+    // The result windows follow the analyses, so they go first.
     delete results_;
     results_ = nullptr;
+    delete analyses_;
+    analyses_ = nullptr;
 }
 
 void TKINORAXMainForm::ResetCalculations() {
