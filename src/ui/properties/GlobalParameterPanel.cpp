@@ -40,7 +40,7 @@ TGlobalParameterPanel::TGlobalParameterPanel(TReactionScheme& scheme, Interactio
         return c ? QChar(c) : QChar();
     };
     callbacks.Accept = [this](const QModelIndex& index, const QString& text) {
-        return AcceptValue(index.row(), text);
+        return closing_ || AcceptValue(index.row(), text);
     };
     delegate_ = new TPropertyCellDelegate(std::move(callbacks), this);
     grid_->setItemDelegateForColumn(1, delegate_);
@@ -51,9 +51,12 @@ TGlobalParameterPanel::TGlobalParameterPanel(TReactionScheme& scheme, Interactio
 }
 
 TGlobalParameterPanel::~TGlobalParameterPanel() {
-    // The focus leaves the grid while the widgets go; the panel is no longer there to
-    // store anything.
+    // The focus leaves the grid and an open editor commits while the widgets go; the
+    // panel stores nothing any more, and the grid goes while the panel is still whole.
     disconnect(focusWatch_);
+    closing_ = true;
+    delete grid_;
+    grid_ = nullptr;
 }
 
 void TGlobalParameterPanel::Refresh() {

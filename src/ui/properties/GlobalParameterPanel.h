@@ -55,6 +55,7 @@ private:
     bool modified_ = false;
     bool pending_ = false; // accepted values not yet stored
     QMetaObject::Connection focusWatch_;
+    bool closing_ = false; // the panel is being destroyed: editors commit nothing
 };
 
 } // namespace kr
