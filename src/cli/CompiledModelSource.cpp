@@ -13,20 +13,6 @@ namespace kr::cli {
 
 namespace {
 
-// Batch machines often have no documents folder; the libraries of the settings then
-// live in the user's data folder instead of ending the program.
-void UseDataFolderForDocuments(Folders& folders) {
-    if (!folders.documents.empty()) return;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::filesystem::path base =
-        data && *data ? std::filesystem::path(data)
-                      : std::filesystem::path(home ? home : "/tmp") / ".local" / "share";
-    std::error_code ec;
-    std::filesystem::create_directories(base, ec);
-    folders.documents = base;
-}
-
 // The settings and work folder behind a compiled run; owns what the source refers to.
 // A failed build is said on stderr with its reason; the settings file is not touched.
 class TCliCompiledSource : public TCompiledModelSource {
@@ -76,7 +62,6 @@ std::optional<TCliSettings> LoadCliSettings(Interaction& ui) {
         settings.Paths = Folders::FromEnvironment("/proc/self/exe");
         // The desktop program and the command line share one settings folder.
         settings.Paths.configuration = settings.Paths.configuration.parent_path() / "kinorax";
-        UseDataFolderForDocuments(settings.Paths);
         TCliSettingsInteraction messages(ui);
         settings.Options = std::make_unique<TOptions>(settings.Paths, messages,
                                                       TCompilerSearch::FromEnvironment());

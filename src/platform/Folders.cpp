@@ -24,6 +24,16 @@ fs::path HomeFolder() {
     return home.empty() ? fs::path("/tmp") : fs::path(home);
 }
 
+// Without a documents folder the user's data folder ($XDG_DATA_HOME, else ~/.local/share)
+// holds the libraries: many Linux accounts have no ~/Documents.
+fs::path DataFolder() {
+    std::string data = Environment("XDG_DATA_HOME");
+    fs::path base = data.empty() ? HomeFolder() / ".local" / "share" : fs::path(data);
+    std::error_code ec;
+    fs::create_directories(base, ec);
+    return fs::is_directory(base, ec) ? base : fs::path();
+}
+
 } // namespace
 
 fs::path PrivateTemporaryFolder(const fs::path& base) {
@@ -63,7 +73,7 @@ Folders Folders::FromEnvironment(const fs::path& executable) {
     Folders folders;
     std::string tmp = Environment("TMPDIR");
     folders.temporary = PrivateTemporaryFolder(tmp.empty() ? fs::path("/tmp") : fs::path(tmp));
-    folders.documents = DocumentsFolder().value_or(fs::path());
+    folders.documents = DocumentsFolder().value_or(DataFolder());
     std::string config = Environment("XDG_CONFIG_HOME");
     fs::path configBase = config.empty() ? HomeFolder() / ".config" : fs::path(config);
     folders.configuration = configBase / executable.stem().string();
