@@ -1,8 +1,10 @@
 // The desktop program: creates the application objects once, hands them to the main
 // window and runs the event loop.
 #include "document/Libraries.h"
+#include "document/OpenDocument.h"
 #include "engine/ConfigurationDataset.h"
 #include "platform/Folders.h"
+#include "platform/InstanceFolder.h"
 #include "settings/Options.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellDialogs.h"
@@ -44,6 +46,11 @@ int main(int argc, char* argv[]) {
     try {
         kr::Folders folders = kr::Folders::FromEnvironment(
             std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()));
+        // Each running program has its own autosave, clipboard and work files; the autosave
+        // document of a program that ended without closing is offered at this start.
+        kr::TInstanceFolder instance(folders.temporary);
+        instance.AdoptLeftFile(kr::TOpenDocument::AutosaveFileName);
+        folders.temporary = instance.path();
         kr::TOptions options(folders, ui, kr::TCompilerSearch::FromEnvironment());
         kr::TConfigurationDataset dataset(ui);
         dataset.Numerical = options.Numerical;

@@ -4,21 +4,35 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace kr {
 namespace {
 
 namespace fs = std::filesystem;
 
+// Sets an environment variable (or removes it) for the life of the object.
+class TEnvironmentVariable {
+public:
+    TEnvironmentVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~TEnvironmentVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 // An account without ~/Documents keeps its libraries in the data folder instead of being
-// refused; ~/Documents is used where it exists. Each test runs in a process of its own, so
-// the environment can be set for it.
+// refused; ~/Documents is used where it exists.
 TEST(FoldersTest, DocumentsFolderFallsBackToTheDataFolder) {
     TPrivateFolder home(fs::temp_directory_path(), "folders-test-");
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::unsetenv("XDG_DOCUMENTS_DIR");
-    ::unsetenv("XDG_DATA_HOME");
-    ::setenv("TMPDIR", home.path().c_str(), 1);
+    TEnvironmentVariable homeVariable("HOME", home.path().c_str());
+    TEnvironmentVariable documents("XDG_DOCUMENTS_DIR", nullptr);
+    TEnvironmentVariable data("XDG_DATA_HOME", nullptr);
 
     Folders without = Folders::FromEnvironment(home.path() / "bin" / "kinorax");
     EXPECT_EQ(without.documents, home.path() / ".local" / "share");

@@ -129,8 +129,7 @@ void TKINORAXMainForm::BuildActions() {
     Action("MassBalanceEquationsAction")->setShortcut(QKeySequence("Ctrl+M"));
     Action("TimeCourseGraphAllAction")->setShortcut(QKeySequence("Ctrl+T"));
     Action("PhasePlaneDiagramAction")->setShortcut(QKeySequence("Ctrl+P"));
-    // Ctrl+N belongs to "&New" as well; the window shortcut goes to New.
-    Action("NumericalTimeCourseDataAction")->setShortcut(QKeySequence("Ctrl+N"));
+    // Ctrl+N is "&New"'s: the data table does not show a key that would replace the scheme.
     Action("NumericalTimeCourseDataAction")->setShortcutContext(Qt::WidgetShortcut);
 
     QMenu* simulation = menuBar()->addMenu(" Simulation");
