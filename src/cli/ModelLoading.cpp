@@ -5,6 +5,8 @@
 #include "expression/RandomGenerator.h"
 #include "platform/NumberFormat.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <iostream>
 
@@ -31,8 +33,16 @@ bool ImportSBMLScheme(TReactionScheme& scheme, const std::string& path, const st
     for (const TSBMLInformationLine& line : information.Lines()) {
         bool shown = allLines || !result.Ok || line.Kind == SBMLLineKind::Warning ||
                      line.Kind == SBMLLineKind::Error;
-        if (shown && !(line.Kind == SBMLLineKind::Note && line.Text.empty()))
-            std::cerr << SBMLLineKindName(line.Kind) << ": " << line.Text << "\n";
+        if (!shown || (line.Kind == SBMLLineKind::Note && line.Text.empty())) continue;
+        // Messages that name their kind themselves ("Error: ...") are not prefixed again.
+        const std::string kind = std::string(SBMLLineKindName(line.Kind)) + ": ";
+        const bool named =
+            line.Text.size() >= kind.size() &&
+            std::equal(kind.begin(), kind.end(), line.Text.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            });
+        std::cerr << (named ? "" : kind) << line.Text << "\n";
     }
     if (!result.Ok) {
         std::cerr << "kinorax-cli: SBML import failed: " << result.ShortError << "\n";

@@ -51,7 +51,7 @@ TEST(SBMLCommandTest, RefusedImportExitsWithTwo) {
     RunResult run =
         RunCli({"import-sbml", Fixture("LevelOne.xml"), "-o", TemporaryPath("never.krm").string()});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("error: Error: WinKINO-RAX supports SBML level 2 or higher.\n"),
+    EXPECT_NE(run.err.find("Error: WinKINO-RAX supports SBML level 2 or higher.\n"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("kinorax-cli: SBML import failed: Unsupported Version.\n"),
@@ -84,7 +84,7 @@ TEST(SBMLCommandTest, HugeDocumentIsRefusedQuickly) {
     RunResult run = RunCli({"import-sbml", huge.string()});
     fs::remove(huge);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("error: Error: The file [" + huge.filename().string() +
+    EXPECT_NE(run.err.find("Error: The file [" + huge.filename().string() +
                            "] is larger than 16 MB and is not read as an SBML document.\n"),
               std::string::npos)
         << run.err;
