@@ -218,6 +218,10 @@ TEST_F(SymbolListTest, DraggingTheSelectionFillsCells) {
     grid.setCurrentCell(0, conc);
     grid.setRangeSelected(QTableWidgetSelectionRange(0, conc, 0, conc), true);
     QRect cell = grid.visualRect(grid.model()->index(0, conc));
+    auto* shown = grid.viewport()->findChild<QWidget*>("FillHandle");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(shown->geometry().contains(cell.bottomRight()));
     QPoint handle = cell.bottomRight();
     QPoint target = grid.visualRect(grid.model()->index(2, conc)).center();
     auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {

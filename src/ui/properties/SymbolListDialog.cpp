@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -234,6 +235,27 @@ TSymbolListDialog::TTab& TSymbolListDialog::AddTab(const QString& type) {
     grid->setItemDelegate(new TPropertyCellDelegate(std::move(callbacks), grid));
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
+    // The fill handle: a small square at the bottom right corner of the selection; the
+    // viewport receives the mouse on it.
+    auto* handle = new QWidget(grid->viewport());
+    handle->setObjectName("FillHandle");
+    handle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    handle->setAutoFillBackground(true);
+    QPalette colours = handle->palette();
+    colours.setColor(QPalette::Window, Qt::black);
+    handle->setPalette(colours);
+    handle->hide();
+    auto place = [this, grid, handle] {
+        QRect at = HandleRect(*grid);
+        handle->setVisible(!at.isNull() && grid->viewport()->rect().intersects(at));
+        handle->setGeometry(at.adjusted(1, 1, -1, -1));
+        handle->raise();
+    };
+    connect(grid, &QTableWidget::itemSelectionChanged, handle, place);
+    connect(grid, &QTableWidget::currentCellChanged, handle, place);
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, handle, place);
+    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, handle, place);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, handle, place);
     tabs_->addTab(grid, type);
     tabList_.push_back(std::move(tab));
     return tabList_.back();
