@@ -252,7 +252,15 @@ TEST_F(SymbolListTest, DraggingTheSelectionFillsCells) {
 }
 
 TEST_F(SymbolListTest, SaveAsWritesOneSheetPerTab) {
-    Open("EnzymeReaction.krm");
+    LoadExample(scheme, "EnzymeReaction.krm");
+    {
+        RecordingInteraction loadUi;
+        TLibraries libraries;
+        ASSERT_TRUE(libraries.LoadStandardSymbols(kStandardSymbols, loadUi));
+        auto sine = libraries.MakeTemplate(libraries.StandardTemplate("Sine Wave"));
+        scheme.CreateSymbol(*scheme.Layers[0], *sine, 300, 300);
+    }
+    dialog.Build();
     EXPECT_EQ(dialog.findChild<QMenuBar*>()->actions().first()->text(), " File ");
     EXPECT_EQ(dialog.SaveAsAction()->text(), "Save &As...");
     ASSERT_NE(dialog.StatusBar(), nullptr);
@@ -279,10 +287,22 @@ TEST_F(SymbolListTest, SaveAsWritesOneSheetPerTab) {
     EXPECT_EQ(reader->GetCell(2, conc).Type, TCell::Kind::Number);
     EXPECT_EQ(reader->GetCell(2, conc).Number, 1.0);
 
+    // The signal sheet leaves out the "Signal Generator" column.
+    const int signalSheet = dialog.TabOf("Sine Wave");
+    ASSERT_GE(signalSheet, 0);
+    reader->PutSheetNo(signalSheet);
+    EXPECT_EQ(reader->GetSheetName(signalSheet), "Sine Wave");
+    EXPECT_EQ(reader->GetString(0, 1), "Symbol Name");
+    EXPECT_EQ(reader->GetCell(0, 2).Type, TCell::Kind::Empty);
+    EXPECT_EQ(reader->GetCell(1, 2).Type, TCell::Kind::Empty);
+
     const std::filesystem::path text = folder.path() / "List.txt";
     EXPECT_FALSE(dialog.SaveWorkbook(text));
     EXPECT_FALSE(std::filesystem::exists(text));
     EXPECT_TRUE(ui.errors.empty());
+    // A folder that does not exist: the error box, nothing written.
+    EXPECT_FALSE(dialog.SaveWorkbook(folder.path() / "missing" / "List.xls"));
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"\r\nFile I/O error."});
 }
 
 TEST(SymbolListKeys, ColumnsFilterTypedKeys) {
