@@ -264,6 +264,9 @@ TEST_F(SymbolListTest, SaveAsWritesOneSheetPerTab) {
     EXPECT_EQ(dialog.findChild<QMenuBar*>()->actions().first()->text(), " File ");
     EXPECT_EQ(dialog.SaveAsAction()->text(), "Save &As...");
     ASSERT_NE(dialog.StatusBar(), nullptr);
+    dialog.SaveAsAction()->showStatusText(dialog.findChild<QMenuBar*>());
+    EXPECT_EQ(dialog.StatusBar()->currentMessage(),
+              "Save the symbol list as Microsoft Excel document with a new name");
     QTableWidget& grid = Grid("Reactant");
     const int conc = ColumnOf(grid, "Concentration");
     grid.item(0, conc)->setText("unknown");

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
@@ -436,6 +437,15 @@ void TSymbolListDialog::accept() {
 void TSymbolListDialog::reject() {
     modified_ = modifiedAtBuild_;
     QDialog::reject();
+}
+
+bool TSymbolListDialog::event(QEvent* event) {
+    // The hints of the menu and the toolbar go to the status bar.
+    if (event->type() == QEvent::StatusTip) {
+        status_->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 TSymbolListDialog::TTab* TSymbolListDialog::TabOfGrid(const QObject* grid) {

@@ -65,6 +65,7 @@ signals:
     void OpenSignalGenerator(kr::TReactant* signal);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
