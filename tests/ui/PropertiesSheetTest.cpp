@@ -1,9 +1,11 @@
 // The property sheet and the global kinetic parameter panel driven as a user does.
 #include "PropertiesTestSupport.h"
 
+#include "document/Libraries.h"
 #include "ui/properties/GlobalParameterPanel.h"
 #include "ui/properties/PropertySheet.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 
 namespace kr::test {
@@ -203,6 +205,56 @@ TEST_F(PropertySheetTest, BoundReactantCannotChangeItsValue) {
     EXPECT_FALSE(Editable("Concentration"));
     EXPECT_FALSE(Editable("Coefficient"));
     EXPECT_FALSE(Editable("Reactant Type"));
+}
+
+TEST_F(PropertySheetTest, TabEndsTheEditAndGoesOneRowDown) {
+    Show("EnzymeReaction.krm", "S");
+    QTableWidget& grid = *sheet.Grid();
+    QLineEdit* editor = DoubleClickCell(grid, sheet.RowOf("Concentration"), 1);
+    ASSERT_NE(editor, nullptr);
+    editor->setText("3");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(target->parameter("Concentration")->Value, "3");
+    EXPECT_EQ(grid.currentRow(), sheet.RowOf("Coefficient"));
+    EXPECT_EQ(OpenLineEditor(grid), nullptr);
+    // Outside the editor as well.
+    QTest::keyClick(&grid, Qt::Key_Tab);
+    EXPECT_EQ(grid.currentRow(), sheet.RowOf("Reactant Type"));
+
+    // A refused value keeps the cursor in its row.
+    editor = DoubleClickCell(grid, sheet.RowOf("Coefficient"), 1);
+    ASSERT_NE(editor, nullptr);
+    editor->setText("0");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0], "\r\nCoefficient is an incorrect value.\t");
+    EXPECT_EQ(grid.currentRow(), sheet.RowOf("Coefficient"));
+    EXPECT_NE(ReopenedEditor(grid), nullptr);
+}
+
+TEST_F(PropertySheetTest, SignalGeneratorButtonReactsToTheFirstClick) {
+    LoadExample(scheme, "EnzymeReaction.krm");
+    RecordingInteraction loadUi;
+    TLibraries libraries;
+    ASSERT_TRUE(libraries.LoadStandardSymbols(
+        std::filesystem::path(KR_SOURCE_DIR) / "resources" / "StandardSymbols.krm", loadUi));
+    std::unique_ptr<TSymbol> sine = libraries.MakeTemplate(libraries.StandardTemplate("Sine Wave"));
+    TSymbol& signal = scheme.CreateSymbol(*scheme.Layers[0], *sine, 300, 300);
+    sheet.resize(260, 300);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    sheet.ShowSymbol(&signal);
+    QTableWidget& grid = *sheet.Grid();
+    const int row = sheet.RowOf("Signal Generator");
+    ASSERT_GE(row, 0);
+    // The signal's parameters are hidden.
+    EXPECT_TRUE(grid.isRowHidden(1));
+    QSignalSpy opened(&sheet, &TPropertySheet::OpenSignalGenerator);
+    auto* open = grid.findChild<QPushButton*>("OpenSignalGenerator");
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(grid.currentRow(), row);
 }
 
 TEST_F(PropertySheetTest, EmptySheetWithoutSymbol) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +48,14 @@ const char* Caption(EquationKind library) {
     }
 }
 
+QComboBox* FalseTrue(bool value, const char* name, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->addItems({"False", "True"});
+    box->setCurrentIndex(value ? 1 : 0);
+    return box;
+}
+
 QSpinBox* Spin(int maximum, int value, const char* name, QWidget* parent) {
     auto* spin = new QSpinBox(parent);
     spin->setRange(0, maximum);
@@ -68,10 +77,20 @@ TDefinitionDialog::TDefinitionDialog(const TDefinitionFields& fields,
 
     name_ = AddLine(NameLabel(fields.Library), "Name", &IsDefinitionNameKey);
     name_->setText(QString::fromStdString(fields.Name));
-    defaultName_ = AddLine("Default Symbol Name", "DefaultSymbolName", &IsDefinitionNameKey);
+    defaultName_ = new QLineEdit(this);
+    defaultName_->setObjectName("DefaultSymbolName");
+    defaultName_->installEventFilter(new TKeyFilter(&IsDefinitionNameKey, defaultName_));
     defaultName_->setText(QString::fromStdString(fields.DefaultSymbolName));
     defaultName_->setMaxLength(MaxDefaultSymbolNameLength);
-    defaultName_->setToolTip("(Up to 5 characters)");
+    {
+        // The length note stands next to the field.
+        auto* row = new QHBoxLayout;
+        row->addWidget(defaultName_);
+        auto* note = new QLabel("(Up to 5 characters)", this);
+        note->setObjectName("DefaultSymbolNameNote");
+        row->addWidget(note);
+        form_->addRow("Default Symbol Name", row);
+    }
     name_->setReadOnly(!fields.IsNew);
     defaultName_->setReadOnly(!fields.IsNew);
     if (reactionStep) {
@@ -108,14 +127,32 @@ TDefinitionDialog::TDefinitionDialog(const TDefinitionFields& fields,
         elseEquation_ = AddLine("Else", "ElseEquation", &IsDefinitionTriggerKey);
         elseEquation_->setText(QString::fromStdString(fields.ElseEquation));
     }
+    if (reactionStep) {
+        stochasticity_ = FalseTrue(fields.Stochasticity, "Stochasticity", this);
+        form_->addRow("Stochasticity", stochasticity_);
+        stochasticityShown_ = fields.Stochasticity;
+        form_->setRowVisible(stochasticity_, stochasticityShown_);
+    }
+    if (fields.Library == EquationKind::AlgebraicEquation) {
+        priority_ = Spin(MaxAlgebraicPriority, fields.Priority, "Priority", this);
+        form_->addRow("Priority", priority_);
+        form_->setRowVisible(priority_, false);
+    }
     if (event) {
         delay_ = AddLine("Delay", "Delay", &IsDefinitionEquationKey);
         delay_->setText(QString::fromStdString(fields.Delay));
-        useTriggerValues_ = new QComboBox(this);
-        useTriggerValues_->setObjectName("UseValuesFromTriggerTime");
-        useTriggerValues_->addItems({"False", "True"});
-        useTriggerValues_->setCurrentIndex(fields.UseValuesFromTriggerTime ? 1 : 0);
+        useTriggerValues_ =
+            FalseTrue(fields.UseValuesFromTriggerTime, "UseValuesFromTriggerTime", this);
         form_->addRow("Use Values From Trigger Time", useTriggerValues_);
+        stateBeforeTime0_ = FalseTrue(fields.StateBeforeTime0, "StateBeforeTime0", this);
+        form_->addRow("State Before Time 0", stateBeforeTime0_);
+        form_->setRowVisible(stateBeforeTime0_, false);
+        persistent_ = FalseTrue(fields.Persistent, "Persistent", this);
+        form_->addRow("Persistent", persistent_);
+        form_->setRowVisible(persistent_, false);
+        priorityEquation_ = AddLine("Priority", "Priority", &IsDefinitionEquationKey);
+        priorityEquation_->setText(QString::fromStdString(fields.PriorityEquation));
+        form_->setRowVisible(priorityEquation_, false);
     }
 
     auto* buttons = new QDialogButtonBox(this);
@@ -165,6 +202,11 @@ TDefinitionFields TDefinitionDialog::Fields() const {
     if (execute_) fields.Execute = execute_->currentText().toStdString();
     if (delay_) fields.Delay = delay_->text().toStdString();
     if (useTriggerValues_) fields.UseValuesFromTriggerTime = useTriggerValues_->currentIndex() == 1;
+    if (stochasticity_) fields.Stochasticity = stochasticity_->currentIndex() == 1;
+    if (priority_) fields.Priority = priority_->value();
+    if (priorityEquation_) fields.PriorityEquation = priorityEquation_->text().toStdString();
+    if (stateBeforeTime0_) fields.StateBeforeTime0 = stateBeforeTime0_->currentIndex() == 1;
+    if (persistent_) fields.Persistent = persistent_->currentIndex() == 1;
     return fields;
 }
 
@@ -184,23 +226,41 @@ QWidget* TDefinitionDialog::FieldWidget(TDefinitionField field) const {
         return delay_;
     case TDefinitionField::NumberOfKineticParameters:
         return parameters_;
+    case TDefinitionField::Priority:
+        if (priorityEquation_) return priorityEquation_;
+        return priority_;
     default:
         return nullptr;
     }
 }
 
+void TDefinitionDialog::keyPressEvent(QKeyEvent* event) {
+    if (stochasticity_ && event->key() == Qt::Key_F12 &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        stochasticityShown_ = !stochasticityShown_;
+        form_->setRowVisible(stochasticity_, stochasticityShown_);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TDefinitionDialog::accept() {
     TDefinitionFields fields = Fields();
-    bool changed = !(fields.Name == initial_.Name &&
-                     fields.MathematicalEquation == initial_.MathematicalEquation &&
-                     fields.NumberOfSubstrates == initial_.NumberOfSubstrates &&
-                     fields.NumberOfModifiers == initial_.NumberOfModifiers &&
-                     fields.NumberOfKineticParameters == initial_.NumberOfKineticParameters &&
-                     fields.BiochemicalSwitch == initial_.BiochemicalSwitch &&
-                     fields.TriggerEquation == initial_.TriggerEquation &&
-                     fields.ElseEquation == initial_.ElseEquation &&
-                     fields.Execute == initial_.Execute && fields.Delay == initial_.Delay &&
-                     fields.UseValuesFromTriggerTime == initial_.UseValuesFromTriggerTime);
+    bool changed =
+        !(fields.Name == initial_.Name &&
+          fields.MathematicalEquation == initial_.MathematicalEquation &&
+          fields.NumberOfSubstrates == initial_.NumberOfSubstrates &&
+          fields.NumberOfModifiers == initial_.NumberOfModifiers &&
+          fields.NumberOfKineticParameters == initial_.NumberOfKineticParameters &&
+          fields.BiochemicalSwitch == initial_.BiochemicalSwitch &&
+          fields.TriggerEquation == initial_.TriggerEquation &&
+          fields.ElseEquation == initial_.ElseEquation && fields.Execute == initial_.Execute &&
+          fields.Delay == initial_.Delay &&
+          fields.UseValuesFromTriggerTime == initial_.UseValuesFromTriggerTime &&
+          fields.Stochasticity == initial_.Stochasticity && fields.Priority == initial_.Priority &&
+          fields.PriorityEquation == initial_.PriorityEquation &&
+          fields.StateBeforeTime0 == initial_.StateBeforeTime0 &&
+          fields.Persistent == initial_.Persistent);
     result_ = AcceptDefinition(fields, changed, context_);
     switch (result_.Outcome) {
     case TDefinitionOutcome::Refused:

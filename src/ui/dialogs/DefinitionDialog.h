@@ -25,6 +25,12 @@ public:
 
     void accept() override;
 
+    // Whether the "Stochasticity" row of the reaction step dialog is shown (Ctrl+F12).
+    bool StochasticityShown() const { return stochasticityShown_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QLineEdit* AddLine(const QString& caption, const char* name, bool (*keyFilter)(char));
     QWidget* FieldWidget(TDefinitionField field) const;
@@ -46,6 +52,14 @@ private:
     QLineEdit* elseEquation_ = nullptr;
     QLineEdit* delay_ = nullptr;
     QComboBox* useTriggerValues_ = nullptr;
+    // Rows kept hidden: stochasticity (reaction steps, Ctrl+F12 shows it), the priorities
+    // and the event's state before time 0 and persistence.
+    QComboBox* stochasticity_ = nullptr;
+    QSpinBox* priority_ = nullptr;
+    QLineEdit* priorityEquation_ = nullptr;
+    QComboBox* stateBeforeTime0_ = nullptr;
+    QComboBox* persistent_ = nullptr;
+    bool stochasticityShown_ = false;
 };
 
 } // namespace kr

@@ -84,6 +84,11 @@ void TPropertyCellDelegate::SetEditorText(QWidget* editor, const QString& text) 
 }
 
 bool TPropertyCellDelegate::eventFilter(QObject* object, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && object == editor_ && callbacks_.Tab &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
+        callbacks_.Tab();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && object == editor_ && callbacks_.FilterKey) {
         auto* key = static_cast<QKeyEvent*>(event);
         QString text = key->text();

@@ -21,6 +21,8 @@ public:
         std::function<QChar(const QModelIndex&, QChar)> FilterKey;
         // Called with the finished text; returns whether the cell takes it.
         std::function<bool(const QModelIndex&, const QString&)> Accept;
+        // Tab in an open editor; unset: the item view's own handling.
+        std::function<void()> Tab;
     };
 
     TPropertyCellDelegate(Callbacks callbacks, QObject* parent);

@@ -62,10 +62,18 @@ TPropertySheet::TPropertySheet(TReactionScheme& scheme, Interaction& ui, QWidget
     callbacks.Accept = [this](const QModelIndex& index, const QString& text) {
         return AcceptValue(index.row(), text);
     };
+    // Tab in an editor ends the edit and goes one row down, as outside the editor.
+    callbacks.Tab = [this] { TabDown(); };
     delegate_ = new TPropertyCellDelegate(std::move(callbacks), this);
     grid_->setItemDelegateForColumn(1, delegate_);
     grid_->installEventFilter(this);
+    grid_->setTabKeyNavigation(false);
     ShowSymbol(nullptr);
+}
+
+TPropertySheet::~TPropertySheet() {
+    // An editor still open when the sheet goes commits nothing into a half-destroyed sheet.
+    delegate_->blockSignals(true);
 }
 
 const TPropertyRow* TPropertySheet::RowAt(int gridRow) const {
@@ -108,7 +116,9 @@ void TPropertySheet::ShowRows() {
             auto* open = new QPushButton("Open...", grid_);
             open->setObjectName("OpenSignalGenerator");
             open->setEnabled(row.Editable || symbol_);
-            connect(open, &QPushButton::clicked, this, [this] {
+            // The button takes the first click and makes its row the current one.
+            connect(open, &QPushButton::clicked, this, [this, r] {
+                grid_->setCurrentCell(r, 1);
                 if (symbol_ && symbol_->family() == SymbolFamily::Reactant)
                     emit OpenSignalGenerator(static_cast<TReactant*>(symbol_));
             });
@@ -192,11 +202,28 @@ void TPropertySheet::EditAgain(int gridRow, const QString& text) {
     });
 }
 
+void TPropertySheet::TabDown() {
+    const int from = grid_->currentRow();
+    if (!delegate_->CommitOpenEditor()) return; // refused: the editor stays on the row
+    for (int r = from + 1; r < grid_->rowCount(); ++r) {
+        const TPropertyRow* row = RowAt(r);
+        if (grid_->isRowHidden(r) || !row || !row->Editable) continue;
+        grid_->setCurrentCell(r, 1);
+        break;
+    }
+    grid_->setFocus();
+}
+
 bool TPropertySheet::CommitPendingEdit() {
     return delegate_->CommitOpenEditor();
 }
 
 bool TPropertySheet::eventFilter(QObject* object, QEvent* event) {
+    if (object == grid_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
+        TabDown();
+        return true;
+    }
     if (object == grid_ && event->type() == QEvent::KeyPress && !delegate_->OpenEditor()) {
         auto* key = static_cast<QKeyEvent*>(event);
         const TPropertyRow* row = RowAt(grid_->currentRow());

@@ -23,6 +23,7 @@ class TPropertySheet : public QWidget {
     Q_OBJECT
 public:
     TPropertySheet(TReactionScheme& scheme, Interaction& ui, QWidget* parent = nullptr);
+    ~TPropertySheet() override;
 
     // Builds the sheet of `symbol`; null shows the empty one-row sheet.
     void ShowSymbol(TSymbol* symbol);
@@ -52,6 +53,8 @@ protected:
 private:
     bool AcceptValue(int gridRow, const QString& text);
     void EditAgain(int gridRow, const QString& text);
+    // Tab: ends editing and moves the cursor one row down.
+    void TabDown();
     void ShowRows();
     void SetRowEditable(int gridRow, bool editable);
     const TPropertyRow* RowAt(int gridRow) const;

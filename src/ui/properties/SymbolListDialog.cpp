@@ -2,6 +2,8 @@
 
 #include "platform/Interaction.h"
 #include "platform/NumberFormat.h"
+#include "results/Workbook.h"
+#include "results/WorkbookStyles.h"
 #include "ui/properties/PropertyCellDelegate.h"
 #include "ui/properties/PropertyRows.h"
 
@@ -10,9 +12,16 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,6 +50,21 @@ std::optional<double> NumberOf(const std::string& text) {
 bool AllowsMinus(const TSymbol& symbol, const std::string& name) {
     const TKineticVariable* p = symbol.parameter(name);
     return p && p->AllowMinusQuantity;
+}
+
+// The block spanned by the selection (one range, however the selection was made up).
+std::optional<QTableWidgetSelectionRange> SelectedBlock(const QTableWidget& grid) {
+    QList<QTableWidgetSelectionRange> ranges = grid.selectedRanges();
+    if (ranges.isEmpty()) return std::nullopt;
+    int top = ranges[0].topRow(), left = ranges[0].leftColumn();
+    int bottom = ranges[0].bottomRow(), right = ranges[0].rightColumn();
+    for (const QTableWidgetSelectionRange& r : ranges) {
+        top = std::min(top, r.topRow());
+        left = std::min(left, r.leftColumn());
+        bottom = std::max(bottom, r.bottomRow());
+        right = std::max(right, r.rightColumn());
+    }
+    return QTableWidgetSelectionRange(top, left, bottom, right);
 }
 
 } // namespace
@@ -74,9 +98,23 @@ TSymbolListDialog::TSymbolListDialog(TReactionScheme& scheme, std::vector<std::s
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (isVisible() && Grid(index)) Grid(index)->setFocus();
     });
+    auto* menuBar = new QMenuBar(this);
+    QMenu* file = menuBar->addMenu(" File ");
+    saveAs_ = file->addAction("Save &As...");
+    saveAs_->setObjectName("SaveAsAction");
+    saveAs_->setToolTip("Save As...");
+    saveAs_->setStatusTip("Save the symbol list as Microsoft Excel document with a new name");
+    connect(saveAs_, &QAction::triggered, this, &TSymbolListDialog::SaveAs);
+    auto* toolBar = new QToolBar(this);
+    toolBar->addAction(saveAs_);
+    status_ = new QStatusBar(this);
+    status_->setSizeGripEnabled(false);
     auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(toolBar);
     layout->addWidget(tabs_);
     layout->addWidget(buttons);
+    layout->addWidget(status_);
 }
 
 QTableWidget* TSymbolListDialog::Grid(int tab) const {
@@ -197,6 +235,28 @@ TSymbolListDialog::TTab& TSymbolListDialog::AddTab(const QString& type) {
     };
     grid->setItemDelegate(new TPropertyCellDelegate(std::move(callbacks), grid));
     grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+    // The fill handle: a small square at the bottom right corner of the selection; the
+    // viewport receives the mouse on it.
+    auto* handle = new QWidget(grid->viewport());
+    handle->setObjectName("FillHandle");
+    handle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    handle->setAutoFillBackground(true);
+    QPalette colours = handle->palette();
+    colours.setColor(QPalette::Window, Qt::black);
+    handle->setPalette(colours);
+    handle->hide();
+    auto place = [this, grid, handle] {
+        QRect at = HandleRect(*grid);
+        handle->setVisible(!at.isNull() && grid->viewport()->rect().intersects(at));
+        handle->setGeometry(at.adjusted(1, 1, -1, -1));
+        handle->raise();
+    };
+    connect(grid, &QTableWidget::itemSelectionChanged, handle, place);
+    connect(grid, &QTableWidget::currentCellChanged, handle, place);
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, handle, place);
+    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, handle, place);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, handle, place);
     tabs_->addTab(grid, type);
     tabList_.push_back(std::move(tab));
     return tabList_.back();
@@ -379,23 +439,285 @@ void TSymbolListDialog::reject() {
     QDialog::reject();
 }
 
+bool TSymbolListDialog::event(QEvent* event) {
+    // The hints of the menu and the toolbar go to the status bar.
+    if (event->type() == QEvent::StatusTip) {
+        status_->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+TSymbolListDialog::TTab* TSymbolListDialog::TabOfGrid(const QObject* grid) {
+    for (TTab& tab : tabList_)
+        if (tab.Grid == grid || (tab.Grid && tab.Grid->viewport() == grid)) return &tab;
+    return nullptr;
+}
+
 bool TSymbolListDialog::eventFilter(QObject* object, QEvent* event) {
-    auto* grid = qobject_cast<QTableWidget*>(object);
-    if (grid && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        QTableWidgetItem* current = grid->currentItem();
-        bool enabled = current && (current->flags() & Qt::ItemIsEditable);
-        QString header = Header(*grid, grid->currentColumn());
-        if (key->key() == Qt::Key_Delete && enabled && header != "Reactant Type" &&
-            header != "Inverse" && header != kSignalGenerator) {
-            for (QTableWidgetItem* item : grid->selectedItems())
-                if ((item->flags() & Qt::ItemIsEditable) && item->column() >= 1) item->setText("");
+    if (auto* editor = qobject_cast<QLineEdit*>(object)) {
+        if (event->type() == QEvent::KeyPress)
+            if (TTab* tab = TabOfGrid(editor->parent()))
+                if (EditorKey(*tab, *editor, *static_cast<QKeyEvent*>(event))) return true;
+        return QDialog::eventFilter(object, event);
+    }
+    TTab* tab = TabOfGrid(object);
+    if (!tab) return QDialog::eventFilter(object, event);
+    if (object == tab->Grid->viewport()) {
+        // The cell editors are children of the viewport: their keys pass the clipboard too.
+        if (event->type() == QEvent::ChildAdded) {
+            // The child is still being constructed: its type is checked on each key.
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        }
+        if (HandleDrag(*tab, *event)) return true;
+        return QDialog::eventFilter(object, event);
+    }
+    if (event->type() == QEvent::KeyPress && GridKey(*tab, *static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::eventFilter(object, event);
+}
+
+bool TSymbolListDialog::GridKey(TTab& tab, QKeyEvent& key) {
+    QTableWidget* grid = tab.Grid;
+    QTableWidgetItem* current = grid->currentItem();
+    bool enabled = current && (current->flags() & Qt::ItemIsEditable);
+    QString header = Header(*grid, grid->currentColumn());
+    bool listColumn = header == "Reactant Type" || header == "Inverse" || header == "Compartment" ||
+                      header == kSignalGenerator;
+    auto editable = [](const QTableWidgetItem* item) {
+        return item && (item->flags() & Qt::ItemIsEditable) && item->column() >= 2;
+    };
+    if (key.modifiers() & Qt::ControlModifier) {
+        if (key.key() != Qt::Key_C && key.key() != Qt::Key_X && key.key() != Qt::Key_V)
+            return false;
+        std::optional<QTableWidgetSelectionRange> block = SelectedBlock(*grid);
+        if (!block || !enabled) return true;
+        const QTableWidgetSelectionRange& range = *block;
+        if (key.key() == Qt::Key_V) {
+            const TCellMatrix& m = tab.Clipboard;
+            if (m.Texts.empty()) return true;
+            if (m.Columns == 1 && m.Rows == 1) {
+                for (QTableWidgetItem* item : grid->selectedItems())
+                    if (editable(item)) item->setText(m.Texts.front());
+            } else {
+                for (int c = 0; c < m.Columns; ++c)
+                    for (int r = 0; r < m.Rows; ++r) {
+                        QTableWidgetItem* item =
+                            grid->item(range.topRow() + r, range.leftColumn() + c);
+                        if (editable(item)) item->setText(m.Texts[c * m.Rows + r]);
+                    }
+            }
             modified_ = true;
             return true;
         }
-        if (!key->text().isEmpty() && key->text()[0].isPrint() && enabled) modified_ = true;
+        // Copying and cutting leave the names alone.
+        if (range.leftColumn() <= 1) return true;
+        TCellMatrix m;
+        m.Columns = range.columnCount();
+        m.Rows = range.rowCount();
+        for (int c = range.leftColumn(); c <= range.rightColumn(); ++c)
+            for (int r = range.topRow(); r <= range.bottomRow(); ++r) {
+                QTableWidgetItem* item = grid->item(r, c);
+                m.Texts.push_back(item ? item->text() : QString());
+                if (key.key() == Qt::Key_X && editable(item)) item->setText("");
+            }
+        tab.Clipboard = std::move(m);
+        if (key.key() == Qt::Key_X) modified_ = true;
+        return true;
     }
-    return QDialog::eventFilter(object, event);
+    if (!enabled) return false;
+    if (key.key() == Qt::Key_Delete && !listColumn) {
+        for (QTableWidgetItem* item : grid->selectedItems())
+            if ((item->flags() & Qt::ItemIsEditable) && item->column() >= 1) item->setText("");
+        modified_ = true;
+        return true;
+    }
+    if (!key.text().isEmpty() && key.text()[0].isPrint() && !(key.modifiers() & Qt::AltModifier)) {
+        // Typing over a cell starts its editor with an empty text; list columns keep their
+        // entry, since an empty list cell is never valid.
+        if (!listColumn) current->setText("");
+        modified_ = true;
+    }
+    return false;
+}
+
+bool TSymbolListDialog::EditorKey(TTab& tab, QLineEdit& editor, QKeyEvent& key) {
+    if (!(key.modifiers() & Qt::ControlModifier)) return false;
+    int column = tab.Grid->currentColumn();
+    int start = editor.hasSelectedText() ? editor.selectionStart() : editor.cursorPosition();
+    switch (key.key()) {
+    case Qt::Key_C:
+    case Qt::Key_X:
+        if (column <= 1) return true;
+        tab.Clipboard = {1, 1, {editor.selectedText()}};
+        if (key.key() == Qt::Key_X && editor.hasSelectedText()) {
+            editor.del();
+            editor.setCursorPosition(start);
+        }
+        return true;
+    case Qt::Key_V:
+        if (tab.Clipboard.Texts.empty()) return true;
+        editor.insert(tab.Clipboard.Texts.front());
+        editor.setCursorPosition(start);
+        return true;
+    default:
+        return false;
+    }
+}
+
+QRect TSymbolListDialog::HandleRect(const QTableWidget& grid) const {
+    std::optional<QTableWidgetSelectionRange> range = SelectedBlock(grid);
+    if (!range || grid.currentColumn() == 1) return {};
+    QRect corner = grid.visualRect(grid.model()->index(range->bottomRow(), range->rightColumn()));
+    return QRect(corner.bottomRight() - QPoint(3, 3), QSize(7, 7));
+}
+
+bool TSymbolListDialog::HandleDrag(TTab& tab, QEvent& event) {
+    QTableWidget* grid = tab.Grid;
+    switch (event.type()) {
+    case QEvent::MouseButtonPress: {
+        auto& mouse = static_cast<QMouseEvent&>(event);
+        if (mouse.button() != Qt::LeftButton) return false;
+        QRect handle = HandleRect(*grid);
+        if (handle.isNull() || !handle.contains(mouse.position().toPoint())) return false;
+        dragStart_ = *SelectedBlock(*grid);
+        dragging_ = true;
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (!dragging_) return false;
+        QPoint at = static_cast<QMouseEvent&>(event).position().toPoint();
+        int row = grid->rowAt(at.y());
+        int column = grid->columnAt(at.x());
+        if (row < 0 || column < 0) return true;
+        grid->clearSelection();
+        grid->setRangeSelected(
+            QTableWidgetSelectionRange(
+                std::min(dragStart_.topRow(), row), std::min(dragStart_.leftColumn(), column),
+                std::max(dragStart_.bottomRow(), row), std::max(dragStart_.rightColumn(), column)),
+            true);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (!dragging_) return false;
+        dragging_ = false;
+        if (std::optional<QTableWidgetSelectionRange> block = SelectedBlock(*grid))
+            FillCells(*grid, dragStart_, *block);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TSymbolListDialog::FillCells(QTableWidget& grid, const QTableWidgetSelectionRange& before,
+                                  const QTableWidgetSelectionRange& after) {
+    // Column 1 (the names) is never written: an edge there counts as column 2.
+    int oL = std::max(before.leftColumn(), 2), oR = before.rightColumn();
+    int nL = std::max(after.leftColumn(), 2), nR = after.rightColumn();
+    int oT = before.topRow(), oB = before.bottomRow();
+    int nT = after.topRow(), nB = after.bottomRow();
+    if (oR < 2 || nR < 2) return;
+    auto text = [&grid](int r, int c) {
+        QTableWidgetItem* item = grid.item(r, c);
+        return item ? item->text() : QString();
+    };
+    bool changed = false;
+    auto put = [&](int r, int c, const QString& t) {
+        QTableWidgetItem* item = grid.item(r, c);
+        if (c < 2 || !item || !(item->flags() & Qt::ItemIsEditable)) return;
+        item->setText(t);
+        changed = true;
+    };
+    if (oL == nL && oR == nR && (oT == nT || oB == nB)) {
+        if (nB > oB) {
+            for (int r = oB; r <= nB; ++r)
+                for (int c = oL; c <= oR; ++c)
+                    put(r, c, text(oB, c));
+        } else if (nT < oT) {
+            for (int r = nT; r <= oT; ++r)
+                for (int c = oL; c <= oR; ++c)
+                    put(r, c, text(oT, c));
+        }
+    } else if (oT == nT && oB == nB && (oL == nL || oR == nR)) {
+        if (nR > oR) {
+            for (int c = oL; c <= nR; ++c)
+                for (int r = oT; r <= oB; ++r)
+                    put(r, c, text(r, oL));
+        } else if (nL < oL) {
+            for (int c = nL; c <= oL; ++c)
+                for (int r = oT; r <= oB; ++r)
+                    put(r, c, text(r, oR));
+        }
+    } else {
+        int top = nB > oB ? oT : nT;
+        int bottom = nB > oB ? nB : oB;
+        if (nR > oR) {
+            QString t = text(oB, oR);
+            for (int c = oR; c <= nR; ++c)
+                for (int r = top; r <= bottom; ++r)
+                    put(r, c, t);
+        }
+        if (nL < oL) {
+            QString t = text(oB, oL);
+            for (int c = nL; c <= oL; ++c)
+                for (int r = top; r <= bottom; ++r)
+                    put(r, c, t);
+        }
+    }
+    if (changed) modified_ = true;
+}
+
+void TSymbolListDialog::SaveAs() {
+    QString name = ChooseFile(this, "Save As",
+                              "Microsoft Excel Documents (*.xlsx);;"
+                              "Microsoft Excel Documents (*.xls)");
+    if (!name.isEmpty()) SaveWorkbook(name.toStdString());
+}
+
+bool TSymbolListDialog::SaveWorkbook(const std::filesystem::path& path) {
+    if (!WorkbookFormatOf(path)) return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool written = true;
+    try {
+        std::unique_ptr<TWorkbookWriter> book = CreateWorkbook(path);
+        book->PutDefFont(WorkbookFontName, WorkbookFontPoints);
+        for (const TTab& tab : tabList_) {
+            book->AddSheet(tab.Caption.toStdString());
+            const QTableWidget& grid = *tab.Grid;
+            for (int c = 0; c < grid.columnCount(); ++c) {
+                // Row 0 of the sheet holds the headers; the "Signal Generator" column and
+                // whatever follows it in that column is left out.
+                for (int r = 0; r <= grid.rowCount(); ++r) {
+                    QString cell =
+                        r == 0 ? Header(grid, c)
+                               : (grid.item(r - 1, c) ? grid.item(r - 1, c)->text() : QString());
+                    if (cell == kSignalGenerator) break;
+                    TCellStyle style;
+                    style.Vertical = VerticalPosition::Center;
+                    if (r == 0 || c == 0) style.BackColor = HeaderBackColor;
+                    std::string text = cell.toStdString();
+                    if (std::optional<double> value = NumberOf(text)) {
+                        style.Horizontal = HorizontalPosition::Right;
+                        book->PutDouble(r, c, *value, style);
+                    } else {
+                        if (cell.compare("unknown", Qt::CaseInsensitive) == 0)
+                            style.Horizontal = HorizontalPosition::Center;
+                        book->PutString(r, c, text, style);
+                    }
+                    book->PutRowHeight(r, WorkbookRowHeight);
+                }
+                book->PutColWidth(c, WorkbookColumnWidth);
+            }
+        }
+        book->PutActiveSheet(0);
+        book->CloseBook();
+    } catch (const std::exception&) {
+        written = false;
+    }
+    QApplication::restoreOverrideCursor();
+    if (!written) ui_.error("\r\nFile I/O error.");
+    return written;
 }
 
 } // namespace kr

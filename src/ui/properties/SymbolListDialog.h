@@ -1,12 +1,18 @@
 #pragma once
 
 #include "model/ReactionScheme.h"
+#include "ui/results/FileChoosers.h"
 
 #include <QDialog>
+#include <QTableWidgetSelectionRange>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+class QAction;
+class QLineEdit;
+class QStatusBar;
 class QTabWidget;
 class QTableWidget;
 
@@ -41,17 +47,39 @@ public:
     void accept() override;
     void reject() override;
 
+    // "Save As...": asks for a file name and writes the list as a workbook.
+    void SaveAs();
+    // Writes every tab as one sheet of a workbook (".xlsx" or ".xls"); any other extension
+    // writes nothing and returns false. A write failure shows "File I/O error.".
+    bool SaveWorkbook(const std::filesystem::path& path);
+    // Fills the cells of the grid from the selection `before` to its dragged extent `after`.
+    void FillCells(QTableWidget& grid, const QTableWidgetSelectionRange& before,
+                   const QTableWidgetSelectionRange& after);
+
+    QAction* SaveAsAction() const { return saveAs_; }
+    QStatusBar* StatusBar() const { return status_; }
+    // Asks for the workbook's file name; tests answer it.
+    TSaveFileChooser ChooseFile = ChooseSaveFile;
+
 signals:
     void OpenSignalGenerator(kr::TReactant* signal);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    // The internal clipboard of a grid: texts column by column.
+    struct TCellMatrix {
+        int Columns = 0;
+        int Rows = 0;
+        std::vector<QString> Texts; // Texts[column * Rows + row]
+    };
     struct TTab {
         QString Caption;
         QTableWidget* Grid = nullptr;
         std::vector<TSymbol*> Symbols; // grid row r shows Symbols[r]
+        TCellMatrix Clipboard;
     };
 
     TTab& AddTab(const QString& type);
@@ -61,11 +89,21 @@ private:
     bool CheckNames();
     void ApplyRows();
     void Focus(int tab, int row, int column);
+    TTab* TabOfGrid(const QObject* grid);
+    bool GridKey(TTab& tab, QKeyEvent& key);
+    bool EditorKey(TTab& tab, QLineEdit& editor, QKeyEvent& key);
+    bool HandleDrag(TTab& tab, QEvent& event);
+    QRect HandleRect(const QTableWidget& grid) const;
 
     TReactionScheme& scheme_;
     std::vector<std::string> paletteTypes_;
     Interaction& ui_;
     QTabWidget* tabs_;
+    QAction* saveAs_;
+    QStatusBar* status_;
+    // The selection when a drag of its fill handle began; no range while not dragging.
+    QTableWidgetSelectionRange dragStart_;
+    bool dragging_ = false;
     std::vector<TTab> tabList_;
     bool modified_ = false;
     bool modifiedAtBuild_ = false;
