@@ -168,4 +168,12 @@ void TKINORAXMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
 }
 
+bool TKINORAXMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && watched == tabs_->tabBar()) {
+        event->accept();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 } // namespace kr
