@@ -20,6 +20,7 @@
 #include "ui/analyses/SignalGeneratorForm.h"
 #include "ui/analyses/VirtualLabForm.h"
 #include "ui/results/CalculationDataForm.h"
+#include "ui/results/GraphPreferences.h"
 #include "ui/results/MassBalanceForm.h"
 #include "ui/results/PhasePlaneDiagramForm.h"
 #include "ui/results/ResultWindows.h"
@@ -295,6 +296,72 @@ TEST_F(AnalysesTest, VirtualLabPausesAtABreakPointAndTakesAPerturbation) {
     for (std::string line; std::getline(in, line);)
         ++lines;
     EXPECT_EQ(lines, data.RowCount - 1);
+}
+
+TEST_F(AnalysesTest, VirtualLabGraphDrawsWithTheGraphPreferencesAndGivesTheirListsBack) {
+    TTimeCourseGraphPreference preference;
+    preference.LineWidth = 3;
+    preference.VariableColours[1] = 0x123456;
+    preference.GraphVariables = {"old"};
+    preference.RightAxisVariables = {"old"};
+    windows->SetGraphPreference(&preference);
+    TModalScript script;
+    script.On<TVirtualLabForm>([&](TVirtualLabForm* form) {
+        QCustomPlot* graph = form->Graph();
+        ASSERT_GE(graph->graphCount(), 2);
+        EXPECT_EQ(graph->graph(1)->pen().color(), QColor(0x12, 0x34, 0x56));
+        EXPECT_EQ(graph->graph(0)->pen().width(), 3);
+        // While the window is open every variable is listed and on the left axis.
+        ASSERT_EQ(preference.GraphVariables.size(), static_cast<size_t>(graph->graphCount()));
+        EXPECT_EQ(QString::fromStdString(preference.GraphVariables[0]), graph->graph(0)->name());
+        EXPECT_EQ(preference.LeftAxisVariables, preference.GraphVariables);
+        EXPECT_TRUE(preference.RightAxisVariables.empty());
+        EXPECT_EQ(form->width(), 939);
+
+        // A double-click on a series picks its colour, kept in the preferences.
+        form->ChooseColourOf = [](QWidget*, const QColor&) { return QColor(10, 20, 30); };
+        emit graph->plottableDoubleClick(graph->graph(0), 0, nullptr);
+        EXPECT_EQ(graph->graph(0)->pen().color(), QColor(10, 20, 30));
+        EXPECT_EQ(preference.VariableColours[0], 0x0A141Eu);
+        // Cancelled: nothing changes.
+        form->ChooseColourOf = [](QWidget*, const QColor&) { return QColor(); };
+        emit graph->plottableDoubleClick(graph->graph(0), 0, nullptr);
+        EXPECT_EQ(graph->graph(0)->pen().color(), QColor(10, 20, 30));
+
+        // The preference window puts the first variable on the right axis and fixes the
+        // left scale: the window widens and the axes follow.
+        const std::string first = preference.GraphVariables[0];
+        std::function<void()> edit = [&] {
+            preference.RightAxisVariables = {first};
+            preference.LeftAxisVariables.erase(preference.LeftAxisVariables.begin());
+            preference.LeftAxisAuto = false;
+            preference.LeftAxisMin = 0;
+            preference.LeftAxisMax = 7;
+        };
+        QObject::connect(form, &TVirtualLabForm::GraphPreferencesRequested, form, [&] { edit(); });
+        QTest::mouseClick(form->GraphPreferencesButton(), Qt::LeftButton);
+        EXPECT_EQ(form->width(), 999);
+        EXPECT_EQ(graph->graph(0)->valueAxis(), graph->yAxis2);
+        EXPECT_EQ(graph->graph(1)->valueAxis(), graph->yAxis);
+        EXPECT_EQ(graph->yAxis2->label(), graph->graph(0)->name());
+        EXPECT_FALSE(graph->yAxis->label().split(", ").contains(graph->graph(0)->name()));
+        EXPECT_DOUBLE_EQ(graph->yAxis->range().upper, 7.0);
+        edit = [&] {
+            preference.RightAxisVariables.clear();
+            preference.LeftAxisVariables = preference.GraphVariables;
+        };
+        QTest::mouseClick(form->GraphPreferencesButton(), Qt::LeftButton);
+        EXPECT_EQ(form->width(), 939);
+        EXPECT_EQ(graph->graph(0)->valueAxis(), graph->yAxis);
+        QTest::mouseClick(form->CancelButton(), Qt::LeftButton);
+    });
+    script.Start();
+    windows->OpenVirtualLab(nullptr);
+    EXPECT_TRUE(script.Done());
+    // The lists are given back; the chosen colour stays.
+    EXPECT_EQ(preference.GraphVariables, std::vector<std::string>{"old"});
+    EXPECT_EQ(preference.RightAxisVariables, std::vector<std::string>{"old"});
+    EXPECT_EQ(preference.VariableColours[0], 0x0A141Eu);
 }
 
 TEST_F(AnalysesTest, SignalGeneratorRefusesBadInputWithTheMessages) {

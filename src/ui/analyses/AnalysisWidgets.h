@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,9 @@ private:
 // it: the header row and the row-number column are not editable; a printable key clears the
 // cell and starts editing; Enter ends editing and moves down; Ctrl+C, Ctrl+X and Ctrl+V copy
 // and paste blocks through a buffer of the grid (not the system clipboard); Delete empties
-// the selected cells. Signals Edited() after a change made by the user.
+// the selected cells. Dragging an edge of the selection outwards enlarges it and fills the
+// added cells with the values of the row or column that formed that edge. Signals Edited()
+// after a change made by the user.
 class TNumberGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -56,10 +59,24 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // A drag of one edge of the selection: the selection as it was and the edge.
+    struct TFillDrag {
+        QTableWidgetSelectionRange Original;
+        Qt::Edge Edge;
+        QTableWidgetSelectionRange Current;
+    };
     void CopySelection(bool cut);
     void Paste();
+    // The edge of the selection under a viewport point, if any.
+    std::optional<Qt::Edge> SelectionEdgeAt(const QPoint& at) const;
+    void FollowFillDrag(const QPoint& at);
+    void Fill(const QTableWidgetSelectionRange& original, const QTableWidgetSelectionRange& grown);
+    std::optional<TFillDrag> fill_;
     std::vector<std::vector<QString>> buffer_;
     int firstEditable_ = 0;
 };

@@ -244,6 +244,7 @@ void TAnalysisWindows::OpenVirtualLab(QWidget* parent) {
     }
     lab.SecondsPerTimeUnit = VirtualLabPace;
     TVirtualLabForm form(lab, dataset_, vl_, ui_, parent);
+    if (graphPreference_) form.UseGraphPreference(*graphPreference_);
     connect(&form, &TVirtualLabForm::GraphPreferencesRequested, this,
             &TAnalysisWindows::GraphPreferencesRequested);
     virtualLab_ = &form;

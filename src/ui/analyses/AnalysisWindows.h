@@ -27,6 +27,7 @@ class TOptions;
 class TCalcResultsForm;
 class TReactant;
 class TVirtualLabForm;
+struct TTimeCourseGraphPreference;
 struct Folders;
 
 // The analyses of the " Simulation" menu: parameter scanning, parameter estimation with its
@@ -60,6 +61,10 @@ public:
     TEstimationResultsForm* EstimationResults() const { return estimationResults_; }
     TGAProgressForm* LastGAProgress() const { return gaProgress_; }
     TVirtualLabForm* VirtualLab() const { return virtualLab_; }
+    // The time-course graph preferences the Virtual Lab's live graph draws with.
+    void SetGraphPreference(TTimeCourseGraphPreference* preference) {
+        graphPreference_ = preference;
+    }
     TScanConditions& ScanConditions() { return scan_; }
     TOptConditions& OptConditions() { return opt_; }
     TVLConditions& VLConditions() { return vl_; }
@@ -103,6 +108,7 @@ private:
     QPointer<TEstimationResultsForm> estimationResults_;
     QPointer<TGAProgressForm> gaProgress_;
     QPointer<TVirtualLabForm> virtualLab_;
+    TTimeCourseGraphPreference* graphPreference_ = nullptr;
     QPointer<QWidget> signalGenerator_;
     std::vector<std::unique_ptr<class TPrivateFolder>> workFolders_;
 };

@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -74,6 +75,8 @@ TExperimentDataForm::TExperimentDataForm(Interaction& ui, QWidget* parent)
     tabs_ = new QTabWidget;
     tabs_->setTabPosition(QTabWidget::South);
     tabs_->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    tabs_->tabBar()->setAcceptDrops(true);
+    tabs_->tabBar()->installEventFilter(this);
     connect(tabs_->tabBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const int index = tabs_->tabBar()->tabAt(at);
         QMenu menu;
@@ -280,6 +283,51 @@ void TExperimentDataForm::DeleteSheet(int index) {
     if (SheetCount() == 0) {
         nextSheetNumber_ = 1;
         CreateSheet();
+    }
+}
+
+bool TExperimentDataForm::DroppableFile(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == "xlsx" || suffix == "xls" || suffix == "csv";
+}
+
+bool TExperimentDataForm::DropFile(const QString& path) {
+    if (!DroppableFile(path)) return false;
+    if (QFileInfo(path).suffix().compare("csv", Qt::CaseInsensitive) == 0) return ImportCsv(path);
+    if (!AskSaveChanges()) return false;
+    return OpenWorkbook(path);
+}
+
+bool TExperimentDataForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != tabs_->tabBar()) return QDialog::eventFilter(watched, event);
+    // The first local file of a drop that is a workbook or a CSV file.
+    auto droppedFile = [](const QMimeData* data) {
+        if (data && data->hasUrls())
+            for (const QUrl& url : data->urls())
+                if (url.isLocalFile() && DroppableFile(url.toLocalFile())) return url.toLocalFile();
+        return QString();
+    };
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (droppedFile(drag->mimeData()).isEmpty()) {
+            drag->ignore();
+        } else {
+            drag->acceptProposedAction();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString path = droppedFile(drop->mimeData());
+        if (path.isEmpty()) return true;
+        drop->acceptProposedAction();
+        DropFile(path);
+        return true;
+    }
+    default:
+        return QDialog::eventFilter(watched, event);
     }
 }
 

@@ -43,6 +43,11 @@ public:
     void InsertRow(int row);
     void DeleteRow(int row);
     void Next();
+    // A file dropped on the sheet tabs: a workbook is opened (after the save question), a
+    // CSV file imported into the active sheet. False when the file is of neither kind.
+    bool DropFile(const QString& path);
+    // The files a drop may bring.
+    static bool DroppableFile(const QString& path);
 
     // The sheets as the grids hold them.
     std::vector<TExperimentSheet> Sheets() const;
@@ -55,6 +60,9 @@ public:
     // File choosers; tests replace them. `save` asks for a file to write.
     std::function<QString(bool save, const QString& filter)> ChooseFile;
     std::function<QString(const QString& current)> AskSheetName;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void AddSheet(const TExperimentSheet& sheet);

@@ -3,6 +3,7 @@
 #include "platform/Interaction.h"
 #include "platform/NumberFormat.h"
 #include "ui/analyses/AnalysisWidgets.h"
+#include "ui/results/GraphPreferences.h"
 
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -28,12 +29,20 @@ QColor SeriesColour(int index) {
     return colours[index % (sizeof colours / sizeof colours[0])];
 }
 
-// The value axis over the visible series, from 0 (or below it) with a margin above.
-void RescaleValues(QCustomPlot* plot) {
+// Window widths: without and with a right value axis.
+constexpr int NarrowWidth = 939;
+constexpr int WideWidth = 999;
+
+QColor RgbOf(std::uint32_t rgb) {
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+// A value axis over its visible series, from 0 (or below it) with a margin above.
+void RescaleValues(QCustomPlot* plot, QCPAxis* axis) {
     bool any = false;
     QCPRange range(0.0, 0.0);
     for (int i = 0; i < plot->graphCount(); ++i) {
-        if (!plot->graph(i)->visible()) continue;
+        if (!plot->graph(i)->visible() || plot->graph(i)->valueAxis() != axis) continue;
         bool found = false;
         QCPRange r = plot->graph(i)->getValueRange(found);
         if (!found) continue;
@@ -41,7 +50,7 @@ void RescaleValues(QCustomPlot* plot) {
         any = true;
     }
     if (!any || range.upper <= range.lower) range.upper = range.lower + 1.0;
-    plot->yAxis->setRange(range.lower, range.upper + 0.05 * (range.upper - range.lower));
+    axis->setRange(range.lower, range.upper + 0.05 * (range.upper - range.lower));
 }
 
 QString GridValue(double value) {
@@ -191,7 +200,7 @@ TVirtualLabForm::TVirtualLabForm(TVirtualLab& lab, TConfigurationDataset& datase
     // The value axis title names the series drawn against it.
     graph_->yAxis->setLabel(names.join(", "));
     graph_->xAxis->setRange(0, dataset.CalcData.DataEndTime);
-    RescaleValues(graph_);
+    RefreshAxes();
     top->addWidget(graph_, 1);
 
     // Ready.
@@ -208,7 +217,13 @@ TVirtualLabForm::TVirtualLabForm(TVirtualLab& lab, TConfigurationDataset& datase
     connect(abort_, &QPushButton::clicked, this, &TVirtualLabForm::OnAbort);
     connect(ok_, &QPushButton::clicked, this, &TVirtualLabForm::OnOk);
     connect(breakPoints_, &QPushButton::clicked, this, &TVirtualLabForm::OnBreakPoints);
-    connect(preferences_, &QPushButton::clicked, this, &TVirtualLabForm::GraphPreferencesRequested);
+    connect(preferences_, &QPushButton::clicked, this, [this] {
+        emit GraphPreferencesRequested();
+        GraphPreferencesChanged();
+    });
+    connect(
+        graph_, &QCustomPlot::plottableDoubleClick, this,
+        [this](QCPAbstractPlottable* series, int, QMouseEvent*) { OnSeriesDoubleClicked(series); });
 
     // The run reports on its own thread; the window shows it on the GUI thread.
     lab_.OnOutput = [this](const TVLOutput& out) {
@@ -225,13 +240,87 @@ TVirtualLabForm::TVirtualLabForm(TVirtualLab& lab, TConfigurationDataset& datase
         values = form.Values();
         return true;
     };
-    resize(939, 560);
+    resize(NarrowWidth, 560);
 }
 
 TVirtualLabForm::~TVirtualLabForm() {
     StopThread();
     lab_.OnOutput = {};
     lab_.OnResume = {};
+    if (preference_ && savedLists_.size() == 5) {
+        preference_->GraphVariables = std::move(savedLists_[0]);
+        preference_->SelectedVariables = std::move(savedLists_[1]);
+        preference_->LeftAxisVariables = std::move(savedLists_[2]);
+        preference_->RightAxisVariables = std::move(savedLists_[3]);
+        preference_->UnselectedVariables = std::move(savedLists_[4]);
+    }
+}
+
+void TVirtualLabForm::UseGraphPreference(TTimeCourseGraphPreference& preference) {
+    preference_ = &preference;
+    savedLists_ = {preference.GraphVariables, preference.SelectedVariables,
+                   preference.LeftAxisVariables, preference.RightAxisVariables,
+                   preference.UnselectedVariables};
+    std::vector<std::string> names;
+    for (int i = 0; i < graph_->graphCount(); ++i)
+        names.push_back(ToStd(graph_->graph(i)->name()));
+    preference.GraphVariables = names;
+    preference.SelectedVariables = names;
+    preference.LeftAxisVariables = names;
+    preference.RightAxisVariables.clear();
+    preference.UnselectedVariables.clear();
+    ApplySeriesPens();
+    graph_->replot();
+}
+
+void TVirtualLabForm::ApplySeriesPens() {
+    if (!preference_) return;
+    for (int i = 0; i < graph_->graphCount(); ++i)
+        graph_->graph(i)->setPen(
+            QPen(RgbOf(preference_->VariableColours[i % 25]), preference_->LineWidth));
+}
+
+void TVirtualLabForm::GraphPreferencesChanged() {
+    if (!preference_) return;
+    ApplySeriesPens();
+    QStringList left, right;
+    for (int i = 0; i < graph_->graphCount(); ++i) {
+        QCPGraph* series = graph_->graph(i);
+        const std::string name = ToStd(series->name());
+        const auto& rightList = preference_->RightAxisVariables;
+        const bool onRight = std::find(rightList.begin(), rightList.end(), name) != rightList.end();
+        series->setValueAxis(onRight ? graph_->yAxis2 : graph_->yAxis);
+        (onRight ? right : left) << series->name();
+    }
+    graph_->yAxis->setLabel(left.join(", "));
+    graph_->yAxis2->setLabel(right.join(", "));
+    graph_->yAxis2->setVisible(!right.isEmpty());
+    RefreshAxes();
+    resize(right.isEmpty() ? NarrowWidth : WideWidth, height());
+}
+
+void TVirtualLabForm::RefreshAxes() {
+    RescaleValues(graph_, graph_->yAxis);
+    RescaleValues(graph_, graph_->yAxis2);
+    if (!preference_) return;
+    if (!preference_->LeftAxisAuto)
+        graph_->yAxis->setRange(preference_->LeftAxisMin, preference_->LeftAxisMax);
+    if (!preference_->RightAxisAuto)
+        graph_->yAxis2->setRange(preference_->RightAxisMin, preference_->RightAxisMax);
+}
+
+void TVirtualLabForm::OnSeriesDoubleClicked(QCPAbstractPlottable* series) {
+    int index = -1;
+    for (int i = 0; i < graph_->graphCount(); ++i)
+        if (graph_->graph(i) == series) index = i;
+    if (index < 0) return;
+    const QColor colour = ChooseColourOf(this, series->pen().color());
+    if (!colour.isValid()) return;
+    if (preference_) preference_->VariableColours[index % 25] = colour.rgb() & 0xFFFFFF;
+    QPen pen = series->pen();
+    pen.setColor(colour);
+    series->setPen(pen);
+    graph_->replot();
 }
 
 void TVirtualLabForm::StopThread() {
@@ -292,7 +381,7 @@ void TVirtualLabForm::ShowOutput(const TVLOutput& out) {
             grid_->item(i, 1)->setText(out.Hidden ? QString() : GridValue(out.Values[i + 1]));
     }
     if (!out.Hidden) {
-        RescaleValues(graph_);
+        RefreshAxes();
         graph_->replot(QCustomPlot::rpQueuedReplot);
     }
     if (out.Paused) {
@@ -305,7 +394,7 @@ void TVirtualLabForm::ShowOutput(const TVLOutput& out) {
         breakPoints_->setEnabled(true);
         for (int i = 0; i < graph_->graphCount(); ++i)
             graph_->graph(i)->setVisible(true);
-        RescaleValues(graph_);
+        RefreshAxes();
         graph_->replot();
         stored_.clear();
         for (int i = 0; i < variables; ++i)
@@ -351,7 +440,7 @@ void TVirtualLabForm::OnRestart() {
     // The changed variables jump at the pause time.
     for (const auto& [column, value] : changes)
         graph_->graph(column - 1)->addData(lab_.CurrentTime(), value);
-    RescaleValues(graph_);
+    RefreshAxes();
     graph_->replot();
     paused_ = false;
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -406,7 +495,7 @@ void TVirtualLabForm::RunEnded(int result) {
             grid_->item(i, 1)->setText(GridValue(std::abs(v) < 1e-50 ? 0.0 : v));
         }
     }
-    RescaleValues(graph_);
+    RefreshAxes();
     graph_->replot();
 }
 

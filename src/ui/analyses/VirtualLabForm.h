@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyses/VirtualLab.h"
+#include "ui/results/FileChoosers.h"
 
 #include <QDialog>
 
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+class QCPAbstractPlottable;
 class QCustomPlot;
 class QLabel;
 class QPlainTextEdit;
@@ -17,6 +19,7 @@ class QTableWidget;
 namespace kr {
 
 class Interaction;
+struct TTimeCourseGraphPreference;
 
 // The "Break Points" window: five times (0 .. 10000), "Clear", "Ok", "Cancel".
 class TBreakPointsForm : public QDialog {
@@ -60,6 +63,16 @@ public:
 
     // Opens the break-point window; tests replace it to answer without a user.
     std::function<bool(std::array<double, 5>&)> EditBreakPoints;
+    // Picks a series colour (an invalid colour: cancelled); tests replace it.
+    TColourChooser ChooseColourOf = ChooseColour;
+
+    // The time-course graph preferences the live graph draws with: while the window is open
+    // every variable is listed and drawn against the left axis; the lists are given back
+    // when the window goes. Colours and line width are taken from them.
+    void UseGraphPreference(TTimeCourseGraphPreference& preference);
+    // After the preference window: series axes, axis titles and scales again, and the
+    // window wider when some variable is on the right axis.
+    void GraphPreferencesChanged();
 
 signals:
     // "Graph Preferences..." was pressed (the preference window belongs to the graphs).
@@ -82,6 +95,10 @@ private:
     void ShowNextBreakPoint();
     bool ValidateRow(int row);
     void StopThread();
+    void ApplySeriesPens();
+    // Value axes: the stored ranges of the preferences, or scaled over their series.
+    void RefreshAxes();
+    void OnSeriesDoubleClicked(QCPAbstractPlottable* series);
 
     TVirtualLab& lab_;
     TConfigurationDataset& dataset_;
@@ -97,6 +114,9 @@ private:
     bool paused_ = false, ended_ = false, validating_ = false;
     std::chrono::steady_clock::time_point lastRepaint_;
     std::vector<double> repaintMs_;
+    TTimeCourseGraphPreference* preference_ = nullptr;
+    // The preference lists as they were before the window took them.
+    std::vector<std::vector<std::string>> savedLists_;
 };
 
 } // namespace kr

@@ -112,6 +112,18 @@ void TEditAreaFrame::resizeEvent(QResizeEvent* event) {
     UpdateExtent();
 }
 
+void TEditAreaFrame::wheelEvent(QWheelEvent* event) {
+    // One line per notch; the selection marks are drawn from the symbols' layer positions,
+    // so they move along with the layer.
+    event->accept();
+    constexpr int Notch = 120;
+    wheelRest_ += event->angleDelta().y();
+    const int notches = wheelRest_ / Notch;
+    wheelRest_ -= notches * Notch;
+    QScrollBar* bar = verticalScrollBar();
+    if (notches != 0) bar->setValue(bar->value() - notches * bar->singleStep());
+}
+
 void TEditAreaFrame::scrollContentsBy(int, int) {
     viewport()->update();
 }

@@ -101,6 +101,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -166,6 +167,7 @@ private:
     bool leftDown_ = false;
     bool keyMoveSnapshot_ = true;
     bool blinkPhase_ = false;
+    int wheelRest_ = 0; // angle of a partial wheel notch
 };
 
 } // namespace kr

@@ -97,8 +97,11 @@ void TKINORAXMainForm::BuildLayout() {
     paletteBox_->setMinimumWidth(250);
     const char* titles[] = {" Standard Symbols ", " Reaction Step Library ",
                             " Algebraic Equation Library ", " Event Library"};
+    // The wheel scrolls the standard and reaction step palettes by 30 pixels a notch.
+    constexpr int PaletteWheelStep = 30;
     for (const char* title : titles) {
         auto* palette = new TPalette;
+        if (palettes_.size() < 2) palette->SetWheelStep(PaletteWheelStep);
         palette->setObjectName(QString(title).trimmed());
         connect(palette, &TPalette::EntryChosen, this, &TKINORAXMainForm::PlacePaletteEntry);
         paletteBox_->addItem(palette, title);
@@ -114,6 +117,8 @@ void TKINORAXMainForm::BuildLayout() {
     tabs_->setMovable(true);
     tabs_->setDocumentMode(true);
     tabs_->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The wheel does not switch layers.
+    tabs_->tabBar()->installEventFilter(this);
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int) {
         for (int i = 0; i < tabs_->count(); ++i)
             if (i != tabs_->currentIndex())

@@ -33,6 +33,7 @@ void TKINORAXMainForm::BuildCalculations() {
     connect(results_, &TResultWindows::RunFinished, this, &TKINORAXMainForm::UpdateActions);
     // Data of the other calculations is shown by the same result windows, in their variant.
     results_->AttachAnalyses(*analyses_);
+    analyses_->SetGraphPreference(&results_->Preferences().TimeCourse);
     connect(analyses_, &TAnalysisWindows::GraphPreferencesRequested, this,
             &TKINORAXMainForm::ShowGraphPreferences);
 }
@@ -131,6 +132,11 @@ void TKINORAXMainForm::ShowGraphPreferences() {
     QWidget* parent = QApplication::activeModalWidget();
     TTimeCourseGraphPreferenceDialog dialog(results_->Preferences().TimeCourse, ui_,
                                             parent ? parent : this);
+    // The Virtual Lab's time axis and line width are its own.
+    if (analyses_->VirtualLab()) {
+        dialog.BottomGroup->setEnabled(false);
+        dialog.LineWidth->setEnabled(false);
+    }
     dialogs_.RunDialog(dialog);
 }
 

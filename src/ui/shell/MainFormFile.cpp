@@ -168,4 +168,27 @@ void TKINORAXMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
 }
 
+bool TKINORAXMainForm::event(QEvent* event) {
+    // Modes end when another window takes over. A window the edit area itself opens modally
+    // (the number of symbols to place, a message) leaves the mode it asks for alone; the
+    // rest is checked once the activation has settled, so that a quick return changes
+    // nothing.
+    if (event->type() == QEvent::WindowDeactivate && !QApplication::activeModalWidget())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isActiveWindow()) LeaveModes();
+            },
+            Qt::QueuedConnection);
+    return QMainWindow::event(event);
+}
+
+bool TKINORAXMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && watched == tabs_->tabBar()) {
+        event->accept();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 } // namespace kr

@@ -4,6 +4,8 @@
 #include "ui/editor/SymbolFace.h"
 
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace kr {
 
@@ -28,6 +30,7 @@ TPalette::TPalette(QWidget* parent) : QListWidget(parent) {
     setSpacing(0);
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setStyleSheet("QListWidget { background: palette(window); outline: none; }"
                   "QListWidget::item { height: 32px; padding-left: 6px; color: black; }"
                   "QListWidget::item:hover { color: red; background: transparent; }"
@@ -53,6 +56,18 @@ void TPalette::SetEntries(const std::vector<pugi::xml_node>& entries, const TLib
         item->setToolTip(type);
         entries_.push_back(entry);
     }
+}
+
+void TPalette::wheelEvent(QWheelEvent* event) {
+    // Taken here either way, so that no panel around the palette scrolls instead.
+    event->accept();
+    if (wheelStep_ <= 0) return;
+    constexpr int Notch = 120;
+    wheelRest_ += event->angleDelta().y();
+    const int notches = wheelRest_ / Notch;
+    wheelRest_ -= notches * Notch;
+    if (notches != 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - notches * wheelStep_);
 }
 
 int TPalette::IndexOf(const QString& symbolType) const {

@@ -24,12 +24,20 @@ public:
     int EntryCount() const { return static_cast<int>(entries_.size()); }
     // The row of the entry of `symbolType`, or -1.
     int IndexOf(const QString& symbolType) const;
+    // Pixels one wheel notch scrolls the palette; 0 leaves the wheel without effect.
+    void SetWheelStep(int pixels) { wheelStep_ = pixels; }
+    int WheelStep() const { return wheelStep_; }
 
 signals:
     void EntryChosen(pugi::xml_node entry);
 
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
 private:
     std::vector<pugi::xml_node> entries_;
+    int wheelStep_ = 0;
+    int wheelRest_ = 0; // angle of a partial notch, from high-resolution wheels
 };
 
 } // namespace kr
