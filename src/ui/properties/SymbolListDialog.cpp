@@ -133,16 +133,27 @@ QString TSymbolListDialog::Header(const QTableWidget& grid, int column) const {
     return item ? item->text() : QString();
 }
 
-void TSymbolListDialog::Build() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    modifiedAtBuild_ = modified_;
-    namesChanged_ = false;
+// The grids go one by one; while a grid goes its editor's events still pass the dialog's
+// filter and an open editor commits, so the tab list forgets the grids first.
+void TSymbolListDialog::RemoveTabs() {
+    tabList_.clear();
     while (tabs_->count() > 0) {
         QWidget* page = tabs_->widget(0);
         tabs_->removeTab(0);
         delete page;
     }
-    tabList_.clear();
+}
+
+TSymbolListDialog::~TSymbolListDialog() {
+    closing_ = true;
+    RemoveTabs();
+}
+
+void TSymbolListDialog::Build() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    modifiedAtBuild_ = modified_;
+    namesChanged_ = false;
+    RemoveTabs();
 
     std::vector<TReactant*> reactants = scheme_.NonShortcutReactants();
     std::vector<TReaction*> reactions = scheme_.ReactionSymbols();
@@ -226,6 +237,7 @@ TSymbolListDialog::TTab& TSymbolListDialog::AddTab(const QString& type) {
         return c ? QChar(c) : QChar();
     };
     callbacks.Accept = [this, grid](const QModelIndex& index, const QString& text) {
+        if (closing_) return true;
         QTableWidgetItem* item = grid->item(index.row(), index.column());
         if (item && item->text() != text) {
             item->setText(text);

@@ -31,6 +31,7 @@ public:
     // come first.
     TSymbolListDialog(TReactionScheme& scheme, std::vector<std::string> paletteTypes,
                       Interaction& ui, QWidget* parent = nullptr);
+    ~TSymbolListDialog() override;
 
     // Builds the tabs from the scheme (before every showing).
     void Build();
@@ -98,7 +99,9 @@ private:
     TReactionScheme& scheme_;
     std::vector<std::string> paletteTypes_;
     Interaction& ui_;
+    void RemoveTabs();
     QTabWidget* tabs_;
+    bool closing_ = false; // the dialog is being destroyed: editors commit nothing
     QAction* saveAs_;
     QStatusBar* status_;
     // The selection when a drag of its fill handle began; no range while not dragging.
