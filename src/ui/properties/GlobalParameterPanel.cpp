@@ -95,21 +95,7 @@ bool TGlobalParameterPanel::AcceptValue(int row, const QString& text) {
 }
 
 void TGlobalParameterPanel::EditAgain(int row, const QString& text) {
-    if (QWidget* editor = delegate_->OpenEditor()) {
-        TPropertyCellDelegate::SetEditorText(editor, text);
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
-    }
-    QTimer::singleShot(0, this, [this, row, text] {
-        QTableWidgetItem* item = grid_->item(row, 1);
-        if (!item) return;
-        grid_->setCurrentItem(item);
-        if (!delegate_->OpenEditor()) grid_->editItem(item);
-        if (QWidget* editor = delegate_->OpenEditor()) {
-            TPropertyCellDelegate::SetEditorText(editor, text);
-            if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
-            editor->setFocus();
-        }
-    });
+    delegate_->EditAgain(grid_, row, 1, text);
 }
 
 void TGlobalParameterPanel::StoreValues() {

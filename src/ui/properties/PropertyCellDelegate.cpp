@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTableWidget>
+#include <QTimer>
 
 namespace kr {
 
@@ -104,6 +106,25 @@ bool TPropertyCellDelegate::eventFilter(QObject* object, QEvent* event) {
         }
     }
     return QStyledItemDelegate::eventFilter(object, event);
+}
+
+void TPropertyCellDelegate::EditAgain(QTableWidget* grid, int row, int column,
+                                      const QString& text) {
+    auto showText = [](QWidget* editor, const QString& shown) {
+        SetEditorText(editor, shown);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+    };
+    if (QWidget* editor = OpenEditor()) showText(editor, text);
+    QTimer::singleShot(0, grid, [this, grid, row, column, text, showText] {
+        QTableWidgetItem* item = grid->item(row, column);
+        if (!item) return;
+        grid->setCurrentItem(item);
+        if (!OpenEditor()) grid->editItem(item);
+        if (QWidget* editor = OpenEditor()) {
+            showText(editor, text);
+            editor->setFocus();
+        }
+    });
 }
 
 } // namespace kr

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+class QTableWidget;
+
 #include <functional>
 
 namespace kr {
@@ -43,6 +45,9 @@ public:
     // The text of an editor (line edit or list).
     static QString EditorText(const QWidget* editor);
     static void SetEditorText(QWidget* editor, const QString& text);
+    // After a refused value: the cell's editor shows `text` selected again. An editor that
+    // stays open takes it at once; one that closes is reopened once the grid has closed it.
+    void EditAgain(QTableWidget* grid, int row, int column, const QString& text);
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;

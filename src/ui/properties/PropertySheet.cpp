@@ -182,24 +182,7 @@ void TPropertySheet::EditAgain(int gridRow, const QString& text) {
         QSignalBlocker block(grid_);
         item->setText(text);
     }
-    // When the editor stays open it takes the text back; when it closes, it is reopened
-    // once the grid has finished closing it.
-    if (QWidget* editor = delegate_->OpenEditor()) {
-        TPropertyCellDelegate::SetEditorText(editor, text);
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
-    }
-    QTimer::singleShot(0, this, [this, gridRow, text] {
-        if (gridRow >= grid_->rowCount()) return;
-        QTableWidgetItem* item = grid_->item(gridRow, 1);
-        if (!item) return;
-        grid_->setCurrentItem(item);
-        if (!delegate_->OpenEditor()) grid_->editItem(item);
-        if (QWidget* editor = delegate_->OpenEditor()) {
-            TPropertyCellDelegate::SetEditorText(editor, text);
-            if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
-            editor->setFocus();
-        }
-    });
+    delegate_->EditAgain(grid_, gridRow, 1, text);
 }
 
 void TPropertySheet::TabDown() {
