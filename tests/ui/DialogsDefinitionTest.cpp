@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "LibraryFolderFixture.h"
+
 #include <gtest/gtest.h>
 
 namespace kr {
@@ -21,23 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NoWaitTimeStamps : public TTimeStampSource {
-public:
-    std::string Now() override { return "2024-01-02 03:04:05"; }
-    void Wait() override {}
-};
-
-class DefinitionDialogTest : public ::testing::Test {
+class DefinitionDialogTest : public test::TLibraryFolderTest {
 protected:
-    DefinitionDialogTest() : temp(::testing::TempDir(), "kr-definition-") {
-        RecordingInteraction startUp;
-        libraries.LoadStandardSymbols(fs::path(KR_SOURCE_DIR) / "resources" / "StandardSymbols.krm",
-                                      startUp);
-        libraries.LoadLibraries({temp.path() / "ReactionStepLibrary.krm",
-                                 temp.path() / "AlgebraicEquationLibrary.krm",
-                                 temp.path() / "EventLibrary.krm"},
-                                temp.path() / "none.rtl", startUp);
-    }
+    DefinitionDialogTest() : TLibraryFolderTest("kr-definition-") {}
     TDefinitionEditContext Context() { return {libraries, scheme, ui, stamps, {}}; }
     // Whether the form row of a field is shown.
     static bool RowShown(TDefinitionDialog& dialog, const char* field) {
@@ -53,12 +41,6 @@ protected:
     static void ClickOk(TDefinitionDialog& dialog) {
         QTest::mouseClick(dialog.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
     }
-
-    TPrivateFolder temp;
-    TLibraries libraries;
-    TReactionScheme scheme;
-    RecordingInteraction ui;
-    NoWaitTimeStamps stamps;
 };
 
 TEST_F(DefinitionDialogTest, EventDialogKeepsItsHiddenFieldsAndWritesThem) {

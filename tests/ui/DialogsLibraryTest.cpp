@@ -11,6 +11,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "LibraryFolderFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,22 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FixedTimeStamps : public TTimeStampSource {
-public:
-    std::string Now() override { return "2024-01-02 03:04:05"; }
-    void Wait() override {}
-};
-
-class LibraryDialogTest : public ::testing::Test {
+class LibraryDialogTest : public test::TLibraryFolderTest {
 protected:
-    LibraryDialogTest() : temp(::testing::TempDir(), "kr-library-") {
-        RecordingInteraction startUp;
-        libraries.LoadStandardSymbols(fs::path(KR_SOURCE_DIR) / "resources" / "StandardSymbols.krm",
-                                      startUp);
-        libraries.LoadLibraries({temp.path() / "ReactionStepLibrary.krm",
-                                 temp.path() / "AlgebraicEquationLibrary.krm",
-                                 temp.path() / "EventLibrary.krm"},
-                                temp.path() / "none.rtl", startUp);
+    LibraryDialogTest() : TLibraryFolderTest("kr-library-") {
         manager.RunDefinition = [this](TDefinitionDialog& dialog) {
             dialog.show();
             for (const auto& [field, text] : typed) {
@@ -54,11 +43,6 @@ protected:
         return text.str();
     }
 
-    TPrivateFolder temp;
-    TLibraries libraries;
-    TReactionScheme scheme;
-    RecordingInteraction ui;
-    FixedTimeStamps stamps;
     TLibraryManagerDialog manager{EquationKind::ReactionStep,
                                   TDefinitionEditContext{libraries, scheme, ui, stamps, {}}};
     std::vector<std::pair<const char*, QString>> typed;
