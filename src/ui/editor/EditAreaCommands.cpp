@@ -63,10 +63,14 @@ void TEditAreaFrame::CopySelection() {
 void TEditAreaFrame::RemoveSymbols(const std::vector<TSymbol*>& symbols) {
     TReactionScheme& scheme = host_.Scheme();
     LeaveModes();
+    // Sort the symbols by family before any is destroyed: a deleted reaction symbol cannot
+    // be asked for its family afterwards. Reactions go first so that their connections are
+    // cleared while the reactants they point to still exist.
+    std::vector<TSymbol*> reactions, reactants;
     for (TSymbol* s : symbols)
-        if (s->family() == SymbolFamily::Reaction) scheme.DeleteSymbol(*s);
-    for (TSymbol* s : symbols)
-        if (s->family() == SymbolFamily::Reactant) scheme.DeleteSymbol(*s);
+        (s->family() == SymbolFamily::Reaction ? reactions : reactants).push_back(s);
+    for (TSymbol* s : reactions) scheme.DeleteSymbol(*s);
+    for (TSymbol* s : reactants) scheme.DeleteSymbol(*s);
     scheme.RecomputeUsedGlobals();
     host_.SymbolsChanged();
     UpdateExtent();
