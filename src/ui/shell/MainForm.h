@@ -130,7 +130,7 @@ public:
     // The lines of the last SBML import or export.
     const TSBMLInformation& SBMLInformation() const { return sbmlInformation_; }
     // Where "Documentation" leads.
-    static QUrl DocumentationUrl();
+    QUrl DocumentationUrl() const;
 
     // The command guard: validates an edit pending in the property sheet or the global
     // parameter panel (false: the command does not run). Set by whoever shows those panels.

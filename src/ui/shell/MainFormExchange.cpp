@@ -6,6 +6,7 @@
 #include "exchange/OctaveExport.h"
 #include "exchange/SBMLExport.h"
 #include "exchange/SBMLImport.h"
+#include "platform/Folders.h"
 #include "settings/Options.h"
 #include "ui/shell/AboutBox.h"
 #include "ui/shell/EquationInformation.h"
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QUrl>
+
+#include <filesystem>
 
 #ifndef KR_DOCUMENTATION_URL
 #define KR_DOCUMENTATION_URL ""
@@ -143,7 +146,14 @@ void TKINORAXMainForm::ShowEquationInformation() {
     area->setFocus();
 }
 
-QUrl TKINORAXMainForm::DocumentationUrl() {
+// An installed program reads the README installed beside its shared files; a program run from
+// the build tree reads the address the build gave it.
+QUrl TKINORAXMainForm::DocumentationUrl() const {
+    std::error_code ec;
+    const std::filesystem::path installed = folders_.program.parent_path() / "doc" / "kinorax" /
+                                            "README.md";
+    if (std::filesystem::is_regular_file(installed, ec))
+        return QUrl::fromLocalFile(QString::fromStdString(installed.string()));
     return QUrl(QString::fromUtf8(KR_DOCUMENTATION_URL));
 }
 
