@@ -17,6 +17,7 @@ struct CliStart {
     bool closedPipe = false;
     std::function<bool()> signalWhen;
     int signal = SIGTERM;
+    int signalCount = 1; // sent 200 ms apart
 };
 
 struct CliEnd {
@@ -69,7 +70,10 @@ inline CliEnd RunCliWith(const std::vector<std::string>& arguments, const CliHom
             if (done == child) break;
             if (done < 0 && errno != EINTR) break;
             if (!sent && start.signalWhen()) {
-                ::kill(child, start.signal);
+                for (int k = 0; k < start.signalCount; ++k) {
+                    if (k) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    ::kill(child, start.signal);
+                }
                 sent = end.signalled = true;
             }
             if (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(20));
