@@ -2,6 +2,8 @@
 
 #include "analyses/CompilerModelSource.h"
 #include "analyses/ParallelRuns.h"
+#include "platform/Errors.h"
+#include "platform/InterruptCleanup.h"
 #include "platform/NumberFormat.h"
 #include "settings/CompilerSearch.h"
 #include "settings/Options.h"
@@ -17,8 +19,14 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
+// The first signal ends a running compiler and asks the analysis to stop; a second one
+// ends the program at once, without leaving a temporary file or work folder behind.
 extern "C" void OnInterrupt(int) {
-    if (interrupted.exchange(true)) std::_Exit(130);
+    if (interrupted.exchange(true)) {
+        interrupt_cleanup::CleanUpAfterInterrupt();
+        std::_Exit(130);
+    }
+    interrupt_cleanup::KillProcessGroups();
 }
 
 } // namespace
@@ -38,21 +46,21 @@ TWorkerSources::TWorkerSources(const TRunOptions& run, Interaction& ui) {
     if (!options.UseCompiler) settings_.reset();
 }
 
-TWorkerSources::~TWorkerSources() {
-    for (const auto& folder : folders_) {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-}
+TWorkerSources::~TWorkerSources() = default;
 
 TCompiledSourceFactory TWorkerSources::Factory() {
     if (!settings_) return {};
-    return [this](int) -> std::unique_ptr<TCompiledModelSource> {
+    return [this](int worker) -> std::unique_ptr<TCompiledModelSource> {
+        if (interrupted) throw AbortError("Calculation has been aborted !!");
         // A folder of its own per worker and per program instance, so that parallel
-        // workers and array jobs on one machine never share a library file.
-        std::string pattern = (settings_->Paths.temporary / "run-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return nullptr;
-        folders_.emplace_back(pattern);
+        // workers and array jobs on one machine never share a library file; all of
+        // them in one private folder that goes however the program ends.
+        if (!folder_)
+            folder_ = std::make_unique<TPrivateFolder>(settings_->Paths.temporary, "run-");
+        std::filesystem::path own = folder_->path() / ("worker-" + std::to_string(worker + 1));
+        std::error_code ec;
+        if (!std::filesystem::create_directory(own, ec)) return nullptr;
+        folders_.push_back(own);
         return std::make_unique<TCompilerModelSource>(*settings_->Options, folders_.back());
     };
 }

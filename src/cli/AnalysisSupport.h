@@ -3,6 +3,7 @@
 #include "analyses/ModelRun.h"
 #include "cli/Commands.h"
 #include "cli/RunOptions.h"
+#include "platform/Folders.h"
 
 #include <atomic>
 #include <filesystem>
@@ -13,11 +14,13 @@
 
 namespace kr::cli {
 
-// Ctrl+C asks the running analysis to stop (a second one ends the program).
+// Ctrl+C or SIGTERM ends a running compiler and asks the running analysis to stop (a
+// second one ends the program, removing its temporary files and work folders).
 std::atomic<bool>& InstallAbortOnInterrupt();
 
 // Makes the compiled-model source of each worker, each compiling into its own private
-// folder (removed when this object goes), or nothing when the model runs interpreted.
+// folder (removed when this object goes, or when the program is stopped), or nothing when
+// the model runs interpreted. Raises AbortError once the user asked to stop.
 class TWorkerSources {
 public:
     TWorkerSources(const TRunOptions& options, Interaction& ui);
@@ -26,7 +29,8 @@ public:
 
 private:
     std::optional<TCliSettings> settings_;
-    std::vector<std::filesystem::path> folders_;
+    std::unique_ptr<TPrivateFolder> folder_;
+    std::vector<std::filesystem::path> folders_; // one per worker, inside folder_
 };
 
 // Parses "--jobs N" (N >= 1; 0 or absent: every core). Removes the option from `args`.

@@ -1,6 +1,7 @@
 #include "analyses/Estimation.h"
 #include "analyses/ExperimentSheets.h"
 #include "cli/AnalysisSupport.h"
+#include "cli/CommandOutput.h"
 #include "cli/ModelLoading.h"
 #include "platform/Errors.h"
 #include "platform/NumberFormat.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <sstream>
 
 namespace kr::cli {
 
@@ -107,6 +109,13 @@ int EstimateCommand(const Arguments& arguments) {
     auto options = ParseRunOptions(args, EstimateUsage);
     if (!options) return 2;
     if (data.empty()) return UsageError("no --data given", EstimateUsage);
+    // The output is checked before anything is loaded or calculated; neither the
+    // document nor a data file is ever replaced by it.
+    std::vector<std::string> inputs = data;
+    inputs.push_back(options->Input);
+    std::unique_ptr<TCommandOutput> output =
+        TCommandOutput::Open(options->Output, inputs, "estimation");
+    if (!output) return 2;
 
     TOptConditions c;
     if (!method.empty()) {
@@ -251,15 +260,20 @@ int EstimateCommand(const Arguments& arguments) {
     }
 
     auto text = [](double v) { return v == MissingValue ? std::string() : ShortestText(v); };
-    std::cout << "name,value,standard deviation,average relative error\n";
+    std::ostringstream table;
+    table << "name,value,standard deviation,average relative error\n";
     for (int k = 0; k < c.UnknownCount(); ++k) {
         const std::string& name = c.Unknowns[k].Name;
         std::string shown = displayNames.count(name) ? displayNames[name] : name;
         if (!displayNames.count(name) && name.find(':') != std::string::npos)
             shown[name.find(':')] = '.';
-        std::cout << shown << "," << text(c.EstimatedValues[k]) << ","
-                  << text(c.StandardDeviations[k]) << "," << text(c.FinalFitness) << "\n";
+        table << shown << "," << text(c.EstimatedValues[k]) << "," << text(c.StandardDeviations[k])
+              << "," << text(c.FinalFitness) << "\n";
     }
+    output->Write(table.str());
+    // A stopped estimation leaves an earlier result alone: its table goes beside it.
+    const bool finished = c.EstimationOutcome == 0 || c.EstimationOutcome == 1;
+    if (!output->Finish(finished)) return 2;
     std::cerr << EstimationOutcomeText(c) << "\n"
               << "Calculation time: " << FormatFixed(dataset.CalcData.CalcTime / 1000.0, 3)
               << " sec\n";

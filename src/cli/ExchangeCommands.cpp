@@ -1,4 +1,5 @@
 // export-sbml, export-octave and import-v1.
+#include "cli/CommandOutput.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleInteraction.h"
 #include "cli/ModelLoading.h"
@@ -39,6 +40,7 @@ int ExportSBMLCommand(const Arguments& args) {
     if (!options) return 2;
     if (options->Output.empty() || options->Output == "-")
         return UsageError("export-sbml needs an output file (-o OUT.xml)", ExportSBMLUsage);
+    if (!TCommandOutput::Accepts(options->Output, {options->Input})) return 2;
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
     if (!LoadModel(dataset, options->Input, ui,
@@ -57,6 +59,13 @@ int ExportOctaveCommand(const Arguments& args) {
     if (!options) return 2;
     if (options->Output.empty() || options->Output == "-")
         return UsageError("export-octave needs an output file (-o NAME.m)", ExportOctaveUsage);
+    // Both scripts are checked before anything is done.
+    const std::filesystem::path chosen = options->Output;
+    const std::filesystem::path functions =
+        chosen.parent_path() / (OctaveScriptName(chosen) + "_ODE.m");
+    if (!TCommandOutput::Accepts(chosen, {options->Input}) ||
+        !TCommandOutput::Accepts(functions, {options->Input}))
+        return 2;
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
     if (!LoadModel(dataset, options->Input, ui,
@@ -90,15 +99,14 @@ int ImportV1Command(const Arguments& args) {
         }
     }
     if (input.empty()) return UsageError("no input file", ImportV1Usage);
+    std::unique_ptr<TCommandOutput> out = TCommandOutput::Open(output, {input}, "import");
+    if (!out) return 2;
     TConsoleInteraction ui;
     TReactionScheme scheme;
     if (!ImportVersion1Document(scheme, input, {ui})) return 2;
     const TNumericalSettings numerical = DocumentDefaultNumericalSettings();
-    if (output.empty() || output == "-") {
-        std::cout << FormatDocument(scheme, numerical, ui);
-        return 0;
-    }
-    return WriteDocument(scheme, numerical, output, ui) ? 0 : 2;
+    out->Write(FormatDocument(scheme, numerical, ui));
+    return out->Finish(true, false) ? 0 : 2;
 }
 
 } // namespace kr::cli

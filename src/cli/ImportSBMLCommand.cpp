@@ -1,3 +1,4 @@
+#include "cli/CommandOutput.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleInteraction.h"
 #include "cli/Help.h"
@@ -54,17 +55,16 @@ int ImportSBMLCommand(const Arguments& args) {
         }
     }
     if (input.empty()) return Fail("no input file");
+    std::unique_ptr<TCommandOutput> out = TCommandOutput::Open(output, {input}, "import");
+    if (!out) return 2;
 
     TConsoleInteraction ui;
     if (!mode) mode = SBMLParameterModeFor({}, LoadCliSettings(ui));
     TReactionScheme scheme;
     if (!ImportSBMLScheme(scheme, input, *mode, true)) return 2;
     TNumericalSettings numerical = DocumentDefaultNumericalSettings();
-    if (output.empty() || output == "-") {
-        std::cout << FormatDocument(scheme, numerical, ui);
-        return 0;
-    }
-    return WriteDocument(scheme, numerical, output, ui) ? 0 : 2;
+    out->Write(FormatDocument(scheme, numerical, ui));
+    return out->Finish(true, false) ? 0 : 2;
 }
 
 } // namespace kr::cli

@@ -1,10 +1,11 @@
 #include "analyses/TimeCourse.h"
+#include "cli/AnalysisSupport.h"
+#include "cli/CommandOutput.h"
 #include "cli/Commands.h"
 #include "cli/Help.h"
 #include "cli/ModelLoading.h"
 #include "cli/ProgressBar.h"
 #include "cli/RunOptions.h"
-#include "cli/RunOutput.h"
 #include "cli/WorkbookOutput.h"
 #include "platform/Errors.h"
 #include "platform/NumberFormat.h"
@@ -19,12 +20,12 @@ int RunCommand(const Arguments& args) {
     if (WantsHelp(args)) return ShowHelp(RunHelp);
     auto options = ParseRunOptions(args, RunHelp);
     if (!options) return 2;
-    // The output is checked before anything is loaded or calculated; a workbook is
-    // written whole from the calculation data after the run.
+    // The output is checked before anything is loaded or calculated.
     const bool workbook = IsWorkbookPath(options->Output);
-    std::unique_ptr<TRunOutput> output =
-        TRunOutput::Open(workbook ? std::string() : options->Output, options->Input);
-    if (!output) return 2;
+    std::unique_ptr<TCommandOutput> output;
+    if (workbook ? !TCommandOutput::Accepts(options->Output, {options->Input})
+                 : !(output = TCommandOutput::Open(options->Output, {options->Input})))
+        return 2;
 
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
@@ -46,6 +47,11 @@ int RunCommand(const Arguments& args) {
         std::cerr << "kinorax-cli: " << e.what() << "\n";
         return 2;
     }
+    // A workbook is made, and its size checked, before the run.
+    std::unique_ptr<TRunWorkbook> book;
+    if (workbook && !(book = TRunWorkbook::Open(options->Output, options->Input, dataset.CalcData,
+                                                conditions.PlotPoints + 1LL)))
+        return 2;
     std::unique_ptr<TCompiledModelSource> compiled =
         MakeCompiledModelSource(*options, std::move(settings));
 
@@ -55,21 +61,30 @@ int RunCommand(const Arguments& args) {
         options->TableFormat ? CsvNumberForm::Table : CsvNumberForm::FullPrecision;
     TCsvRowStream rows(
         dataset.CalcData, 0, [&](const std::string& text) { output->Write(text); }, form);
-    if (!workbook) dataset.CalcData.SetRowSink(&rows);
+    dataset.CalcData.SetRowSink(book ? &book->Rows() : static_cast<TCalculationRowSink*>(&rows));
+    auto failure = [&]() -> const std::string* {
+        if (book) return book->Failed() ? &book->FailureText() : nullptr;
+        return output->Failed() ? &output->FailureText() : nullptr;
+    };
 
+    // Ctrl+C or SIGTERM ends the run as aborted: the rows so far are kept as a partial
+    // result and the previous file stays.
+    const std::atomic<bool>& interrupted = InstallAbortOnInterrupt();
     TTimeCourseOutcome outcome;
     {
         TProgressBar bar(
-            !options->Quiet, [&] { return rows.LastTime(); }, conditions.EndTime);
+            !options->Quiet, [&] { return book ? book->LastTime() : rows.LastTime(); },
+            conditions.EndTime);
         std::function<void(int)> show = bar.Hook();
         outcome = RunTimeCourse(dataset, conditions, compiled.get(), [&](int percent) {
-            if (output->Failed()) throw AbortError(output->FailureText());
+            if (const std::string* text = failure()) throw AbortError(*text);
+            if (interrupted) throw AbortError("Calculation has been aborted !!");
             if (show) show(percent);
         });
     }
-    if (!workbook) dataset.CalcData.SetRowSink(nullptr);
+    dataset.CalcData.SetRowSink(nullptr);
     if (!outcome.Ran) return 2;
-    if (!workbook) rows.Finish();
+    if (!book) rows.Finish();
 
     const bool completed = outcome.Status == CalcStatusKind::Completed;
     std::cerr << outcome.Text << "\n";
@@ -77,13 +92,7 @@ int RunCommand(const Arguments& args) {
         std::cerr << "Compile time: " << FormatFixed(outcome.Compile.Milliseconds / 1000.0, 3)
                   << " sec\n";
     std::cerr << "Calculation time: " << FormatFixed(outcome.CalcTime / 1000.0, 3) << " sec\n";
-    if (workbook) {
-        bool written = false;
-        WriteWorkbookOutput(dataset.CalcData, options->Output, written);
-        if (!written) return 2;
-    } else if (!output->Finish(completed)) {
-        return 2;
-    }
+    if (!(book ? book->Finish(completed) : output->Finish(completed))) return 2;
     return completed ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 #include "analyses/ParallelRuns.h"
 #include "analyses/ScanCalculation.h"
 #include "cli/AnalysisSupport.h"
+#include "cli/CommandOutput.h"
 #include "cli/ModelLoading.h"
 #include "cli/ProgressBar.h"
 #include "cli/ScanCsv.h"
@@ -62,6 +63,49 @@ bool ParsePart(const std::string& text, int& k, int& n) {
     return true;
 }
 
+std::filesystem::path PerRunFile(const std::string& folder, int run) {
+    return std::filesystem::path(folder) / ("run-" + std::to_string(run + 1) + ".csv");
+}
+
+// The folder of --per-run (made when missing) and each file a run of the slice writes are
+// checked before the scan.
+bool PerRunFilesAccepted(const std::string& folder, const std::string& input, int first, int end) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec)) {
+        std::cerr << "kinorax-cli: Cannot write " << folder << ": "
+                  << (ec ? ec.message() : "it is not a folder") << "\n";
+        return false;
+    }
+    for (int r = first; r < end; ++r)
+        if (!TCommandOutput::Accepts(PerRunFile(folder, r), {input})) return false;
+    return true;
+}
+
+// One file per run; after a stopped scan each goes to run-K.partial.csv instead.
+bool WritePerRunFiles(const TCalculationData& data, const std::string& folder, int first, int end,
+                      bool completed) {
+    try {
+        for (int r = first; r < end; ++r) {
+            std::ostringstream text;
+            WriteCalculationCsv(data, r, text);
+            TOutputFile file(PerRunFile(folder, r));
+            file.Write(text.str());
+            if (completed)
+                file.Commit();
+            else
+                file.CommitPartial();
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "kinorax-cli: " << e.what() << "\n";
+        return false;
+    }
+    if (!completed)
+        std::cerr << "The scan did not complete: the rows calculated are in " << folder
+                  << "/run-K.partial.csv; the files of earlier scans were left as they were.\n";
+    return true;
+}
+
 std::string OutcomeText(const TScanOutcome& outcome) {
     switch (outcome.Status) {
     case CalcStatusKind::Completed:
@@ -92,6 +136,11 @@ int ScanCommand(const Arguments& arguments) {
     auto options = ParseRunOptions(args, ScanUsage);
     if (!options) return 2;
     if (target.empty()) return UsageError("no --target given", ScanUsage);
+    // The output is checked before anything is loaded or calculated.
+    std::unique_ptr<TCommandOutput> output;
+    if (perRun.empty() &&
+        !(output = TCommandOutput::Open(options->Output, {options->Input}, "scan")))
+        return 2;
 
     TScanRequest request;
     if (!type.empty()) {
@@ -162,6 +211,9 @@ int ScanCommand(const Arguments& arguments) {
     runOptions.Abort = &InstallAbortOnInterrupt();
     const int workerCount =
         std::clamp(*jobs, 1, std::max(runOptions.EndRun - runOptions.FirstRun, 1));
+    if (!perRun.empty() &&
+        !PerRunFilesAccepted(perRun.back(), options->Input, runOptions.FirstRun, runOptions.EndRun))
+        return 2;
     TScanOutcome outcome;
     const auto start = std::chrono::steady_clock::now();
     try {
@@ -175,30 +227,21 @@ int ScanCommand(const Arguments& arguments) {
         return 1;
     }
 
+    // A scan that was stopped leaves earlier results alone: what it calculated goes to
+    // NAME.partial.csv.
+    const bool completed = outcome.Status != CalcStatusKind::Aborted;
     const TCalculationData& data = dataset.CalcData;
-    try {
-        if (!perRun.empty()) {
-            std::filesystem::create_directories(perRun.back());
-            for (int r = runOptions.FirstRun; r < runOptions.EndRun; ++r) {
-                std::ostringstream text;
-                WriteCalculationCsv(data, r, text);
-                WriteFileAtomically(std::filesystem::path(perRun.back()) /
-                                        ("run-" + std::to_string(r + 1) + ".csv"),
-                                    text.str());
-            }
-        } else {
-            std::ostringstream text;
-            WriteScanCsvHeader(data, text);
-            for (int r = runOptions.FirstRun; r < runOptions.EndRun; ++r)
-                WriteScanCsvRun(data, r, outcome.RunStatus[r], conditions.ScanValues[r], text);
-            if (options->Output.empty() || options->Output == "-")
-                std::cout << text.str();
-            else
-                WriteFileAtomically(options->Output, text.str());
-        }
-    } catch (const std::exception& e) {
-        std::cerr << "kinorax-cli: " << e.what() << "\n";
-        return 2;
+    if (!perRun.empty()) {
+        if (!WritePerRunFiles(data, perRun.back(), runOptions.FirstRun, runOptions.EndRun,
+                              completed))
+            return 2;
+    } else {
+        std::ostringstream text;
+        WriteScanCsvHeader(data, text);
+        for (int r = runOptions.FirstRun; r < runOptions.EndRun; ++r)
+            WriteScanCsvRun(data, r, outcome.RunStatus[r], conditions.ScanValues[r], text);
+        output->Write(text.str());
+        if (!output->Finish(completed, false)) return 2;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -227,6 +270,8 @@ int MergeCommand(const Arguments& arguments) {
         }
     }
     if (parts.empty()) return UsageError("no part files given", usage);
+    std::unique_ptr<TCommandOutput> out = TCommandOutput::Open(output, parts, "merge");
+    if (!out) return 2;
     std::vector<std::string> texts;
     for (const std::string& path : parts) {
         try {
@@ -243,15 +288,8 @@ int MergeCommand(const Arguments& arguments) {
         std::cerr << "kinorax-cli: " << error << "\n";
         return 2;
     }
-    try {
-        if (output.empty() || output == "-")
-            std::cout << merged;
-        else
-            WriteFileAtomically(output, merged);
-    } catch (const std::exception& e) {
-        std::cerr << "kinorax-cli: " << e.what() << "\n";
-        return 2;
-    }
+    out->Write(merged);
+    if (!out->Finish(true, false)) return 2;
     if (failed > 0) {
         std::cerr << "Run " << failed << " failed; every later run holds its initial row only\n";
         return 1;

@@ -1,6 +1,9 @@
+#include "cli/CommandOutput.h"
 #include "cli/Commands.h"
 #include "cli/Help.h"
+#include "platform/InterruptCleanup.h"
 
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -49,19 +52,33 @@ const std::map<std::string, const char*>& UsageTable() {
     return table;
 }
 
+// A command's exit code, or 2 when what it wrote to standard output did not all go out
+// (a full disk, a closed pipe). A command that failed already has said why.
+int CheckedExit(int code) {
+    std::string failure = kr::cli::StandardOutputFailure();
+    if (failure.empty() || code == 2) return code;
+    std::cerr << "kinorax-cli: " << failure << "\n";
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // A closed pipe is a failed write with its reason, not a silent end; a stop signal
+    // removes temporary files and work folders and ends child programs first.
+    std::signal(SIGPIPE, SIG_IGN);
+    kr::cli::UseCheckedStandardOutput();
+    kr::interrupt_cleanup::InstallDefaultHandlers();
     if (argc < 2) {
         std::cerr << kr::cli::ProgramHelp;
         return 2;
     }
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
         std::strcmp(argv[1], "help") == 0)
-        return kr::cli::ShowHelp(kr::cli::ProgramHelp);
+        return CheckedExit(kr::cli::ShowHelp(kr::cli::ProgramHelp));
     if (std::strcmp(argv[1], "--version") == 0) {
         std::cout << "kinorax-cli " << KR_VERSION << "\n";
-        return 0;
+        return CheckedExit(0);
     }
     auto it = CommandTable().find(argv[1]);
     if (it == CommandTable().end()) {
@@ -71,9 +88,9 @@ int main(int argc, char** argv) {
     kr::cli::Arguments rest(argv + 2, argv + argc);
     if (auto usage = UsageTable().find(argv[1]);
         usage != UsageTable().end() && kr::cli::WantsHelp(rest))
-        return kr::cli::ShowHelp(usage->second);
+        return CheckedExit(kr::cli::ShowHelp(usage->second));
     try {
-        return it->second(kr::cli::Arguments(argv + 2, argv + argc));
+        return CheckedExit(it->second(kr::cli::Arguments(argv + 2, argv + argc)));
     } catch (const std::exception& e) {
         std::cerr << "kinorax-cli: " << e.what() << "\n";
         return 2;

@@ -1,6 +1,7 @@
 #include "platform/FileIO.h"
 
 #include "platform/Errors.h"
+#include "platform/InterruptCleanup.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kr {
 
@@ -61,7 +63,21 @@ fs::path FollowLinks(const fs::path& path) {
     return current;
 }
 
-std::string OutputTargetProblem(const fs::path& path) {
+namespace {
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return !b.empty() && fs::equivalent(a, b, ec);
+}
+
+// No write permission bit at all, or none the system grants this user.
+bool ReadOnly(const fs::path& path, const struct stat& info, int access) {
+    return (info.st_mode & 0222) == 0 || ::access(path.c_str(), access) != 0;
+}
+
+} // namespace
+
+std::string OutputTargetProblem(const fs::path& path, const fs::path& input) {
     fs::path target = FollowLinks(path);
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) {
@@ -70,17 +86,33 @@ std::string OutputTargetProblem(const fs::path& path) {
         if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
             return "it is a device, not a regular file";
         if (!S_ISREG(info.st_mode)) return "it is not a regular file";
-        return "";
+        if (SameFile(target, input)) return "it is the input document";
+        if (ReadOnly(target, info, W_OK)) return "it is read-only";
+    } else {
+        if (errno != ENOENT) return Reason(errno);
+        if (!path.empty() && path.string().back() == '/') return "it names a folder";
     }
-    if (errno != ENOENT) return Reason(errno);
-    if (!path.empty() && path.string().back() == '/') return "it names a folder";
     fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (::stat(folder.c_str(), &info) != 0) return Reason(errno);
     if (!S_ISDIR(info.st_mode)) return Reason(ENOTDIR);
+    if (ReadOnly(folder, info, W_OK | X_OK)) return "its folder is read-only";
+    if (SameFile(PartialPath(path), input))
+        return "its partial result would replace the input document";
     return "";
 }
 
-TOutputFile::TOutputFile(const fs::path& path) : path_(path), target_(FollowLinks(path)) {
+fs::path PartialPath(const fs::path& path) {
+    fs::path target = FollowLinks(path);
+    fs::path extension = target.extension();
+    std::string stem = target.stem().string();
+    if (stem.empty() || extension.empty()) return target.string() + ".partial";
+    return target.parent_path() / (stem + ".partial" + extension.string());
+}
+
+TOutputFile::TOutputFile(const fs::path& path, const fs::path& input)
+    : path_(path), target_(FollowLinks(path)) {
+    if (std::string problem = OutputTargetProblem(path, input); !problem.empty())
+        throw Error("Cannot write " + path_.string() + ": " + problem);
     fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
     temporary_ = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
     fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
@@ -89,12 +121,14 @@ TOutputFile::TOutputFile(const fs::path& path) : path_(path), target_(FollowLink
         temporary_.clear();
         throw Error("Cannot write " + path_.string() + ": " + Reason(error));
     }
+    cleanupTicket_ = interrupt_cleanup::RememberFile(temporary_);
     buffer_.reserve(BufferSize);
 }
 
 TOutputFile::~TOutputFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    interrupt_cleanup::Forget(cleanupTicket_);
 }
 
 void TOutputFile::Fail(const std::string& what, int error) {
@@ -126,6 +160,10 @@ void TOutputFile::Write(std::string_view text) {
 void TOutputFile::Finish(const fs::path& target) {
     if (fd_ < 0) Fail(path_.string(), EBADF);
     Flush();
+    // Only a regular file is ever replaced, even one that became something else since.
+    struct stat current {};
+    if (::lstat(target.c_str(), &current) == 0 && !S_ISREG(current.st_mode))
+        throw Error("Cannot write " + target.string() + ": it is not a regular file");
     // An existing file keeps its permissions (and owner, where we may); a new one gets
     // what the user's umask allows.
     struct stat existing {};
@@ -144,6 +182,7 @@ void TOutputFile::Finish(const fs::path& target) {
     if (closed != 0) Fail(target.string(), errno);
     if (std::rename(temporary_.c_str(), target.c_str()) != 0) Fail(target.string(), errno);
     temporary_.clear();
+    interrupt_cleanup::Forget(std::exchange(cleanupTicket_, -1));
 }
 
 void TOutputFile::Commit() {
@@ -152,6 +191,12 @@ void TOutputFile::Commit() {
 
 void TOutputFile::CommitAs(const fs::path& other) {
     Finish(FollowLinks(other));
+}
+
+fs::path TOutputFile::CommitPartial() {
+    fs::path partial = PartialPath(path_);
+    Finish(partial);
+    return partial;
 }
 
 } // namespace kr

@@ -18,18 +18,31 @@ void WriteFileAtomically(const std::filesystem::path& path, const std::string& c
 std::filesystem::path FollowLinks(const std::filesystem::path& path);
 
 // Why `path` cannot take an output file, or "" when it can: it is (or links to) a
-// folder, a device, a FIFO or a socket, or its folder does not exist.
-std::string OutputTargetProblem(const std::filesystem::path& path);
+// folder, a device, a FIFO or a socket, a file without write permission, or its folder
+// does not exist or takes no new file; or it (or its partial result) is `input`, the
+// document the output is made from. Permission bits are read as well as asked about,
+// so a file or folder without write bits is refused even for root.
+std::string OutputTargetProblem(const std::filesystem::path& path,
+                                const std::filesystem::path& input = {});
 
-// An output file written beside its target and moved into place only when complete:
-// the text goes to a temporary file in the target's folder (the folder of the file a
-// symbolic link points to, so the link stays and its target is replaced), which
-// Commit renames over the target with the target's permissions (new files get the
-// usual ones, 0666 less the umask). Until then, and when the object goes without a
-// commit, the previous file stays as it was. Errors carry the system's reason.
+// NAME.partial.EXT beside the file `path` names (through symbolic links): where an
+// incomplete result goes, so the previous file stays.
+std::filesystem::path PartialPath(const std::filesystem::path& path);
+
+// The one way the program writes a file. The target is checked first
+// (OutputTargetProblem); the text goes to a temporary file in the target's folder (the
+// folder of the file a symbolic link points to, so the link stays and its target is
+// replaced), which Commit renames over the target with the target's permissions (new
+// files get the usual ones, 0666 less the umask). Until then, and when the object goes
+// without a commit, the previous file stays as it was; the temporary file is removed
+// even when the program is stopped by a signal (interrupt_cleanup). A library that
+// writes files by name may write TemporaryPath() instead of calling Write. Errors are
+// "Cannot write PATH: reason".
 class TOutputFile {
 public:
-    explicit TOutputFile(const std::filesystem::path& path);
+    // Raises Error when the target is refused or no temporary file can be made.
+    explicit TOutputFile(const std::filesystem::path& path,
+                         const std::filesystem::path& input = {});
     ~TOutputFile();
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
@@ -40,6 +53,8 @@ public:
     void Commit();
     // Puts the file at `other` instead (a path in the target's folder).
     void CommitAs(const std::filesystem::path& other);
+    // Puts the file at PartialPath(Path()) and returns that path.
+    std::filesystem::path CommitPartial();
 
     const std::filesystem::path& Path() const { return path_; }
     // The temporary file the text goes to until the commit ("" once committed).
@@ -54,6 +69,7 @@ private:
     std::filesystem::path target_; // the file written in the end
     std::string temporary_;
     int fd_ = -1;
+    int cleanupTicket_ = -1;
     std::string buffer_;
 };
 

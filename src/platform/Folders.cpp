@@ -1,6 +1,7 @@
 #include "platform/Folders.h"
 
 #include "platform/Errors.h"
+#include "platform/InterruptCleanup.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -53,11 +54,13 @@ TPrivateFolder::TPrivateFolder(const fs::path& base, const std::string& prefix) 
     if (!::mkdtemp(pattern.data()))
         throw Error("Cannot create a folder in " + base.string() + ": " + std::strerror(errno));
     path_ = pattern;
+    cleanupTicket_ = interrupt_cleanup::RememberFolder(pattern);
 }
 
 TPrivateFolder::~TPrivateFolder() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+    interrupt_cleanup::Forget(cleanupTicket_);
 }
 
 std::optional<fs::path> DocumentsFolder() {

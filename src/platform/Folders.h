@@ -24,7 +24,8 @@ std::filesystem::path PrivateTemporaryFolder(const std::filesystem::path& base);
 
 // A folder of one run or one program instance: made by mkdtemp (mode 0700) under
 // `base` with a name beginning with `prefix`, and removed with everything in it when
-// the object goes. Raises Error when it cannot be made.
+// the object goes, or when the program is stopped by a signal (interrupt_cleanup).
+// Raises Error when it cannot be made.
 class TPrivateFolder {
 public:
     TPrivateFolder(const std::filesystem::path& base, const std::string& prefix);
@@ -35,6 +36,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    int cleanupTicket_ = -1;
 };
 
 // The user's documents folder: $XDG_DOCUMENTS_DIR, else ~/Documents; nothing when

@@ -1,5 +1,7 @@
 #include "platform/Process.h"
 
+#include "platform/InterruptCleanup.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -84,6 +86,9 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
         return result;
     }
     result.started = true;
+    // A stopped program ends the child's group too (interrupt_cleanup); so does every
+    // way out of here below.
+    const int cleanupTicket = interrupt_cleanup::RememberProcessGroup(pid);
 
     // Read to the end before waiting, so a talkative child never blocks on a full pipe.
     // The end of the output (all writers gone) or the time limit ends the reading.
@@ -120,6 +125,7 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
     do {
         waited = ::waitpid(pid, &status, 0);
     } while (waited < 0 && errno == EINTR);
+    interrupt_cleanup::Forget(cleanupTicket);
     if (waited == pid && WIFEXITED(status) && !result.timedOut)
         result.exitCode = WEXITSTATUS(status);
     return result;

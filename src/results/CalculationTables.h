@@ -2,6 +2,7 @@
 
 #include "platform/NumberFormat.h"
 #include "results/CalculationData.h"
+#include "results/Workbook.h"
 
 #include <filesystem>
 #include <ostream>
@@ -55,5 +56,30 @@ void SaveCalculationWorkbook(const std::filesystem::path& path,
 
 // The calculation data of a time course as a workbook (.xlsx or .xls by the extension).
 void WriteCalculationWorkbook(const TCalculationData& data, const std::filesystem::path& path);
+
+// Writes one run of a time course into a workbook sheet while it is calculated, as
+// WriteCalculationWorkbook lays it out: the header before the first row, then each row
+// as the calculation data completes it (rows with a missing value are left out). A
+// failed write is kept, not raised, so the calculation can be stopped.
+class TWorkbookRowStream : public TCalculationRowSink {
+public:
+    TWorkbookRowStream(const TCalculationData& data, int run, TWorkbookWriter& book);
+    void RowComplete(int run, int row, const std::vector<double>& values) override;
+    // Writes the header when no row was written.
+    void Finish();
+    bool Failed() const { return !failure_.empty(); }
+    const std::string& FailureText() const { return failure_; }
+    double LastTime() const { return lastTime_; }
+
+private:
+    void Header();
+
+    const TCalculationData& data_;
+    int run_;
+    TWorkbookWriter& book_;
+    int nextRow_ = 0;
+    double lastTime_ = 0.0;
+    std::string failure_;
+};
 
 } // namespace kr

@@ -1,3 +1,4 @@
+#include "results/CalculationCsv.h"
 #include "results/CalculationTables.h"
 #include "results/WorkbookStyles.h"
 
@@ -74,6 +75,49 @@ void SaveCalculationWorkbook(const std::filesystem::path& path,
         book->CloseBook();
     } catch (const TWorkbookError& e) {
         throw TWorkbookError(e.Detail(), CalculationFileIOErrorMessage);
+    }
+}
+
+TWorkbookRowStream::TWorkbookRowStream(const TCalculationData& data, int run, TWorkbookWriter& book)
+    : data_(data), run_(run), book_(book) {}
+
+void TWorkbookRowStream::Header() {
+    TCalculationTable table;
+    table.Caption = TimeCourseCaptions().front();
+    for (int c = 0; c < data_.ColumnCount; ++c)
+        table.Header.push_back(c < static_cast<int>(data_.ColumnNames.size()) ? data_.ColumnNames[c]
+                                                                              : "");
+    book_.PutDefFont(WorkbookFontName, WorkbookFontPoints);
+    WriteTable(book_, table);
+    nextRow_ = 1;
+}
+
+void TWorkbookRowStream::RowComplete(int run, int, const std::vector<double>& values) {
+    if (run != run_ || Failed()) return;
+    for (int c = 0; c < data_.ColumnCount; ++c)
+        if (values[static_cast<size_t>(c)] == MissingValue) return;
+    try {
+        if (nextRow_ == 0) Header();
+        const int row = nextRow_++;
+        book_.PutRowHeight(row, WorkbookRowHeight);
+        // As the table shows them, so the workbook holds what the window's Save As writes.
+        PutShown(book_, row, 0, TableTimeText(values[0]), DataCellStyle(TimeNumberFormat, true));
+        const TCellStyle value = DataCellStyle(ValueNumberFormat);
+        for (int c = 1; c < data_.ColumnCount; ++c)
+            PutShown(book_, row, c, TableValueText(values[static_cast<size_t>(c)]), value);
+        lastTime_ = values[0];
+    } catch (const Error& e) {
+        failure_ = e.what();
+        if (const auto* book = dynamic_cast<const TWorkbookError*>(&e)) failure_ = book->Detail();
+    }
+}
+
+void TWorkbookRowStream::Finish() {
+    if (nextRow_ != 0 || Failed()) return;
+    try {
+        Header();
+    } catch (const TWorkbookError& e) {
+        failure_ = e.Detail();
     }
 }
 

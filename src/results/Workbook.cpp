@@ -49,11 +49,22 @@ std::string TWorkbookReader::GetString(int row, int column) const {
     }
 }
 
-std::unique_ptr<TWorkbookWriter> CreateWorkbook(const std::filesystem::path& path) {
+int MaxWorkbookRows(WorkbookFormat format) {
+    return format == WorkbookFormat::Xlsx ? 1048576 : 65536;
+}
+
+std::unique_ptr<TWorkbookWriter> CreateWorkbook(const std::filesystem::path& path,
+                                                const TWorkbookOptions& options) {
     auto format = WorkbookFormatOf(path);
     if (!format) throw TWorkbookError("not a workbook name: " + path.string());
-    return *format == WorkbookFormat::Xlsx ? detail::CreateXlsxWorkbook(path)
-                                           : detail::CreateXlsWorkbook(path);
+    try {
+        return *format == WorkbookFormat::Xlsx ? detail::CreateXlsxWorkbook(path, options)
+                                               : detail::CreateXlsWorkbook(path, options);
+    } catch (const TWorkbookError&) {
+        throw;
+    } catch (const Error& e) {
+        throw TWorkbookError(e.what());
+    }
 }
 
 std::unique_ptr<TWorkbookReader> ReadWorkbook(const std::filesystem::path& path) {

@@ -52,7 +52,7 @@ struct TCellStyle {
 };
 
 // A workbook being written. Sheets are added in order and the last added one receives the
-// cells; `Close` writes the file. A writer destroyed without `Close` writes nothing.
+// cells; `CloseBook` writes the file. A writer destroyed without closing writes nothing.
 class TWorkbookWriter {
 public:
     virtual ~TWorkbookWriter() = default;
@@ -68,7 +68,23 @@ public:
     virtual void PutRowHeight(int row, double points) = 0;
     virtual void PutActiveSheet(int sheet) = 0;
     virtual void CloseBook() = 0;
+    // Writes the workbook as NAME.partial.EXT beside the target, which stays as it was;
+    // returns that path.
+    virtual std::filesystem::path ClosePartialBook() = 0;
 };
+
+// How a workbook is written. `Input`, the file the workbook is made from, is never
+// replaced. With `StreamRows`, an .xlsx keeps only the row being written in memory (the
+// rest goes to temporary files in `TemporaryFolder`): rows must then be written in
+// increasing order, each row's height before its cells.
+struct TWorkbookOptions {
+    std::filesystem::path Input;
+    bool StreamRows = false;
+    std::filesystem::path TemporaryFolder;
+};
+
+// The most rows a sheet of the format holds.
+int MaxWorkbookRows(WorkbookFormat format);
 
 // One cell as read: empty, a number or a text.
 struct TCell {
@@ -91,9 +107,11 @@ public:
     std::string GetString(int row, int column) const;
 };
 
-// Creates a workbook writer for the file's format; nothing is written before CloseBook,
-// which replaces the file only once the whole workbook is written.
-std::unique_ptr<TWorkbookWriter> CreateWorkbook(const std::filesystem::path& path);
+// Creates a workbook writer for the file's format; the target is checked first, as every
+// output file is (TOutputFile), and a refused one raises TWorkbookError. The file is
+// replaced by CloseBook only once the whole workbook is written.
+std::unique_ptr<TWorkbookWriter> CreateWorkbook(const std::filesystem::path& path,
+                                                const TWorkbookOptions& options = {});
 // Opens a workbook for reading; raises TWorkbookError on any failure.
 std::unique_ptr<TWorkbookReader> ReadWorkbook(const std::filesystem::path& path);
 

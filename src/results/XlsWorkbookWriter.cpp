@@ -17,10 +17,12 @@ constexpr int MaxRows = 65536;
 constexpr int MaxColumns = 256;
 constexpr size_t MaxCellFormats = 4000;
 
-// Collects the cells of the book; CloseBook encodes and writes it.
+// Collects the cells of the book (at most 65536 rows a sheet, so memory stays bounded);
+// CloseBook encodes and writes it.
 class TXlsWorkbookWriter : public TWorkbookWriter {
 public:
-    explicit TXlsWorkbookWriter(fs::path target) : target_(std::move(target)) {}
+    TXlsWorkbookWriter(const fs::path& target, const TWorkbookOptions& options)
+        : output_(target, options.Input) {}
 
     void PutDefFont(const std::string& name, double points) override {
         book_.FontName = name;
@@ -57,17 +59,24 @@ public:
         book_.ActiveSheet = sheet;
     }
 
-    void CloseBook() override {
+    void CloseBook() override { Close(false); }
+    fs::path ClosePartialBook() override { return Close(true); }
+
+private:
+    fs::path Close(bool partial) {
         if (book_.Sheets.empty()) AddSheet("Sheet1");
-        std::string document = BuildCompoundDocument({{"Workbook", BuildBiffWorkbook(book_)}});
         try {
-            WriteFileAtomically(target_, document);
+            output_.Write(BuildCompoundDocument({{"Workbook", BuildBiffWorkbook(book_)}}));
+            if (partial) return output_.CommitPartial();
+            output_.Commit();
+            return output_.Path();
+        } catch (const TWorkbookError&) {
+            throw;
         } catch (const Error& e) {
             throw TWorkbookError(e.what());
         }
     }
 
-private:
     static void CheckCell(int row, int column) {
         if (row < 0 || row >= MaxRows || column < 0 || column >= MaxColumns)
             throw TWorkbookError("cell out of the range of an .xls sheet");
@@ -93,7 +102,7 @@ private:
         return static_cast<std::uint16_t>(FirstCellXf + styles.size() - 1);
     }
 
-    fs::path target_;
+    TOutputFile output_;
     TXlsBook book_;
     TSheetNames names_;
     size_t order_ = 0;
@@ -101,8 +110,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<TWorkbookWriter> CreateXlsWorkbook(const fs::path& path) {
-    return std::make_unique<TXlsWorkbookWriter>(path);
+std::unique_ptr<TWorkbookWriter> CreateXlsWorkbook(const fs::path& path,
+                                                   const TWorkbookOptions& options) {
+    return std::make_unique<TXlsWorkbookWriter>(path, options);
 }
 
 } // namespace kr::detail

@@ -3,9 +3,6 @@
 
 #include <xlsxwriter.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -15,37 +12,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A private file in the temporary folder for the library to write the package into; the
-// finished package then replaces the target in one step.
-fs::path MakeTemporaryFile() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kinorax-xlsx-XXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw TWorkbookError("cannot create a temporary file in " + pattern);
-    ::close(fd);
-    return pattern;
-}
-
 void Check(lxw_error error, const char* what) {
     if (error != LXW_NO_ERROR) throw TWorkbookError(std::string(what) + ": " + lxw_strerror(error));
 }
 
+// The library writes the package into the output file's temporary file, which then
+// replaces the target in one step.
 class TXlsxWorkbookWriter : public TWorkbookWriter {
 public:
-    explicit TXlsxWorkbookWriter(fs::path target) : target_(std::move(target)) {
-        temporary_ = MakeTemporaryFile();
-        lxw_workbook_options options = {};
-        options.use_zip64 = LXW_TRUE;
-        book_ = workbook_new_opt(temporary_.c_str(), &options);
-        if (!book_) {
-            std::remove(temporary_.c_str());
-            throw TWorkbookError("cannot create a workbook");
-        }
+    TXlsxWorkbookWriter(const fs::path& target, const TWorkbookOptions& options)
+        : output_(target, options.Input), temporaryFolder_(options.TemporaryFolder.string()) {
+        lxw_workbook_options settings = {};
+        settings.use_zip64 = LXW_TRUE;
+        if (options.StreamRows) settings.constant_memory = LXW_TRUE;
+        if (!temporaryFolder_.empty()) settings.tmpdir = temporaryFolder_.data();
+        book_ = workbook_new_opt(output_.TemporaryPath().c_str(), &settings);
+        if (!book_) throw TWorkbookError("cannot create a workbook");
     }
 
     ~TXlsxWorkbookWriter() override {
         if (book_) lxw_workbook_free(book_);
-        std::remove(temporary_.c_str());
     }
 
     void PutDefFont(const std::string& name, double points) override {
@@ -94,19 +80,23 @@ public:
         worksheet_activate(sheets_[static_cast<size_t>(sheet)]);
     }
 
-    void CloseBook() override {
+    void CloseBook() override { Close(false); }
+    fs::path ClosePartialBook() override { return Close(true); }
+
+private:
+    fs::path Close(bool partial) {
+        if (!book_) throw TWorkbookError("the workbook is closed");
         lxw_workbook* book = std::exchange(book_, nullptr);
         Check(workbook_close(book), "cannot write the workbook");
         try {
-            WriteFileAtomically(target_, ReadWholeFile(temporary_));
-        } catch (const TWorkbookError&) {
-            throw;
+            if (partial) return output_.CommitPartial();
+            output_.Commit();
+            return output_.Path();
         } catch (const Error& e) {
             throw TWorkbookError(e.what());
         }
     }
 
-private:
     lxw_worksheet* Sheet() const {
         if (!sheet_) throw TWorkbookError("no sheet to write to");
         return sheet_;
@@ -147,8 +137,8 @@ private:
         return format;
     }
 
-    fs::path target_;
-    fs::path temporary_;
+    TOutputFile output_;
+    std::string temporaryFolder_;
     lxw_workbook* book_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     std::vector<lxw_worksheet*> sheets_;
@@ -160,8 +150,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<TWorkbookWriter> CreateXlsxWorkbook(const fs::path& path) {
-    return std::make_unique<TXlsxWorkbookWriter>(path);
+std::unique_ptr<TWorkbookWriter> CreateXlsxWorkbook(const fs::path& path,
+                                                    const TWorkbookOptions& options) {
+    return std::make_unique<TXlsxWorkbookWriter>(path, options);
 }
 
 } // namespace kr::detail

@@ -56,8 +56,43 @@ TEST(RunWorkbookTest, WritesTheTableAsAWorkbook) {
     test::RunResult failed = RunCli({"run", Example("EnzymeReaction.krm"), "--quiet", "-o",
                                      (folder / "missing" / "out.xlsx").string()});
     EXPECT_EQ(failed.exitCode, 2);
-    EXPECT_NE(failed.err.find("File I/O error"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("No such file or directory"), std::string::npos) << failed.err;
     std::filesystem::remove_all(folder);
+}
+
+// More rows than a sheet holds are refused before the run, and nothing is written.
+TEST(RunWorkbookTest, RefusesMoreRowsThanASheetHoldsBeforeTheRun) {
+    test::CliHome home;
+    struct Case {
+        const char* name;
+        const char* points;
+        const char* message;
+    };
+    for (const Case& c : {Case{"big.xls", "65535",
+                               "65537 rows (the header and 65536 rows of "
+                               "values) are more than a .xls sheet holds "
+                               "(65536)"},
+                          Case{"big.xlsx", "1048575",
+                               "are more than an .xlsx sheet holds "
+                               "(1048576)"}}) {
+        const std::string path = (home / c.name).string();
+        test::RunResult r = RunCli({"run", Example("EnzymeReaction.krm"), "--end", "100",
+                                    "--points", c.points, "--quiet", "-o", path},
+                                   &home);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Calculation"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    // The largest run a .xls sheet holds is written.
+    const std::string fits = (home / "fits.xls").string();
+    test::RunResult r = RunCli({"run", Example("EnzymeReaction.krm"), "--end", "100", "--points",
+                                "65534", "--interpret", "--quiet", "-o", fits},
+                               &home);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto book = ReadWorkbook(fits);
+    book->PutSheetNo(0);
+    EXPECT_EQ(book->GetCell(65535, 0).Number, 100.0);
 }
 
 } // namespace

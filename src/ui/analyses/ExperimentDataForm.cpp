@@ -2,6 +2,7 @@
 
 #include "analyses/ExperimentSheets.h"
 #include "platform/Errors.h"
+#include "platform/FileIO.h"
 #include "platform/Interaction.h"
 #include "results/ExperimentWorkbook.h"
 #include "ui/analyses/AnalysisWidgets.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <fstream>
+#include <sstream>
 
 namespace kr {
 
@@ -416,10 +418,11 @@ bool TExperimentDataForm::ExportCsv(const QString& path) {
     std::vector<TExperimentSheet> sheets = Sheets();
     const int index = tabs_->currentIndex();
     if (index < 0) return false;
-    std::ofstream out(ToStd(path), std::ios::binary | std::ios::trunc);
-    if (out) ExportSheetCsv(sheets[index], out);
-    out.close();
-    if (!out) {
+    std::ostringstream out;
+    ExportSheetCsv(sheets[index], out);
+    try {
+        WriteFileAtomically(ToStd(path), out.str());
+    } catch (const Error&) {
         ui_.error("\r\nFile I/O error.\t");
         return false;
     }

@@ -1,6 +1,7 @@
 #include "ui/results/ExtChart.h"
 
-#include "ui/results/FileChoosers.h"
+#include "platform/Errors.h"
+#include "platform/FileIO.h"
 
 #include <QFileInfo>
 #include <QSvgGenerator>
@@ -120,28 +121,30 @@ bool TExtChart::SaveSvg(const QString& path) {
 }
 
 bool TExtChart::SaveChart(const QString& path) {
-    QFileInfo target(path);
-    const QString suffix = target.suffix().toLower();
-    // Written beside the target first, so a failure leaves an existing file alone.
-    const QString temporary = target.absolutePath() + "/$$$" + target.fileName();
-    QFile::remove(temporary);
-    bool written = false;
-    if (suffix == "pdf") {
-        written = savePdf(temporary, width(), height());
-    } else if (suffix == "svg") {
-        written = SaveSvg(temporary);
-    } else {
-        QImage image = Picture().toImage().convertToFormat(QImage::Format_RGB888);
-        const char* format = suffix == "png"                         ? "PNG"
-                             : (suffix == "jpg" || suffix == "jpeg") ? "JPG"
-                                                                     : "BMP";
-        written = image.save(temporary, format);
-    }
-    if (!written) {
-        QFile::remove(temporary);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    try {
+        // Qt writes the picture into the output file's temporary file beside the target,
+        // which replaces the target only once the picture is complete.
+        TOutputFile output(path.toStdString());
+        const QString temporary = QString::fromStdString(output.TemporaryPath());
+        bool written = false;
+        if (suffix == "pdf") {
+            written = savePdf(temporary, width(), height());
+        } else if (suffix == "svg") {
+            written = SaveSvg(temporary);
+        } else {
+            QImage image = Picture().toImage().convertToFormat(QImage::Format_RGB888);
+            const char* format = suffix == "png"                         ? "PNG"
+                                 : (suffix == "jpg" || suffix == "jpeg") ? "JPG"
+                                                                         : "BMP";
+            written = image.save(temporary, format);
+        }
+        if (!written) return false;
+        output.Commit();
+        return true;
+    } catch (const Error&) {
         return false;
     }
-    return ReplaceFile(temporary, path);
 }
 
 } // namespace kr

@@ -1,12 +1,7 @@
 #include "ui/results/FileChoosers.h"
 
-#include "platform/FileIO.h"
-
 #include <QColorDialog>
-#include <QFile>
 #include <QFileDialog>
-
-#include <filesystem>
 
 namespace kr {
 
@@ -26,17 +21,6 @@ QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& f
 
 QColor ChooseColour(QWidget* parent, const QColor& initial) {
     return QColorDialog::getColor(initial, parent);
-}
-
-bool ReplaceFile(const QString& completed, const QString& target) {
-    std::error_code ec;
-    std::filesystem::path to = FollowLinks(target.toStdString());
-    std::filesystem::rename(completed.toStdString(), to, ec);
-    if (ec) {
-        QFile::remove(completed);
-        return false;
-    }
-    return true;
 }
 
 } // namespace kr

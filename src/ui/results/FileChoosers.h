@@ -19,8 +19,4 @@ using TColourChooser = std::function<QColor(QWidget* parent, const QColor& initi
 QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& filter);
 QColor ChooseColour(QWidget* parent, const QColor& initial);
 
-// Moves a completed file over its target (the file a symbolic link names, so the link
-// stays). Returns false, removing the completed file, when it cannot.
-bool ReplaceFile(const QString& completed, const QString& target);
-
 } // namespace kr

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace kr {
+
+// What a stopped program must not leave behind: temporary output files, private work
+// folders and the process groups of running child programs (the compiler). Owners
+// register them while they exist; CleanUpAfterInterrupt, safe to call from a signal
+// handler, kills the groups and removes the files and folders. The registry is
+// process-wide because signals are: a handler can reach nothing else.
+namespace interrupt_cleanup {
+
+// Each returns a ticket for Forget, or -1 when the table is full or the path too long
+// (the owner then cleans up only on an ordinary way out).
+int RememberFile(const std::string& path);
+int RememberFolder(const std::string& path);
+int RememberProcessGroup(pid_t group);
+void Forget(int ticket);
+
+// Kills every remembered process group (SIGKILL), leaving files and folders.
+void KillProcessGroups();
+// Kills the groups, then removes the files and folders. Async-signal-safe.
+void CleanUpAfterInterrupt();
+
+// SIGINT, SIGTERM and SIGHUP clean up, then end the program as the signal would.
+void InstallDefaultHandlers();
+
+} // namespace interrupt_cleanup
+} // namespace kr

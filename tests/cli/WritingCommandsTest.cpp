@@ -1,0 +1,426 @@
+// Every command that writes a file, against every kind of path it may be given: what it
+// answers and what the file system holds afterwards. Standard output that cannot be
+// written ends every command with exit 2.
+#include "CliProcess.h"
+
+#include "../engine/SchemeBuilder.h"
+#include "document/Document.h"
+#include "platform/Interaction.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+
+namespace kr {
+namespace {
+
+using test::CliHome;
+using test::RunCli;
+using test::Slurp;
+namespace fs = std::filesystem;
+
+const std::string Before = "before\n";
+
+// The inputs every command reads, made once per home.
+struct Inputs {
+    std::string model, failing, part, data, sbml, version1, broken;
+};
+
+// A scheme whose only step divides by zero once the run has begun.
+void WriteFailingDocument(const std::string& path) {
+    RecordingInteraction ui;
+    TReactionScheme scheme;
+    test::SchemeBuilder build(scheme);
+    TReactant& a = build.Reactant("A", "1");
+    build.Equation("Faulty", "F1", EquationKind::ReactionStep, "1/(SA - 1)", {}, {&a}, {}, {});
+    build.Encode();
+    EXPECT_TRUE(WriteDocument(scheme, TNumericalSettings{}, path, ui));
+}
+
+Inputs MakeInputs(const CliHome& home) {
+    Inputs in;
+    in.model = (home / "model.krm").string();
+    fs::copy_file(test::Example("EnzymeReaction.krm"), in.model);
+    in.failing = (home / "failing.krm").string();
+    WriteFailingDocument(in.failing);
+    in.broken = (home / "broken.txt").string();
+    std::ofstream(in.broken) << "no model at all\n";
+    in.version1 = (home / "old.krw").string();
+    std::ofstream(in.version1) << "Description,\"Two species\"\r\n"
+                                  "Reactant,A,10,10,2,0,1.0,1,0\r\n"
+                                  "Reactant,B,90,10,0,0,1.0,2,0\r\n"
+                                  "\"Mass Action\",k1,50,10,0.4,1,1,1,2\r\n";
+    in.part = (home / "part.csv").string();
+    in.data = (home / "data.csv").string();
+    in.sbml = (home / "model.xml").string();
+    EXPECT_EQ(RunCli({"scan", in.model, "--target", "S", "--scan-points", "3", "--end", "2",
+                      "--points", "4", "--interpret", "--quiet", "-o", in.part},
+                     &home)
+                  .exitCode,
+              0);
+    EXPECT_EQ(RunCli({"run", in.model, "--end", "20", "--points", "20", "--interpret", "--quiet",
+                      "-o", in.data},
+                     &home)
+                  .exitCode,
+              0);
+    EXPECT_EQ(RunCli({"export-sbml", in.model, "-o", in.sbml}, &home).exitCode, 0);
+    return in;
+}
+
+using Arguments = std::vector<std::string>;
+
+// A command that writes a file; `input` is the document the output must never replace.
+struct Writer {
+    const char* name;
+    const char* extension;
+    std::function<Arguments(const Inputs&, const std::string& out)> arguments;
+    std::function<std::string(const Inputs&)> input;
+    // The same command failing after its output was accepted, and how it ends.
+    std::function<Arguments(const Inputs&, const std::string& out)> failing;
+    int failingExit;
+    bool failingLeavesPartial;
+    // The command stopped by SIGTERM while it works (none: it is over too quickly).
+    std::function<Arguments(const Inputs&, const std::string& out)> stoppable;
+};
+
+Arguments Run(const std::string& model, const std::string& out) {
+    return {"run", model, "--end", "2", "--points", "4", "--interpret", "--quiet", "-o", out};
+}
+
+Arguments LongRun(const Inputs& in, const std::string& out) {
+    return {"run",         in.model,  "--end",      "1e7",  "--points", "1000000",
+            "--interpret", "--quiet", "--max-step", "0.01", "-o",       out};
+}
+
+Arguments Scan(const std::string& model, const std::string& out, const char* points = "3",
+               const char* end = "2") {
+    return {"scan", model,      "--target", "S",           "--scan-points", points, "--end",
+            end,    "--points", "4",        "--interpret", "--quiet",       "-o",   out};
+}
+
+Arguments Estimate(const Inputs& in, const std::string& model, const std::string& out,
+                   const char* generations = "2") {
+    return {"estimate", model, "--data",        in.data,     "--bounds",     "Binding.k=0.1:10",
+            "--method", "ga",  "--generations", generations, "--population", "8",
+            "--seed",   "1",   "--interpret",   "--quiet",   "-o",           out};
+}
+
+std::string Model(const Inputs& in) {
+    return in.model;
+}
+
+const std::vector<Writer>& Writers() {
+    static const std::vector<Writer> writers = {
+        {"RunCsv", ".csv", [](const Inputs& in, const std::string& o) { return Run(in.model, o); },
+         Model, [](const Inputs& in, const std::string& o) { return Run(in.failing, o); }, 1, true,
+         LongRun},
+        {"RunXlsx", ".xlsx",
+         [](const Inputs& in, const std::string& o) { return Run(in.model, o); }, Model,
+         [](const Inputs& in, const std::string& o) { return Run(in.failing, o); }, 1, true,
+         LongRun},
+        {"RunXls", ".xls", [](const Inputs& in, const std::string& o) { return Run(in.model, o); },
+         Model, [](const Inputs& in, const std::string& o) { return Run(in.failing, o); }, 1, true,
+         nullptr},
+        {"Scan", ".csv", [](const Inputs& in, const std::string& o) { return Scan(in.model, o); },
+         Model, [](const Inputs& in, const std::string& o) { return Scan(in.broken, o); }, 2, false,
+         [](const Inputs& in, const std::string& o) { return Scan(in.model, o, "50", "1e5"); }},
+        {"Merge", ".csv",
+         [](const Inputs& in, const std::string& o) {
+             return Arguments{"merge", in.part, "-o", o};
+         },
+         [](const Inputs& in) { return in.part; },
+         [](const Inputs& in, const std::string& o) {
+             return Arguments{"merge", in.broken, "-o", o};
+         },
+         2, false, nullptr},
+        {"Estimate", ".csv",
+         [](const Inputs& in, const std::string& o) { return Estimate(in, in.model, o); }, Model,
+         [](const Inputs& in, const std::string& o) { return Estimate(in, in.broken, o); }, 2,
+         false,
+         [](const Inputs& in, const std::string& o) {
+             Arguments a = Estimate(in, in.model, o, "10000000");
+             a.insert(a.end() - 2, {"--allowance", "1e-12"});
+             return a;
+         }},
+        {"ExportSBML", ".xml",
+         [](const Inputs& in, const std::string& o) {
+             return Arguments{"export-sbml", in.model, "-o", o};
+         },
+         Model,
+         [](const Inputs& in, const std::string& o) {
+             return Arguments{"export-sbml", in.broken, "-o", o};
+         },
+         2, false, nullptr},
+        {"ExportOctave", ".m",
+         [](const Inputs& in, const std::string& o) {
+             return Arguments{"export-octave", in.model, "-o", o};
+         },
+         Model,
+         [](const Inputs& in, const std::string& o) {
+             return Arguments{"export-octave", in.broken, "-o", o};
+         },
+         2, false, nullptr},
+        {"ImportSBML", ".krm",
+         [](const Inputs& in, const std::string& o) {
+             return Arguments{"import-sbml", in.sbml, "-o", o};
+         },
+         [](const Inputs& in) { return in.sbml; },
+         [](const Inputs& in, const std::string& o) {
+             return Arguments{"import-sbml", in.broken, "-o", o};
+         },
+         2, false, nullptr},
+        {"ImportV1", ".krm",
+         [](const Inputs& in, const std::string& o) {
+             return Arguments{"import-v1", in.version1, "-o", o};
+         },
+         [](const Inputs& in) { return in.version1; },
+         [](const Inputs& in, const std::string& o) {
+             return Arguments{"import-v1", in.broken, "-o", o};
+         },
+         2, false, nullptr},
+    };
+    return writers;
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode;
+}
+
+// Temporary files ("." names), work folders and partial results left anywhere in the home.
+std::vector<std::string> LeftOvers(const CliHome& home) {
+    std::vector<std::string> found;
+    for (auto it = fs::recursive_directory_iterator(home.root());
+         it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(".", 0) == 0 || name.rfind("run-", 0) == 0 || name.rfind("book-", 0) == 0)
+            found.push_back(it->path().string());
+    }
+    return found;
+}
+
+enum class Kind {
+    Device,
+    Fifo,
+    Folder,
+    MissingFolder,
+    ReadOnlyFile,
+    ReadOnlyFolder,
+    InputDocument,
+    Symlink,
+    ExistingMode0600,
+    FailingRun,
+    StoppedBySignal,
+};
+
+const char* KindName(Kind kind) {
+    static const char* names[] = {"Device",        "Fifo",           "Folder",
+                                  "MissingFolder", "ReadOnlyFile",   "ReadOnlyFolder",
+                                  "InputDocument", "Symlink",        "ExistingMode0600",
+                                  "FailingRun",    "StoppedBySignal"};
+    return names[static_cast<int>(kind)];
+}
+
+using Case = std::tuple<int, Kind>; // writer index, path kind
+
+class WritingCommandsTest : public testing::TestWithParam<Case> {};
+
+TEST_P(WritingCommandsTest, RefusesOrWritesAsThePathRequires) {
+    const Writer& w = Writers()[static_cast<size_t>(std::get<0>(GetParam()))];
+    const Kind kind = std::get<1>(GetParam());
+    if (kind == Kind::StoppedBySignal && !w.stoppable) GTEST_SKIP() << "over too quickly";
+    CliHome home;
+    const Inputs in = MakeInputs(home);
+    const std::string input = w.input(in);
+    const std::string inputText = Slurp(input);
+    const std::string ext = w.extension;
+    const fs::path plain = home / ("out" + ext);
+    std::string out;
+    int expectedExit = 2;
+    std::string message;
+    switch (kind) {
+    case Kind::Device:
+        out = "/dev/null";
+        message = "Cannot write /dev/null: it is a device, not a regular file";
+        break;
+    case Kind::Fifo:
+        out = (home / ("fifo" + ext)).string();
+        ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+        message = "it is a FIFO, not a regular file";
+        break;
+    case Kind::Folder:
+        out = (home / ("folder" + ext)).string();
+        fs::create_directory(out);
+        message = "it is a folder";
+        break;
+    case Kind::MissingFolder:
+        out = (home / "missing" / ("out" + ext)).string();
+        message = "No such file or directory";
+        break;
+    case Kind::ReadOnlyFile:
+        out = plain.string();
+        std::ofstream(out) << Before;
+        ::chmod(out.c_str(), 0444);
+        message = "it is read-only";
+        break;
+    case Kind::ReadOnlyFolder:
+        fs::create_directory(home / "locked");
+        ::chmod((home / "locked").c_str(), 0555);
+        out = (home / "locked" / ("out" + ext)).string();
+        message = "its folder is read-only";
+        break;
+    case Kind::InputDocument:
+        out = input;
+        message = "it is the input document";
+        break;
+    case Kind::Symlink:
+        fs::create_directories(home / "real");
+        std::ofstream(home / "real" / ("target" + ext)) << Before;
+        fs::create_symlink("real/target" + ext, home / ("link" + ext));
+        out = (home / ("link" + ext)).string();
+        expectedExit = 0;
+        break;
+    case Kind::ExistingMode0600:
+    case Kind::FailingRun:
+    case Kind::StoppedBySignal:
+        out = plain.string();
+        std::ofstream(out) << Before;
+        ::chmod(out.c_str(), 0600);
+        expectedExit = kind == Kind::FailingRun ? w.failingExit : 0;
+        break;
+    }
+
+    Arguments arguments = kind == Kind::FailingRun        ? w.failing(in, out)
+                          : kind == Kind::StoppedBySignal ? w.stoppable(in, out)
+                                                          : w.arguments(in, out);
+    test::CliStart start;
+    if (kind == Kind::StoppedBySignal) {
+        auto begun = std::chrono::steady_clock::now();
+        start.signalWhen = [begun] {
+            return std::chrono::steady_clock::now() - begun > std::chrono::milliseconds(1500);
+        };
+    }
+    test::CliEnd end = test::RunCliWith(arguments, home, start);
+    const std::string what = std::string(w.name) + "/" + KindName(kind) + ": " + end.err;
+
+    if (kind == Kind::StoppedBySignal) {
+        // Stopped: an error exit or the signal itself, never a replaced file.
+        EXPECT_TRUE(end.exitCode == 1 || end.endSignal == SIGTERM) << what;
+    } else {
+        EXPECT_EQ(end.exitCode, expectedExit) << what;
+        if (!message.empty()) {
+            EXPECT_NE(end.err.find(message), std::string::npos) << what;
+        }
+    }
+    // The input is never touched.
+    EXPECT_EQ(Slurp(input), inputText) << what;
+
+    switch (kind) {
+    case Kind::Device:
+        EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null"))) << what;
+        break;
+    case Kind::Fifo:
+        EXPECT_TRUE(S_ISFIFO(ModeOf(out))) << what;
+        break;
+    case Kind::Folder:
+        EXPECT_TRUE(fs::is_directory(out)) << what;
+        EXPECT_TRUE(fs::is_empty(out)) << what;
+        break;
+    case Kind::MissingFolder:
+        EXPECT_FALSE(fs::exists(home / "missing")) << what;
+        break;
+    case Kind::ReadOnlyFile:
+        EXPECT_EQ(Slurp(out), Before) << what;
+        EXPECT_EQ(ModeOf(out) & 07777, 0444u) << what;
+        break;
+    case Kind::ReadOnlyFolder:
+        EXPECT_TRUE(fs::is_empty(home / "locked")) << what;
+        ::chmod((home / "locked").c_str(), 0755);
+        break;
+    case Kind::InputDocument:
+        break;
+    case Kind::Symlink: {
+        EXPECT_TRUE(fs::is_symlink(out)) << what;
+        const std::string written = Slurp(home / "real" / ("target" + ext));
+        EXPECT_NE(written, Before) << what;
+        EXPECT_FALSE(written.empty()) << what;
+        break;
+    }
+    case Kind::ExistingMode0600:
+        EXPECT_NE(Slurp(out), Before) << what;
+        EXPECT_EQ(ModeOf(out) & 07777, 0600u) << what;
+        break;
+    case Kind::FailingRun:
+    case Kind::StoppedBySignal: {
+        EXPECT_EQ(Slurp(out), Before) << what;
+        EXPECT_EQ(ModeOf(out) & 07777, 0600u) << what;
+        const fs::path partial = home / ("out.partial" + ext);
+        if (kind == Kind::FailingRun) {
+            EXPECT_EQ(fs::exists(partial), w.failingLeavesPartial) << what;
+            if (w.failingLeavesPartial) {
+                EXPECT_GT(fs::file_size(partial), 0u) << what;
+            }
+        }
+        fs::remove(partial);
+        break;
+    }
+    }
+    EXPECT_EQ(LeftOvers(home), std::vector<std::string>{}) << what;
+}
+
+std::vector<Case> AllCases() {
+    std::vector<Case> cases;
+    for (int w = 0; w < static_cast<int>(Writers().size()); ++w)
+        for (int k = 0; k <= static_cast<int>(Kind::StoppedBySignal); ++k)
+            cases.emplace_back(w, static_cast<Kind>(k));
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WritingCommandsTest, testing::ValuesIn(AllCases()), [](const auto& info) {
+        return std::string(Writers()[static_cast<size_t>(std::get<0>(info.param))].name) + "_" +
+               KindName(std::get<1>(info.param));
+    });
+
+// Every command that prints its result: a full disk or a closed pipe is exit 2 with the
+// reason.
+TEST(StandardOutputTest, FailedWritesEndEveryCommandWithExit2) {
+    CliHome home;
+    const Inputs in = MakeInputs(home);
+    const std::vector<Arguments> commands = {
+        {"run", in.model, "--end", "2", "--points", "4", "--interpret", "--quiet"},
+        {"scan", in.model, "--target", "S", "--scan-points", "3", "--end", "2", "--points", "4",
+         "--interpret", "--quiet"},
+        {"merge", in.part},
+        {"estimate", in.model, "--data", in.data, "--bounds", "Binding.k=0.1:10", "--method", "ga",
+         "--generations", "2", "--population", "8", "--seed", "1", "--interpret", "--quiet"},
+        {"import-sbml", in.sbml},
+        {"import-v1", in.version1},
+        {"info", in.model},
+        {"equations", in.model},
+        {"eval", "1+2"},
+        {"--version"},
+        {"--help"},
+        {"run", "--help"},
+    };
+    for (const Arguments& arguments : commands) {
+        for (bool pipe : {false, true}) {
+            test::CliStart start;
+            start.stdoutPath = "/dev/full";
+            start.closedPipe = pipe;
+            test::CliEnd end = test::RunCliWith(arguments, home, start);
+            const std::string what = arguments[0] + (pipe ? " | closed pipe" : " > /dev/full");
+            EXPECT_EQ(end.exitCode, 2) << what << ": " << end.err;
+            EXPECT_NE(end.err.find(pipe ? "Cannot write the standard output: Broken pipe"
+                                        : "Cannot write the standard output: No space left"),
+                      std::string::npos)
+                << what << ": " << end.err;
+        }
+    }
+}
+
+} // namespace
+} // namespace kr
