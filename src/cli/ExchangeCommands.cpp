@@ -92,7 +92,11 @@ int ImportV1Command(const Arguments& args) {
     if (input.empty()) return UsageError("no input file", ImportV1Usage);
     TConsoleInteraction ui;
     TReactionScheme scheme;
-    if (!ImportVersion1Document(scheme, input, {ui})) return 2;
+    std::string cause;
+    if (!ImportVersion1Document(scheme, input, {ui}, nullptr, &cause)) {
+        if (!cause.empty()) std::cerr << "kinorax-cli: " << input << ": " << cause << "\n";
+        return 2;
+    }
     const TNumericalSettings numerical = DocumentDefaultNumericalSettings();
     if (output.empty() || output == "-") {
         std::cout << FormatDocument(scheme, numerical, ui);
