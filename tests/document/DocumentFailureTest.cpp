@@ -170,9 +170,9 @@ TEST(MalformedDocumentTest, MissingReferencesLeaveSlotsEmptyAndListsShorter) {
     // Every dropped connection is named, in one message.
     EXPECT_EQ(result.Warnings,
               (std::vector<std::string>{
-                  "The modifier SymbolID 99 of [Sum1] names no symbol of its layer; the "
-                  "connection was dropped.",
                   "The product SymbolID -5 of [Decay] names no symbol of its layer; the "
+                  "connection was dropped.",
+                  "The modifier SymbolID 99 of [Sum1] names no symbol of its layer; the "
                   "connection was dropped."}));
     ASSERT_EQ(ui.informations.size(), 1u);
     EXPECT_NE(ui.informations[0].find("[Decay]"), std::string::npos);

@@ -15,11 +15,15 @@ using Kind = XlsCell::Kind;
 
 const std::vector<std::string> Columns = {"Time", "S"};
 
+XlsCell Cell(unsigned row, unsigned column, Kind kind, double number, std::string text = "") {
+    return {row, column, kind, number, std::move(text)};
+}
+
 std::vector<XlsCell> Measurements() {
-    return {{0, 0, Kind::Text, 0, "Time"},     {0, 1, Kind::Text, 0, "S"},
-            {1, 0, Kind::Number, 0},           {1, 1, Kind::Number, 10},
-            {2, 0, Kind::FormulaNumber, 1.5},  {2, 1, Kind::FormulaNumber, 5},
-            {3, 0, Kind::FormulaText, 0, "3"}, {3, 1, Kind::Number, 2.5}};
+    return {Cell(0, 0, Kind::Text, 0, "Time"),     Cell(0, 1, Kind::Text, 0, "S"),
+            Cell(1, 0, Kind::Number, 0),           Cell(1, 1, Kind::Number, 10),
+            Cell(2, 0, Kind::FormulaNumber, 1.5),  Cell(2, 1, Kind::FormulaNumber, 5),
+            Cell(3, 0, Kind::FormulaText, 0, "3"), Cell(3, 1, Kind::Number, 2.5)};
 }
 
 TEST(XlsFormulaTest, FormulaCellsGiveTheirStoredResults) {
@@ -35,8 +39,8 @@ TEST(XlsFormulaTest, FormulaCellsGiveTheirStoredResults) {
 
 TEST(XlsFormulaTest, AnErrorResultIsRefusedNamingTheCell) {
     std::vector<XlsCell> cells = Measurements();
-    cells.push_back({4, 0, Kind::Number, 4});
-    cells.push_back({4, 1, Kind::FormulaError, 0});
+    cells.push_back(Cell(4, 0, Kind::Number, 4));
+    cells.push_back(Cell(4, 1, Kind::FormulaError, 0));
     TempFolder folder;
     WriteText(folder / "data.xls", XlsWorkbookWithFormulas("Run 1", cells));
     try {
