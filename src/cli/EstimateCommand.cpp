@@ -204,10 +204,14 @@ int EstimateCommand(const Arguments& arguments) {
     }
     if (options->PlotPoints) dataset.CalcData.SetPlotPoints(*options->PlotPoints);
 
+    // The calculation-data columns: time and the model's variables, not the check model.
+    std::vector<std::string> columns(dataset.Model.VariableNames.begin(),
+                                     dataset.Model.VariableNames.begin() +
+                                         dataset.Model.ReactantCount + 1);
     std::vector<TExperimentSheet> sheets;
     for (const std::string& path : data) {
         try {
-            for (TExperimentSheet& sheet : ReadExperimentFile(path, dataset.Model.VariableNames))
+            for (TExperimentSheet& sheet : ReadExperimentFile(path, columns))
                 sheets.push_back(std::move(sheet));
         } catch (const Error& e) {
             std::cerr << "kinorax-cli: " << path << ": " << TConsoleInteraction::PlainText(e.what())
@@ -215,9 +219,6 @@ int EstimateCommand(const Arguments& arguments) {
             return 2;
         }
     }
-    std::vector<std::string> columns(dataset.Model.VariableNames.begin(),
-                                     dataset.Model.VariableNames.begin() +
-                                         dataset.Model.ReactantCount + 1);
     for (auto& sheet : sheets)
         sheet.Header = columns;
     TSheetCheck sheetCheck = AcceptExperimentSheets(sheets, columns, c);

@@ -103,7 +103,11 @@ int ImportV1Command(const Arguments& args) {
     if (!out) return 2;
     TConsoleInteraction ui;
     TReactionScheme scheme;
-    if (!ImportVersion1Document(scheme, input, {ui})) return 2;
+    std::string cause;
+    if (!ImportVersion1Document(scheme, input, {ui}, nullptr, &cause)) {
+        if (!cause.empty()) std::cerr << "kinorax-cli: " << input << ": " << cause << "\n";
+        return 2;
+    }
     const TNumericalSettings numerical = DocumentDefaultNumericalSettings();
     out->Write(FormatDocument(scheme, numerical, ui));
     return out->Finish(true, false) ? 0 : 2;

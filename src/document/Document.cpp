@@ -73,8 +73,9 @@ void LoadDocument(TReactionScheme& scheme, const TXmlInput& input, const TDocume
                                    context.TimeStamps,
                                    context.ConvertLegacyNames,
                                    LayerReadPurpose::Load};
+    layerContext.Dropped = &result.Warnings;
     int position = 0;
-    for (const TStoredLayer& stored : StoredLayers(root)) {
+    for (const TStoredLayer& stored : StoredLayers(root, &result.Warnings)) {
         TLayer& layer = scheme.AddLayer(stored.Name);
         ++position;
         try {
@@ -247,6 +248,10 @@ TDocumentReadResult ReadDocumentText(TReactionScheme& scheme, std::string text,
         TXmlInput input(std::move(text));
         LoadDocument(scheme, input, context, result);
         result.Ok = true;
+        std::string told;
+        for (const std::string& warning : result.Warnings)
+            told += (told.empty() ? "\r\n" : "\t\r\n") + warning;
+        if (!told.empty()) context.UI.inform(told + "\t");
     } catch (const std::exception& failure) {
         scheme.Reset();
         scheme.AddLayer("Layer 1");

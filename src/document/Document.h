@@ -29,6 +29,9 @@ struct TDocumentReadResult {
     std::string Cause;            // why reading failed (the user sees the fixed message)
     // Layers that could not be read and were left empty: "layer 2 'Name': why" each.
     std::vector<std::string> LayerFailures;
+    // What the reader left out of a readable document (elements of the layer list that are
+    // no layers, connections to no symbol); the user is told them in one message.
+    std::vector<std::string> Warnings;
 };
 
 // The numerical values a document without them reads as.

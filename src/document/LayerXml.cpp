@@ -147,7 +147,8 @@ pugi::xml_node DocumentRoot(const TXmlInput& input) {
     return root;
 }
 
-std::vector<TStoredLayer> StoredLayers(const pugi::xml_node& root) {
+std::vector<TStoredLayer> StoredLayers(const pugi::xml_node& root,
+                                       std::vector<std::string>* skipped) {
     const char* countName = "NumberOfLayers";
     const char* itemName = "LayerData";
     const char* nameAttribute = "LayerName";
@@ -161,11 +162,14 @@ std::vector<TStoredLayer> StoredLayers(const pugi::xml_node& root) {
     if (!list) throw Error("The document has no ListOfLayers element");
     int count = xml::ReadCount(list, countName);
     std::vector<TStoredLayer> layers;
-    int index = 0;
-    for (pugi::xml_node child = list.first_child(); child && index < count;
-         child = child.next_sibling(), ++index)
+    // The count counts layers; anything else in the list is passed over.
+    for (pugi::xml_node child = list.first_child();
+         child && static_cast<int>(layers.size()) < count; child = child.next_sibling())
         if (child.type() == pugi::node_element && std::string_view(child.name()) == itemName)
             layers.push_back({xml::ReadText(child, nameAttribute), child});
+        else if (skipped && child.type() == pugi::node_element)
+            skipped->push_back(std::string("The element ") + child.name() + " in " + list.name() +
+                               " is not a layer; it was skipped.");
     return layers;
 }
 
@@ -230,7 +234,7 @@ std::vector<TSymbol*> ReadLayer(const pugi::xml_node& layerData, TLayer& layer,
             } else {
                 auto* reaction = static_cast<TReaction*>(symbol.release());
                 layer.Reactions.emplace_back(reaction);
-                ResolveConnections(scheme, *reaction, element, candidates);
+                ResolveConnections(scheme, *reaction, element, candidates, context.Dropped);
                 if (auto* equation = dynamic_cast<TMathematicalEquation*>(reaction))
                     equations.emplace_back(equation, element);
             }

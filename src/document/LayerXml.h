@@ -24,8 +24,10 @@ struct TStoredLayer {
 };
 
 // The stored layers in order (legacy documents call them networks). Raises Error when the
-// document has no layer list or its count is not an integer.
-std::vector<TStoredLayer> StoredLayers(const pugi::xml_node& root);
+// document has no layer list or its count is not an integer. Other elements in the list
+// are skipped, each named in `skipped` when given.
+std::vector<TStoredLayer> StoredLayers(const pugi::xml_node& root,
+                                       std::vector<std::string>* skipped = nullptr);
 
 // Assigns SymbolIDs 1..n to the reactant-family and n+1..n+m to the reaction-family
 // symbols of `layer` and writes them as SymbolData children of `layerData`.
@@ -55,6 +57,8 @@ struct TLayerReadContext {
     int PasteX = 0;
     int PasteY = 0;
     int GridSize = 0;
+    // When given: one line per stored connection that names no symbol of the layer.
+    std::vector<std::string>* Dropped = nullptr;
 };
 
 // Reads the SymbolData children of `layerData` into `layer`, resolving connections among

@@ -290,20 +290,36 @@ std::vector<TReactant*> Matches(const std::vector<TReactant*>& candidates, int i
     return result;
 }
 
+// Names a stored connection to no symbol of the layer.
+void NoteDropped(std::vector<std::string>* dropped, const pugi::xml_node& item,
+                 const std::string& owner) {
+    if (!dropped) return;
+    dropped->push_back(std::string("The ") + ToLowerAscii(item.name()) + " SymbolID " +
+                       item.attribute("SymbolID").value() + " of [" + owner +
+                       "] names no symbol of its layer; the connection was dropped.");
+}
+
 void AppendMatches(std::vector<TReactant*>& list, const pugi::xml_node& listNode,
                    const char* countName, const char* itemName,
-                   const std::vector<TReactant*>& candidates) {
+                   const std::vector<TReactant*>& candidates, std::vector<std::string>* dropped,
+                   const std::string& owner) {
     if (!listNode) return;
     int count = ReadCount(listNode, countName);
     for (const pugi::xml_node& item : ElementChildren(listNode, count)) {
         if (std::string_view(item.name()) != itemName) continue;
-        for (TReactant* match : Matches(candidates, ReadInteger(item, "SymbolID")))
+        const int id = ReadInteger(item, "SymbolID");
+        std::vector<TReactant*> matches = Matches(candidates, id);
+        if (matches.empty() && id != 0) NoteDropped(dropped, item, owner);
+        for (TReactant* match : matches)
             if (std::find(list.begin(), list.end(), match) == list.end()) list.push_back(match);
     }
 }
 
-TReactant* SlotMatch(const pugi::xml_node& item, const std::vector<TReactant*>& candidates) {
-    std::vector<TReactant*> matches = Matches(candidates, ReadInteger(item, "SymbolID"));
+TReactant* SlotMatch(const pugi::xml_node& item, const std::vector<TReactant*>& candidates,
+                     std::vector<std::string>* dropped, const std::string& owner) {
+    const int id = ReadInteger(item, "SymbolID");
+    std::vector<TReactant*> matches = Matches(candidates, id);
+    if (matches.empty() && id != 0) NoteDropped(dropped, item, owner);
     return matches.empty() ? nullptr : matches.front();
 }
 
@@ -370,13 +386,14 @@ std::unique_ptr<TSymbol> ReadSymbolData(const pugi::xml_node& symbolData,
 }
 
 void ResolveConnections(TReactionScheme& scheme, TReaction& reaction,
-                        const pugi::xml_node& symbolData,
-                        const std::vector<TReactant*>& candidates) {
+                        const pugi::xml_node& symbolData, const std::vector<TReactant*>& candidates,
+                        std::vector<std::string>* dropped) {
+    const std::string& owner = reaction.SymbolName;
     if (auto* massAction = dynamic_cast<TMassAction*>(&reaction)) {
         AppendMatches(massAction->Substrates, symbolData.child("ListOfSubstrates"),
-                      "NumberOfSubstrates", "Substrate", candidates);
+                      "NumberOfSubstrates", "Substrate", candidates, dropped, owner);
         AppendMatches(massAction->Products, symbolData.child("ListOfProducts"), "NumberOfProducts",
-                      "Product", candidates);
+                      "Product", candidates, dropped, owner);
         return;
     }
     auto* equation = dynamic_cast<TMathematicalEquation*>(&reaction);
@@ -384,19 +401,19 @@ void ResolveConnections(TReactionScheme& scheme, TReaction& reaction,
     std::vector<pugi::xml_node> items = ElementChildren(
         symbolData.child("ListOfSubstrates"), static_cast<int>(equation->SubstrateSlots.size()));
     for (size_t i = 0; i < items.size(); ++i)
-        equation->SubstrateSlots[i] = SlotMatch(items[i], candidates);
+        equation->SubstrateSlots[i] = SlotMatch(items[i], candidates, dropped, owner);
     items = ElementChildren(symbolData.child("ListOfModifiers"),
                             static_cast<int>(equation->ModifierSlots.size()));
     for (size_t i = 0; i < items.size(); ++i)
-        equation->ModifierSlots[i].Symbol = SlotMatch(items[i], candidates);
+        equation->ModifierSlots[i].Symbol = SlotMatch(items[i], candidates, dropped, owner);
     items = ElementChildren(symbolData.child("ListOfSwitchers"),
                             static_cast<int>(equation->SwitcherSlots.size()));
     for (size_t i = 0; i < items.size(); ++i)
-        equation->SwitcherSlots[i].Symbol = SlotMatch(items[i], candidates);
+        equation->SwitcherSlots[i].Symbol = SlotMatch(items[i], candidates, dropped, owner);
 
     std::vector<TReactant*> products;
     AppendMatches(products, symbolData.child("ListOfProducts"), "NumberOfProducts", "Product",
-                  candidates);
+                  candidates, dropped, owner);
     for (TReactant* product : products) {
         if (std::find(equation->Products.begin(), equation->Products.end(), product) !=
             equation->Products.end())

@@ -39,10 +39,10 @@ std::unique_ptr<TSymbol> ReadSymbolData(const pugi::xml_node& symbolData,
 void CheckStoredValue(const TKineticVariable& parameter, const char* element);
 
 // Connects a reaction read from `symbolData` to the symbols among `candidates` whose
-// SymbolID the stored references name; references to no candidate are dropped. Products
-// of an algebraic equation are bound to it.
+// SymbolID the stored references name; references to no candidate are dropped, each named
+// in `dropped` when given. Products of an algebraic equation are bound to it.
 void ResolveConnections(TReactionScheme& scheme, TReaction& reaction,
-                        const pugi::xml_node& symbolData,
-                        const std::vector<TReactant*>& candidates);
+                        const pugi::xml_node& symbolData, const std::vector<TReactant*>& candidates,
+                        std::vector<std::string>* dropped = nullptr);
 
 } // namespace kr

@@ -25,7 +25,7 @@ const char* OperationElement(TOpCode code) {
     case TOpCode::Power:
         return "<power/>";
     case TOpCode::Modulo:
-        return "<rem/>";
+        return ""; // written with floor and abs (ModuloMathML)
     case TOpCode::Equal:
         return "<eq/>";
     case TOpCode::NotEqual:
@@ -47,7 +47,7 @@ const char* OperationElement(TOpCode code) {
     case TOpCode::Not:
         return "<not/>";
     case TOpCode::Plus:
-        return ""; // an application without operator element
+        return ""; // written as its operand alone
     case TOpCode::Abs:
         return "<abs/>";
     case TOpCode::Sqrt:
@@ -97,18 +97,32 @@ const std::string& TimeSymbol() {
     return text;
 }
 
+// a mod b truncates the quotient q = a/b (the sign of a), which SBML's MathML has no element
+// for, and readers take no piecewise inside a formula: a - b*trunc(q) with
+// trunc(q) = floor(abs(q)) * s/abs(s), s = floor(q) + 0.5, whose sign is that of q and which
+// is never 0.
+std::string ModuloMathML(const std::string& a, const std::string& b) {
+    const std::string quotient = "<apply><divide/>" + a + b + "</apply>";
+    const std::string sign =
+        "<apply><plus/><apply><floor/>" + quotient + "</apply><cn>0.5</cn></apply>";
+    const std::string truncated = "<apply><times/><apply><floor/><apply><abs/>" + quotient +
+                                  "</apply></apply><apply><divide/>" + sign + "<apply><abs/>" +
+                                  sign + "</apply></apply></apply>";
+    return "<apply><minus/>" + a + "<apply><times/>" + b + truncated + "</apply></apply>";
+}
+
 // Writes the tree in prefix order with an explicit stack, so that deeply
 // nested expressions need no recursion and the text grows linearly.
 class TMathMLWriter {
 public:
     TMathMLWriter(const TSyntaxTree& tree, std::string_view text) : tree_(tree), text_(text) {}
 
-    std::string Write() {
+    std::string Write(std::uint32_t root) {
         struct TStep {
             std::uint32_t Node;
             bool Close;
         };
-        std::vector<TStep> steps{{tree_.Root(), false}};
+        std::vector<TStep> steps{{root, false}};
         while (!steps.empty()) {
             TStep step = steps.back();
             steps.pop_back();
@@ -123,6 +137,11 @@ public:
                 steps.push_back({operand, false});
                 break;
             case TNodeKind::Unary:
+                // A unary plus changes nothing; an apply without operator would be a call.
+                if (node.Operation == TOpCode::Plus) {
+                    steps.push_back({operand, false});
+                    break;
+                }
                 out_ += "<apply>";
                 out_ += OperationElement(node.Operation);
                 steps.push_back({step.Node, true});
@@ -135,6 +154,13 @@ public:
                 steps.push_back({operand, false});
                 break;
             case TNodeKind::Binary:
+                if (node.Operation == TOpCode::Modulo) {
+                    // Both operands appear twice; each is written on its own.
+                    const std::string a = TMathMLWriter(tree_, text_).Write(node.Left);
+                    const std::string b = TMathMLWriter(tree_, text_).Write(operand);
+                    out_ += ModuloMathML(a, b);
+                    break;
+                }
                 out_ += "<apply>";
                 out_ += OperationElement(node.Operation);
                 steps.push_back({step.Node, true});
@@ -185,7 +211,7 @@ std::string MathMLFromInfix(std::string_view expression) {
     std::string text(expression);
     text += '\r';
     TSyntaxTree tree = ParseExpression(text, TLexerMode::Expression);
-    return TMathMLWriter(tree, text).Write();
+    return TMathMLWriter(tree, text).Write(tree.Root());
 }
 
 pugi::xml_node AppendMathElement(pugi::xml_node parent, std::string_view mathmlContent) {

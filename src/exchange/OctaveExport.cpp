@@ -10,6 +10,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <set>
 
 namespace kr {
 
@@ -57,6 +60,61 @@ std::string Column(const std::vector<double>& values, size_t first, size_t end) 
     for (size_t i = first; i < end; ++i)
         text += FormatGeneral(values[i]) + (i + 1 < end ? ";" : "");
     return text + "]";
+}
+
+// The states an IP term reads (X[n]).
+std::set<int> StatesRead(const std::string& term) {
+    std::set<int> states;
+    for (size_t at = term.find("X["); at != std::string::npos; at = term.find("X[", at + 2)) {
+        if (at > 0 && IsIdentifierCharacter(term[at - 1])) continue;
+        const size_t close = term.find(']', at + 2);
+        if (close == std::string::npos) break;
+        if (std::optional<long long> n = ParseInteger(term.substr(at + 2, close - at - 2)))
+            states.insert(static_cast<int>(*n));
+    }
+    return states;
+}
+
+// The order the rules are evaluated in at time 0: a rule after the rules whose variables
+// it reads, so that chains of rules start from their true values; otherwise from the last
+// record to the first. Rules in a loop keep that order among themselves.
+std::vector<size_t> RuleEvaluationOrder(const std::vector<TAlgebraicRuleEquationData>& rules) {
+    const size_t count = rules.size();
+    std::map<int, std::vector<size_t>> rulesOf;
+    for (size_t r = 0; r < count; ++r)
+        rulesOf[rules[r].Target].push_back(r);
+    std::vector<std::vector<size_t>> readBy(count);
+    std::vector<size_t> waiting(count, 0);
+    for (size_t r = 0; r < count; ++r)
+        for (int state : StatesRead(rules[r].IPTerm))
+            if (auto it = rulesOf.find(state); it != rulesOf.end())
+                for (size_t other : it->second)
+                    if (other != r) {
+                        readBy[other].push_back(r);
+                        ++waiting[r];
+                    }
+    std::vector<size_t> order;
+    std::vector<char> done(count, 0);
+    while (order.size() < count) {
+        // The last ready rule; when none is ready (a loop), the last one not done.
+        size_t next = count;
+        for (size_t r = count; r-- > 0;)
+            if (!done[r] && waiting[r] == 0) {
+                next = r;
+                break;
+            }
+        if (next == count)
+            for (size_t r = count; r-- > 0;)
+                if (!done[r]) {
+                    next = r;
+                    break;
+                }
+        done[next] = 1;
+        order.push_back(next);
+        for (size_t reader : readBy[next])
+            if (waiting[reader] > 0) --waiting[reader];
+    }
+    return order;
 }
 
 } // namespace
@@ -108,7 +166,8 @@ std::vector<double> OctaveInitialValues(TConfigurationDataset& dataset) {
         context.StateValues[i + 1] = value;
     }
     const auto& rules = dataset.Conditions.AlgebraicRules;
-    for (auto rule = rules.rbegin(); rule != rules.rend(); ++rule) {
+    for (size_t r : RuleEvaluationOrder(rules)) {
+        const TAlgebraicRuleEquationData* rule = &rules[r];
         if (rule->Target < 1 || rule->Target > model.ReactantCount) continue;
         try {
             double value = EvaluateIPTerm(rule->IPTerm, context);
@@ -135,8 +194,9 @@ TOctaveScripts BuildOctaveScripts(TConfigurationDataset& dataset, const std::str
     scripts.Main = "global k;\n";
     scripts.Main += "k = " + Column(model.ParameterValues, 1, parameterEnd) + ";\n";
     scripts.Main += "X0 = " + Column(initial, 0, initial.size()) + ";\n";
-    scripts.Main += "[t, X] = ode23s(@" + name + "_ODE, 0:" + FormatGeneral(endTime / plotPoints) +
-                    ":" + FormatGeneral(endTime) + ", X0);\n";
+    // linspace ends exactly at the end time; 0:step:end can stop a step short by rounding.
+    scripts.Main += "[t, X] = ode23s(@" + name + "_ODE, linspace(0, " + FormatGeneral(endTime) +
+                    ", " + std::to_string(static_cast<long long>(plotPoints) + 1) + "), X0);\n";
     scripts.Main += "plot(t, X);\n";
 
     std::vector<std::string> lines = {"function f = " + name + "_ODE(t, X)", "  global k;"};

@@ -44,6 +44,22 @@ void TSBMLExportWriter::SetMetaId(pugi::xml_node element) {
     element.append_attribute("metaid") = (std::string("WKR") + text).c_str();
 }
 
+// SBML values are numbers: a number text is written as it is, "unknown" (a parameter to
+// be estimated) leaves the value out with a warning, anything else cannot be written.
+bool TSBMLExportWriter::SetValue(pugi::xml_node element, const char* attribute,
+                                 const std::string& text, const std::string& owner) {
+    if (ParseNumber(text)) {
+        element.append_attribute(attribute) = text.c_str();
+        return true;
+    }
+    if (text == "unknown") {
+        information_.Warning("The value of [" + owner +
+                             "] is unknown (to be estimated); it is written without a value.");
+        return false;
+    }
+    throw Error("The value \"" + text + "\" of [" + owner + "] is not a number.");
+}
+
 std::string TSBMLExportWriter::IdOf(const TReactant& reactant) const {
     auto it = number_.find(&ExportTarget(reactant));
     if (it == number_.end())
@@ -97,8 +113,8 @@ void TSBMLExportWriter::WriteModel(pugi::xml_node root, const std::string& model
     SetMetaId(model);
     model.append_attribute("id") = ("WKR_" + IdentifierText(modelName)).c_str();
     model.append_attribute("name") = modelName.c_str();
-    if (source_ && !source_->ModelConversionFactor.empty())
-        model.append_attribute("conversionFactor") = source_->ModelConversionFactor.c_str();
+    // Level 2 has no conversion factors: a factor of an imported species is part of the
+    // stoichiometries of its species references.
     Number();
     WriteCompartments(model);
     WriteSpecies(model);
@@ -137,7 +153,7 @@ void TSBMLExportWriter::WriteCompartments(pugi::xml_node model) {
         compartment.append_attribute("spatialDimensions") = FormatGeneral(dimensions).c_str();
         // The units follow the dimensions; a compartment without dimensions has no size.
         if (dimensions != 0.0) {
-            compartment.append_attribute("size") = CurrentValue(*symbol).c_str();
+            SetValue(compartment, "size", CurrentValue(*symbol), symbol->SymbolName);
             compartment.append_attribute("units") = dimensions == 1.0   ? "length"
                                                     : dimensions == 2.0 ? "area"
                                                                         : "volume";
@@ -147,11 +163,12 @@ void TSBMLExportWriter::WriteCompartments(pugi::xml_node model) {
 }
 
 void TSBMLExportWriter::WriteSpecies(pugi::xml_node model) {
-    if (reactants_.empty()) return;
-    pugi::xml_node list = model.append_child("listOfSpecies");
+    pugi::xml_node list;
     for (const TReactant* symbol : reactants_) {
         if (symbol->symbolClass() == SymbolClass::Shortcut || symbol->SymbolType != "Reactant")
             continue;
+        // An empty list is no valid SBML.
+        if (!list) list = model.append_child("listOfSpecies");
         pugi::xml_node species = list.append_child("species");
         SetMetaId(species);
         species.append_attribute("id") = IdOf(*symbol).c_str();
@@ -172,7 +189,7 @@ void TSBMLExportWriter::WriteSpecies(pugi::xml_node model) {
         species.append_attribute("compartment") = compartment.c_str();
         const TKineticVariable* first = FirstParameter(*symbol);
         if (first && first->Name == "Concentration") {
-            species.append_attribute("initialConcentration") = CurrentValue(*symbol).c_str();
+            SetValue(species, "initialConcentration", CurrentValue(*symbol), symbol->SymbolName);
             if (symbol->HasOnlySubstanceUnits) {
                 species.append_attribute("substanceUnits") = "substance";
                 species.append_attribute("hasOnlySubstanceUnits") = "true";
@@ -180,7 +197,7 @@ void TSBMLExportWriter::WriteSpecies(pugi::xml_node model) {
         } else if (first && first->Name == "Amount") {
             // The run integrates such a species as an amount and formulas read the amount, which
             // SBML says with hasOnlySubstanceUnits.
-            species.append_attribute("initialAmount") = CurrentValue(*symbol).c_str();
+            SetValue(species, "initialAmount", CurrentValue(*symbol), symbol->SymbolName);
             species.append_attribute("substanceUnits") = "substance";
             species.append_attribute("hasOnlySubstanceUnits") = "true";
         }
@@ -190,8 +207,6 @@ void TSBMLExportWriter::WriteSpecies(pugi::xml_node model) {
             symbol->BoundaryCondition || (symbol->ReactantType != "Variable" && !symbol->Constant);
         species.append_attribute("boundaryCondition") = boundary ? "true" : "false";
         species.append_attribute("constant") = symbol->Constant ? "true" : "false";
-        if (!symbol->RateMultiplier.empty())
-            species.append_attribute("conversionFactor") = symbol->RateMultiplier.c_str();
     }
 }
 
@@ -211,7 +226,7 @@ void TSBMLExportWriter::WriteParameters(pugi::xml_node model) {
         SetMetaId(parameter);
         parameter.append_attribute("id") = id.c_str();
         parameter.append_attribute("name") = name.c_str();
-        parameter.append_attribute("value") = value.c_str();
+        SetValue(parameter, "value", value, name);
         if (constant) parameter.append_attribute("constant") = constant;
     };
     for (size_t i = 0; i < scheme_.GlobalParameters.size(); ++i)

@@ -4,6 +4,8 @@
 
 #include "platform/NumberFormat.h"
 
+#include <cctype>
+
 namespace kr {
 
 namespace {
@@ -26,11 +28,43 @@ std::string CoefficientText(const TReactant& reactant) {
     return coefficient ? coefficient->Value : "1";
 }
 
+// True when `word` occurs in `text` as a whole identifier.
+bool ReadsWord(const std::string& text, const std::string& word) {
+    auto identifier = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+    };
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const size_t end = at + word.size();
+        if ((at == 0 || !identifier(text[at - 1])) &&
+            (end >= text.size() || !identifier(text[end])))
+            return true;
+    }
+    return false;
+}
+
 double CoefficientValue(const TReactant& reactant) {
     return ParseNumber(CoefficientText(reactant)).value_or(1.0);
 }
 
 } // namespace
+
+// An always-executed event sets its products after every step from values of the step
+// before; as an assignment rule that reads its own variable it would be a loop, which SBML
+// forbids.
+void TSBMLExportWriter::RefuseSelfReadingRule(const TMathematicalEquation& equation) {
+    for (const std::string* encoded :
+         {&equation.EncodedEquation, &equation.EncodedElse, &equation.EncodedTrigger}) {
+        quiet_ = true; // the writing says what it converts
+        const std::string text = SBMLText(equation, *encoded, SBMLTextPlace::Event);
+        quiet_ = false;
+        for (const TReactant* product : equation.Products)
+            if (ReadsWord(text, IdOf(*product)))
+                throw Error("The event [" + equation.SymbolName +
+                            "] always executes and reads the quantity [" +
+                            ExportTarget(*product).SymbolName +
+                            "] it sets; an SBML assignment rule cannot read its own variable.");
+    }
+}
 
 void TSBMLExportWriter::WriteRules(pugi::xml_node model) {
     bool any = false;
@@ -57,6 +91,7 @@ void TSBMLExportWriter::WriteRules(pugi::xml_node model) {
                           : MathML(equation, equation.EncodedEquation, SBMLTextPlace::Rule, false));
         } else if (role == SBMLExportRole::AlwaysEvent) {
             const TMathematicalEquation& equation = AsEquation(*reaction);
+            RefuseSelfReadingRule(equation);
             for (const TReactant* product : equation.Products) {
                 pugi::xml_node rule = list.append_child("assignmentRule");
                 SetMetaId(rule);
@@ -99,15 +134,27 @@ void TSBMLExportWriter::WriteReferences(pugi::xml_node reaction, const char* lis
     pugi::xml_node list = reaction.append_child(listName);
     for (const TReactant* link : links) {
         std::string stoichiometry = CoefficientText(*link);
+        if (!ParseNumber(stoichiometry))
+            throw Error("The coefficient \"" + stoichiometry + "\" of [" + link->SymbolName +
+                        "] is not a number.");
+        double value = CoefficientValue(*link);
         if (products) {
-            double sum = CoefficientValue(*link);
             bool alsoSubstrate = false;
             for (const TReactant* substrate : substrates)
                 if (&ExportTarget(*substrate) == &ExportTarget(*link)) {
-                    sum += CoefficientValue(*substrate);
+                    value += CoefficientValue(*substrate);
                     alsoSubstrate = true;
                 }
-            if (alsoSubstrate) stoichiometry = FormatGeneral(sum);
+            if (alsoSubstrate) stoichiometry = FormatGeneral(value);
+        }
+        // The conversion factor of an imported species scales what reactions do to it.
+        const std::string& factor = ExportTarget(*link).RateMultiplier;
+        if (!factor.empty()) {
+            std::optional<double> multiplier = ParseNumber(factor);
+            if (!multiplier)
+                throw Error("The conversion factor \"" + factor + "\" of [" + link->SymbolName +
+                            "] is not a number.");
+            stoichiometry = FormatGeneral(value * *multiplier);
         }
         pugi::xml_node reference = list.append_child("speciesReference");
         reference.append_attribute("species") = IdOf(*link).c_str();
@@ -139,8 +186,9 @@ void TSBMLExportWriter::WriteMassAction(pugi::xml_node reaction, const TMassActi
     SetMetaId(parameter);
     parameter.append_attribute("id") = constant.c_str();
     parameter.append_attribute("name") = constant.c_str();
-    parameter.append_attribute("value") =
-        (step.LocalParameters.empty() ? std::string("1.0") : step.LocalParameters[0].Value).c_str();
+    SetValue(parameter, "value",
+             step.LocalParameters.empty() ? std::string("1.0") : step.LocalParameters[0].Value,
+             step.SymbolName);
 }
 
 void TSBMLExportWriter::WriteEquationStep(pugi::xml_node reaction,
@@ -174,7 +222,7 @@ void TSBMLExportWriter::WriteEquationStep(pugi::xml_node reaction,
         SetMetaId(parameter);
         parameter.append_attribute("id") = local.Name.c_str();
         parameter.append_attribute("name") = local.Name.c_str();
-        parameter.append_attribute("value") = local.Value.c_str();
+        SetValue(parameter, "value", local.Value, step.SymbolName + ":" + local.Name);
     }
 }
 

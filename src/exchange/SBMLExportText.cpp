@@ -54,11 +54,17 @@ std::string TSBMLExportWriter::SBMLText(const TMathematicalEquation& equation,
             if (place == SBMLTextPlace::KineticLaw) {
                 out += local.Name;
             } else {
-                information_.Warning(
-                    "The kinetic parameter [" + local.Name + "] of the " +
-                    (place == SBMLTextPlace::Event ? "event" : "algebraic equation") + " [" +
-                    equation.SymbolName + "] is evaluated and converted to the constant value " +
-                    local.Value + ".");
+                // Rules and events take the value itself, so it must be a number.
+                if (!ParseNumber(local.Value))
+                    throw Error("The kinetic parameter [" + local.Name + "] of [" +
+                                equation.SymbolName + "] is \"" + local.Value +
+                                "\", not a number; rules and events take its value.");
+                if (!quiet_)
+                    information_.Warning(
+                        "The kinetic parameter [" + local.Name + "] of the " +
+                        (place == SBMLTextPlace::Event ? "event" : "algebraic equation") + " [" +
+                        equation.SymbolName +
+                        "] is evaluated and converted to the constant value " + local.Value + ".");
                 // A negative value stays one operand after any operator.
                 out += !local.Value.empty() && local.Value[0] == '-' ? "(" + local.Value + ")"
                                                                      : local.Value;

@@ -38,6 +38,7 @@ private:
     void WriteSpecies(pugi::xml_node model);
     void WriteParameters(pugi::xml_node model);
     void WriteRules(pugi::xml_node model);
+    void RefuseSelfReadingRule(const TMathematicalEquation& equation);
     void WriteReactions(pugi::xml_node model);
     void WriteMassAction(pugi::xml_node reaction, const TMassAction& step, const std::string& id);
     void WriteEquationStep(pugi::xml_node reaction, const TMathematicalEquation& step);
@@ -46,6 +47,10 @@ private:
                          const std::vector<const TReactant*>& links,
                          const std::vector<const TReactant*>& substrates, bool products);
 
+    // Writes a value attribute; false when the value is unknown and left out. Raises Error
+    // for a text that is no number.
+    bool SetValue(pugi::xml_node element, const char* attribute, const std::string& text,
+                  const std::string& owner);
     // "s" + number of the symbol (its target for shortcuts).
     std::string IdOf(const TReactant& reactant) const;
     // A non-mass-action symbol has it as a product: a rule or event changes it.
@@ -69,6 +74,7 @@ private:
     std::map<const TReactant*, int> number_;
     bool compartments_ = false;
     int metaCounter_ = 0;
+    bool quiet_ = false; // no conversion notes while a text is only looked at
 };
 
 } // namespace kr

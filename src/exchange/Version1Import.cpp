@@ -2,6 +2,7 @@
 
 #include "document/LayerXml.h"
 #include "document/XmlValues.h"
+#include "exchange/LegacyText.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/NumberFormat.h"
@@ -260,19 +261,12 @@ std::vector<std::string> SplitVersion1Fields(std::string_view line) {
     return fields;
 }
 
-std::string ConvertVersion1Document(std::string_view fileText, const std::string& layerName,
-                                    unsigned char key) {
-    pugi::xml_document document;
-    pugi::xml_node root = document.append_child(DocumentRootName);
-    pugi::xml_node layers = root.append_child("ListOfLayers");
-    AddAttribute(layers, "NumberOfLayers", 1);
-    pugi::xml_node layer = layers.append_child("LayerData");
-    AddAttribute(layer, "LayerID", 1);
-    AddAttribute(layer, "LayerName", layerName.empty() ? std::string("Layer 1") : layerName);
+namespace {
 
-    std::string description;
-    std::array<std::string, 26> globals;
-    globals.fill("1.0");
+// The unscrambled lines with their line numbers; empty lines are left out.
+std::vector<std::pair<size_t, std::string>> UnscrambledLines(std::string_view fileText,
+                                                             unsigned char key) {
+    std::vector<std::pair<size_t, std::string>> lines;
     size_t number = 0;
     for (size_t start = 0; start < fileText.size();) {
         size_t end = fileText.find('\n', start);
@@ -284,8 +278,56 @@ std::string ConvertVersion1Document(std::string_view fileText, const std::string
         if (line.empty()) continue;
         for (char& c : line)
             c = static_cast<char>(static_cast<unsigned char>(c) ^ key);
-        TRecord record(SplitVersion1Fields(line), number);
+        lines.emplace_back(number, std::move(line));
+    }
+    return lines;
+}
+
+// Signals of version 1 that the run of this version does not compute as they are.
+void NoteUnrunnableSignal(const TRecord& record, std::vector<std::string>* warnings) {
+    if (!warnings || record.Text(0) != "Reactant") return;
+    const std::string code = record.TextOr(8, "0");
+    const std::string name = record.TextOr(1, "X");
+    if (code == "3" || code == "4")
+        warnings->push_back("The signal [" + name + "] is a " +
+                            (code == "3" ? "Rectangular Wave" : "Random Signal") +
+                            ", which cannot run in this version; change it before a calculation.");
+    else if (code == "2")
+        warnings->push_back("The Sine Wave [" + name +
+                            "] has a frequency but no cycle, so it cannot run; set its Cycle "
+                            "before a calculation.");
+}
+
+} // namespace
+
+std::string ConvertVersion1Document(std::string_view fileText, const std::string& layerName,
+                                    unsigned char key, std::vector<std::string>* warnings) {
+    pugi::xml_document document;
+    pugi::xml_node root = document.append_child(DocumentRootName);
+    pugi::xml_node layers = root.append_child("ListOfLayers");
+    AddAttribute(layers, "NumberOfLayers", 1);
+    pugi::xml_node layer = layers.append_child("LayerData");
+    AddAttribute(layer, "LayerID", 1);
+    AddAttribute(layer, "LayerName", layerName.empty() ? std::string("Layer 1") : layerName);
+
+    std::string description;
+    std::array<std::string, 26> globals;
+    globals.fill("1.0");
+    std::vector<std::pair<size_t, std::string>> lines = UnscrambledLines(fileText, key);
+    if (lines.empty()) throw Error("The version-1 document holds no records");
+    // Names of older documents are in a Windows code page; the document is UTF-8.
+    std::string all;
+    for (const auto& line : lines)
+        all += line.second + "\n";
+    const char* codePage = LegacyCodePage(all);
+    if (codePage && warnings)
+        warnings->push_back(std::string("The texts of the version-1 document are not UTF-8; they "
+                                        "were read in the code page ") +
+                            codePage + ".");
+    for (auto& [number, text] : lines) {
+        TRecord record(SplitVersion1Fields(LegacyTextToUtf8(text, codePage)), number);
         const std::string& kind = record.Text(0);
+        NoteUnrunnableSignal(record, warnings);
         if (kind == "Description") {
             description = record.Text(1);
         } else if (kind == "GlobalVariable") {
@@ -336,19 +378,36 @@ std::string Version1LayerName(const std::filesystem::path& path) {
 }
 
 bool ImportVersion1Document(TReactionScheme& scheme, const std::filesystem::path& path,
-                            const TDocumentContext& context, TNumericalSettings* numerical) {
-    std::string document;
-    try {
-        document = ConvertVersion1Document(ReadWholeFile(path), Version1LayerName(path));
-    } catch (const std::exception&) {
+                            const TDocumentContext& context, TNumericalSettings* numerical,
+                            std::string* cause) {
+    auto fail = [&](const std::string& why, bool tell) {
         scheme.Reset();
         scheme.AddLayer("Layer 1");
-        context.UI.error(Version1ImportFailed);
+        if (tell) context.UI.error(Version1ImportFailed);
+        if (cause) *cause = why;
         return false;
+    };
+    std::string document;
+    std::vector<std::string> warnings;
+    try {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+            throw Error(path.string() + " is not a file");
+        document = ConvertVersion1Document(ReadWholeFile(path), Version1LayerName(path),
+                                           Version1DocumentKey, &warnings);
+    } catch (const std::exception& e) {
+        return fail(e.what(), true);
     }
     TDocumentReadResult result = ReadDocumentText(scheme, std::move(document), context);
     if (numerical) *numerical = result.Numerical;
-    return result.Ok;
+    // A symbol the reader refuses empties its layer: the import holds nothing of the file.
+    if (!result.Ok) return fail(result.Cause, false);
+    if (!result.LayerFailures.empty()) return fail(result.LayerFailures.front(), false);
+    std::string told;
+    for (const std::string& warning : warnings)
+        told += (told.empty() ? "\r\n" : "\t\r\n") + warning;
+    if (!told.empty()) context.UI.inform(told + "\t");
+    return true;
 }
 
 TDocumentReadResult ReadDocumentWithLegacyNames(TReactionScheme& scheme,

@@ -1,4 +1,5 @@
 #include "results/WorkbookFormats.h"
+#include "results/XlsFormulaCells.h"
 
 #include <freexl.h>
 
@@ -26,6 +27,7 @@ public:
             Check(freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &info),
                   "cannot count the sheets");
             sheetCount_ = static_cast<int>(info);
+            formulas_ = ReadXlsFormulaCells(path);
         } catch (...) {
             // The library expects a close also after a failed open.
             Release();
@@ -49,14 +51,22 @@ public:
         CheckSheet(sheet);
         rows_ = 0;
         columns_ = 0;
+        sheetName_ = GetSheetName(sheet);
+        auto found = formulas_.find(sheetName_);
+        sheetFormulas_ = found == formulas_.end() ? nullptr : &found->second;
         Check(freexl_select_active_worksheet(handle_, static_cast<unsigned short>(sheet)),
               "cannot select a sheet");
         Check(freexl_worksheet_dimensions(handle_, &rows_, &columns_), "cannot size a sheet");
     }
 
     TCell GetCell(int row, int column) const override {
-        if (row < 0 || column < 0 || static_cast<unsigned>(row) >= rows_ || column >= columns_)
-            return {};
+        if (row < 0 || column < 0) return {};
+        if (sheetFormulas_) {
+            auto found =
+                sheetFormulas_->find({static_cast<unsigned>(row), static_cast<unsigned>(column)});
+            if (found != sheetFormulas_->end()) return FormulaCell(found->second, row, column);
+        }
+        if (static_cast<unsigned>(row) >= rows_ || column >= columns_) return {};
         FreeXL_CellValue value{};
         Check(freexl_get_cell_value(handle_, static_cast<unsigned>(row),
                                     static_cast<unsigned short>(column), &value),
@@ -88,6 +98,36 @@ public:
     }
 
 private:
+    // A formula cell holds the result stored with it; an error result has no value to read.
+    TCell FormulaCell(const TFormulaResult& result, int row, int column) const {
+        TCell cell;
+        switch (result.Type) {
+        case TFormulaResult::Kind::Number:
+            cell.Type = TCell::Kind::Number;
+            cell.Number = result.Number;
+            break;
+        case TFormulaResult::Kind::Boolean:
+            cell.Type = TCell::Kind::Text;
+            cell.Text = result.Number != 0.0 ? "TRUE" : "FALSE";
+            break;
+        case TFormulaResult::Kind::Text:
+            if (!result.Text.empty()) {
+                cell.Type = TCell::Kind::Text;
+                cell.Text = result.Text;
+            }
+            break;
+        case TFormulaResult::Kind::Error: {
+            const std::string place =
+                "cell " + CellName(static_cast<unsigned>(row), static_cast<unsigned>(column)) +
+                " of the sheet " + sheetName_;
+            throw TWorkbookError("a formula error in " + place,
+                                 "\r\nThe formula in " + place +
+                                     " has an error as its result, not a value.\t");
+        }
+        }
+        return cell;
+    }
+
     void CheckSheet(int sheet) const {
         if (sheet < 0 || sheet >= sheetCount_) throw TWorkbookError("no such sheet");
     }
@@ -101,6 +141,9 @@ private:
     int sheetCount_ = 0;
     unsigned int rows_ = 0;
     unsigned short columns_ = 0;
+    TFormulaCells formulas_;
+    std::string sheetName_;
+    const std::map<std::pair<unsigned, unsigned>, TFormulaResult>* sheetFormulas_ = nullptr;
 };
 
 } // namespace

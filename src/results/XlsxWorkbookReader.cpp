@@ -1,5 +1,6 @@
 #include "platform/NumberFormat.h"
 #include "results/WorkbookFormats.h"
+#include "results/XlsFormulaCells.h"
 #include "results/ZipPackage.h"
 
 #include <pugixml.hpp>
@@ -129,12 +130,15 @@ public:
 
     void PutSheetNo(int sheet) override {
         cells_.clear();
+        refused_.clear();
         const std::string& part = At(sheet).Part;
         if (!part.empty()) ReadCells(part);
     }
 
     TCell GetCell(int row, int column) const override {
         if (row < 0 || column < 0) return {};
+        if (auto refused = refused_.find(Key(row, column)); refused != refused_.end())
+            throw TWorkbookError("a formula without a value", refused->second);
         auto found = cells_.find(Key(row, column));
         return found == cells_.end() ? TCell{} : found->second;
     }
@@ -175,6 +179,17 @@ private:
                 if (c.attribute("r") &&
                     !ParseCellReference(c.attribute("r").value(), cellRow, column))
                     throw TWorkbookError("bad cell reference in " + part);
+                // A formula counts with the result stored beside it; without one, or with an
+                // error as its result, the cell has no value, which reading it says.
+                if (Child(c, "f") &&
+                    (!Child(c, "v") || std::string_view(c.attribute("t").value()) == "e")) {
+                    refused_[Key(cellRow, column)] =
+                        "\r\nThe formula in cell " +
+                        CellName(static_cast<unsigned>(cellRow), static_cast<unsigned>(column)) +
+                        (Child(c, "v") ? " has an error as its result, not a value.\t"
+                                       : " has no stored result.\t");
+                    continue;
+                }
                 TCell cell = ReadCell(c);
                 if (cell.Type != TCell::Kind::Empty) cells_[Key(cellRow, column)] = std::move(cell);
             }
@@ -212,6 +227,7 @@ private:
     std::vector<std::string> strings_;
     std::vector<TSheet> sheets_;
     std::unordered_map<std::uint64_t, TCell> cells_;
+    std::unordered_map<std::uint64_t, std::string> refused_;
 };
 
 } // namespace

@@ -147,6 +147,21 @@ TEST_F(AnalysisCommandTest, EstimateRecoversRateConstantsFromARunCsv) {
     EXPECT_EQ(std::count(serial.out.begin(), serial.out.end(), '\n'), 3);
 }
 
+// Workbooks the run writes are ordinary experiment workbooks: time and the variables.
+TEST_F(AnalysisCommandTest, EstimateReadsWorkbooksTheRunWrites) {
+    for (const char* book : {"data.xlsx", "data.xls"}) {
+        test::RunResult data = RunCli({"run", model, "--end", "20", "--points", "20", "--interpret",
+                                       "--quiet", "-o", Path(book)});
+        ASSERT_EQ(data.exitCode, 0) << data.err;
+        test::RunResult r =
+            RunCli({"estimate", model, "--data", Path(book), "--bounds", "Binding.k=0.01:100",
+                    "--bounds", "Catalysis.k=0.01:100", "--method", "ga", "--generations", "2",
+                    "--population", "10", "--interpret", "--quiet", "--seed", "3"});
+        EXPECT_EQ(r.exitCode, 0) << book << ": " << r.err;
+        EXPECT_NE(r.out.find("Binding.k,"), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(AnalysisCommandTest, BadExperimentDataIsReported) {
     struct Case {
         std::string Text, Message;

@@ -88,6 +88,19 @@ TEST(ExchangeCommandsTest, ImportV1ThenInfo) {
     EXPECT_EQ(broken.exitCode, 2);
     EXPECT_NE(broken.err.find("File I/O error."), std::string::npos) << broken.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "B.krm"));
+
+    // Nothing to import is no success: a folder, an empty file, values the reader refuses.
+    std::filesystem::create_directory(folder / "Folder.krw");
+    WriteText(folder / "Empty.krw", "");
+    WriteText(folder / "Negative.krw", "Reactant,A,10,10,-2,0,1.0,1,0\r\n");
+    for (const char* name : {"Folder.krw", "Empty.krw", "Negative.krw"}) {
+        test::RunResult r = RunCli({"import-v1", folder / name, "-o", folder / "N.krm"});
+        EXPECT_EQ(r.exitCode, 2) << name;
+        EXPECT_NE(r.err.find(std::string("kinorax-cli: ") + (folder / name).string() + ": "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "N.krm")) << name;
+    }
 }
 
 TEST(ExchangeCommandsTest, InfoWithLegacyNames) {

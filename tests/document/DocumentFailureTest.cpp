@@ -164,8 +164,18 @@ TEST(MalformedDocumentTest, MissingReferencesLeaveSlotsEmptyAndListsShorter) {
                        "<Product SymbolID=\"-5\" SymbolName=\"Y\"/>");
     TReactionScheme scheme;
     RecordingInteraction ui;
-    ASSERT_TRUE(ReadDocumentText(scheme, text, {ui}).Ok);
+    TDocumentReadResult result = ReadDocumentText(scheme, text, {ui});
+    ASSERT_TRUE(result.Ok);
     EXPECT_TRUE(ui.errors.empty());
+    // Every dropped connection is named, in one message.
+    EXPECT_EQ(result.Warnings,
+              (std::vector<std::string>{
+                  "The product SymbolID -5 of [Decay] names no symbol of its layer; the "
+                  "connection was dropped.",
+                  "The modifier SymbolID 99 of [Sum1] names no symbol of its layer; the "
+                  "connection was dropped."}));
+    ASSERT_EQ(ui.informations.size(), 1u);
+    EXPECT_NE(ui.informations[0].find("[Decay]"), std::string::npos);
     const auto& sum = static_cast<TMathematicalEquation&>(Named(scheme, "Sum1"));
     EXPECT_EQ(sum.ModifierSlots.size(), 2u);
     EXPECT_EQ(sum.ModifierSlots[0].Symbol, &Named(scheme, "X"));
@@ -218,6 +228,23 @@ TEST(DocumentWriteTest, FailedSaveLeavesThePreviousFileIntact) {
 
     EXPECT_TRUE(WriteDocument(scheme, DocumentDefaultNumericalSettings(), path, ui));
     EXPECT_EQ(ReadText(path), ReadText(ExamplePath("EnzymeReaction.krm")));
+}
+
+// An element of the layer list that is no layer is passed over and named; the layers
+// around it are read as the count says.
+TEST(MalformedDocumentTest, ElementsOfTheLayerListThatAreNoLayersAreNamed) {
+    std::string text = ReplaceOnce(ReadText(ExamplePath("TwoLayerCompartment.krm")),
+                                   "<LayerData LayerID=\"1\"", "<Notes/><LayerData LayerID=\"1\"");
+    TReactionScheme scheme;
+    RecordingInteraction ui;
+    TDocumentReadResult result = ReadDocumentText(scheme, text, {ui});
+    ASSERT_TRUE(result.Ok);
+    EXPECT_EQ(Layers(scheme), (std::vector<LayerState>{{"Cytosol", 4}, {"Assembly", 4}}));
+    EXPECT_EQ(result.Warnings,
+              (std::vector<std::string>{"The element Notes in ListOfLayers is not a layer; it was "
+                                        "skipped."}));
+    EXPECT_EQ(ui.informations.size(), 1u);
+    EXPECT_TRUE(ui.errors.empty());
 }
 
 } // namespace

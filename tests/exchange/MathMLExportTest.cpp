@@ -22,6 +22,9 @@ std::string Cn(const std::string& number) {
     return "<cn>" + number + "</cn>";
 }
 
+const std::string Quotient = Apply("<divide/>" + Ci("a") + Ci("b"));
+const std::string Sign = Apply("<plus/>" + Apply("<floor/>" + Quotient) + Cn("0.5"));
+
 struct ExportCase {
     std::string Expression;
     std::string MathML;
@@ -49,10 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
         ExportCase{"a**b", Apply("<power/>" + Ci("a") + Ci("b"))},
         ExportCase{"-a^b", Apply("<minus/>" + Apply("<power/>" + Ci("a") + Ci("b")))},
         ExportCase{"a-b-c", Apply("<minus/>" + Apply("<minus/>" + Ci("a") + Ci("b")) + Ci("c"))},
-        ExportCase{"+x", Apply(Ci("x"))}, ExportCase{"((x))", Ci("x")},
+        ExportCase{"+x", Ci("x")}, ExportCase{"((x))", Ci("x")},
         ExportCase{"not a and b", Apply("<and/>" + Apply("<not/>" + Ci("a")) + Ci("b"))},
         ExportCase{"a or b xor c", Apply("<or/>" + Ci("a") + Apply("<xor/>" + Ci("b") + Ci("c")))},
-        ExportCase{"a mod b", Apply("<rem/>" + Ci("a") + Ci("b"))},
+        // The truncated remainder (the sign of a) in elements SBML knows, without piecewise.
+        ExportCase{"a mod b",
+                   Apply("<minus/>" + Ci("a") +
+                         Apply("<times/>" + Ci("b") +
+                               Apply("<times/>" + Apply("<floor/>" + Apply("<abs/>" + Quotient)) +
+                                     Apply("<divide/>" + Sign + Apply("<abs/>" + Sign)))))},
         ExportCase{"a = (b < c)", Apply("<eq/>" + Ci("a") + Apply("<lt/>" + Ci("b") + Ci("c")))},
         ExportCase{"a<>b", Apply("<neq/>" + Ci("a") + Ci("b"))},
         ExportCase{"a>b", Apply("<gt/>" + Ci("a") + Ci("b"))},

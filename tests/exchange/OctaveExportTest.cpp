@@ -3,6 +3,8 @@
 #include "../settings/TempFolder.h"
 
 #include "exchange/OctaveExport.h"
+#include "exchange/SBMLImport.h"
+#include "expression/RandomGenerator.h"
 #include "platform/Interaction.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 namespace kr {
 namespace {
@@ -63,7 +66,7 @@ TEST_F(OctaveExportTest, MainScriptAndFunctionFile) {
     EXPECT_EQ(main[1].substr(0, 14), "k = [1;4;1;1;1");
     EXPECT_TRUE(main[1].ends_with(";1;0;0;0;0;0.25;3];")) << main[1];
     EXPECT_EQ(main[2], "X0 = [2;0.5;1;2.5];");
-    EXPECT_EQ(main[3], "[t, X] = ode23s(@model_ODE, 0:1:100, X0);");
+    EXPECT_EQ(main[3], "[t, X] = ode23s(@model_ODE, linspace(0, 100, 101), X0);");
     EXPECT_EQ(main[4], "plot(t, X);");
 
     std::vector<std::string> function = Lines(scripts.Function);
@@ -95,6 +98,57 @@ TEST_F(OctaveExportTest, TinyAlgebraicInitialValuesAreZero) {
     EXPECT_EQ(Lines(scripts.Main)[2], "X0 = [1;0];");
 }
 
+// Rules that read other rules start from values computed in dependency order, whatever
+// order the records have (here C's rule reads B, whose rule comes first).
+TEST_F(OctaveExportTest, ChainedRulesStartInDependencyOrder) {
+    TReactant& a = build.Reactant("A", "1");
+    TReactant& b = build.Reactant("B", "0");
+    TReactant& c = build.Reactant("C", "0");
+    TReactant& d = build.Reactant("D", "0");
+    build.Equation("B rule", "RB", EquationKind::AlgebraicEquation, "MA + 1", {}, {}, {&a}, {&b});
+    build.Equation("C rule", "RC", EquationKind::AlgebraicEquation, "2 * MA", {}, {}, {&b}, {&c});
+    build.Equation("D rule", "RD", EquationKind::AlgebraicEquation, "MA + MB", {}, {}, {&c, &a},
+                   {&d});
+    TOctaveScripts scripts = Build();
+    EXPECT_EQ(Lines(scripts.Main)[2], "X0 = [1;2;4;5];");
+}
+
+// The repressilator's alpha is a rule reading other rules (a_tr from ps_a, tps_active):
+// 216.19 as the run starts, not what the records in reverse give.
+TEST_F(OctaveExportTest, RepressilatorRulesStartAsTheRunDoes) {
+    const std::filesystem::path model =
+        std::filesystem::path(KR_SOURCE_DIR) / "../shared/models/biomodels/BIOMD0000000012.xml";
+    if (!std::filesystem::exists(model)) GTEST_SKIP() << "no " << model;
+    TSBMLInformation information;
+    TRandomGenerator random(1);
+    ASSERT_TRUE(
+        ImportSBML(model, SBMLParameterMode::Incorporate, dataset.Scheme, information, random).Ok);
+    dataset.NormalizeCompartments();
+    ASSERT_TRUE(dataset.DeriveModel());
+    const std::vector<double> initial = OctaveInitialValues(dataset);
+    bool found = false;
+    for (int i = 0; i < dataset.Model.ReactantCount; ++i)
+        if (dataset.Model.Variables[i]->SymbolName == "alpha") {
+            found = true;
+            EXPECT_NEAR(initial[i], 216.19, 0.01);
+        }
+    EXPECT_TRUE(found);
+}
+
+// The time span ends at the end time for every number of points, including those whose
+// step 0:End/Points:End would stop one step short by rounding.
+TEST_F(OctaveExportTest, TimeSpanEndsAtTheEndTime) {
+    TReactant& a = build.Reactant("A", "1");
+    build.MassAction("Decay", "1", {&a}, {});
+    for (auto [end, points, expected] :
+         {std::tuple{10.0, 6, "linspace(0, 10, 7)"}, std::tuple{0.3, 3, "linspace(0, 0.3, 4)"},
+          std::tuple{1e6, 7, "linspace(0, 1000000, 8)"}}) {
+        TOctaveScripts scripts = Build("model", end, points);
+        EXPECT_NE(Lines(scripts.Main)[3].find(expected), std::string::npos)
+            << Lines(scripts.Main)[3];
+    }
+}
+
 TEST(OctaveScriptNameTest, BlanksAreDroppedAndNamesStayCallable) {
     EXPECT_EQ(OctaveScriptName("/tmp/my model.m"), "mymodel");
     EXPECT_EQ(OctaveScriptName("two-step.m"), "two_step");
@@ -114,7 +168,7 @@ TEST(OctaveExportFileTest, WritesBothScriptsBesideTheChosenFile) {
     EXPECT_EQ(result.MainPath, folder / "mymodel.m");
     EXPECT_EQ(Lines(ReadText(folder / "mymodel_ODE.m")).front(), "function f = mymodel_ODE(t, X)");
     EXPECT_EQ(Lines(ReadText(folder / "mymodel.m"))[3],
-              "[t, X] = ode23s(@mymodel_ODE, 0:2:10, X0);");
+              "[t, X] = ode23s(@mymodel_ODE, linspace(0, 10, 6), X0);");
 }
 
 struct RefusalCase {

@@ -5,9 +5,12 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +48,42 @@ TEST(SBMLCommandTest, RunImportsAndCalculates) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Time,S,cell,k");
     EXPECT_NE(run.out.find("\n0,0.5,2,0.7\n"), std::string::npos) << run.out;
+}
+
+// The conversion factors of an imported model stay in force in the exported Level 2
+// document (as stoichiometries): both calculate the same time course.
+TEST(SBMLCommandTest, ExportKeepsTheConversionFactorsOfTheImport) {
+    fs::path exported = TemporaryPath("converted.xml");
+    RunResult exportRun =
+        RunCli({"export-sbml", Fixture("ConversionFactor.xml"), "-o", exported.string()});
+    ASSERT_EQ(exportRun.exitCode, 0) << exportRun.err;
+    EXPECT_EQ(Slurp(exported).find("conversionFactor"), std::string::npos);
+    const std::vector<std::string> options = {"--end",         "5",      "--points", "5",
+                                              "--exact-times", "--quiet"};
+    auto run = [&](const std::string& model) {
+        std::vector<std::string> arguments = {"run", model};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return RunCli(arguments);
+    };
+    RunResult original = run(Fixture("ConversionFactor.xml"));
+    RunResult again = run(exported.string());
+    fs::remove(exported);
+    ASSERT_EQ(original.exitCode, 0) << original.err;
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    // A falls at twice the rate, B rises at 3 x 0.5 of it: at t = 5, A = exp(-3).
+    std::istringstream lines(original.out), linesAgain(again.out);
+    std::string header, headerAgain, row, rowAgain;
+    std::getline(lines, header);
+    std::getline(linesAgain, headerAgain);
+    EXPECT_EQ(header, "Time,A,B");
+    EXPECT_EQ(headerAgain, "Time,s1,s2");
+    std::string last;
+    while (std::getline(lines, row) && std::getline(linesAgain, rowAgain)) {
+        EXPECT_EQ(row, rowAgain);
+        last = row;
+    }
+    ASSERT_EQ(last.rfind("5,", 0), 0u) << original.out;
+    EXPECT_NEAR(std::stod(last.substr(2)), std::exp(-3.0), 1e-4) << last;
 }
 
 TEST(SBMLCommandTest, RefusedImportExitsWithTwo) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace kr {
@@ -183,6 +184,99 @@ TEST(Version1FailureTest, ReportsFileIOErrorAndClearsTheScheme) {
         ASSERT_EQ(scheme.Layers.size(), 1u);
         EXPECT_EQ(scheme.SymbolCount(), 0u);
     }
+}
+
+// A file that holds no scheme, or values the document reader refuses, is no import: the
+// caller learns why and the scheme is a new one.
+TEST(Version1FailureTest, NothingReadableIsAFailureWithItsCause) {
+    struct Case {
+        const char* name;
+        std::string content; // written as the file; "/" makes a folder
+        const char* cause;
+    };
+    const std::vector<Case> cases = {
+        {"Folder.krw", "/", "is not a file"},
+        {"Empty.krw", "", "holds no records"},
+        {"Blank.krw", "\r\n\r\n", "holds no records"},
+        {"Negative.krw", Scrambled({Line(Reactant("A", "1", "-2"))}, Version1DocumentKey),
+         "is negative"},
+        {"Huge.krw", Scrambled({Line(Reactant("A", "1", "1e999"))}, Version1DocumentKey),
+         "not a finite number"},
+        {"Missing.krw", "-", "Cannot open"}};
+    TempFolder folder;
+    for (const Case& c : cases) {
+        const std::filesystem::path path = folder / c.name;
+        if (c.content == "/")
+            std::filesystem::create_directory(path);
+        else if (c.content != "-")
+            WriteText(path, c.content);
+        RecordingInteraction ui;
+        TReactionScheme scheme;
+        scheme.AddLayer("Old").Reactants.push_back(std::make_unique<TReactant>("Reactant"));
+        std::string cause;
+        EXPECT_FALSE(ImportVersion1Document(scheme, path, {ui}, nullptr, &cause)) << c.name;
+        EXPECT_NE(cause.find(c.cause), std::string::npos) << c.name << ": " << cause;
+        EXPECT_FALSE(ui.errors.empty()) << c.name;
+        ASSERT_EQ(scheme.Layers.size(), 1u) << c.name;
+        EXPECT_EQ(scheme.SymbolCount(), 0u) << c.name;
+    }
+}
+
+// Names written in a Windows code page arrive in UTF-8, and the user is told which code
+// page was taken.
+TEST(Version1FileTest, LegacyCodePagesBecomeUTF8) {
+    struct Case {
+        std::string stored, name;
+        const char* codePage;
+    };
+    const std::vector<Case> cases = {
+        {"Glucos\xE9-6-P", "Glucos\xC3\xA9-6-P", "CP1252"},
+        {"\x83\x4F\x83\x8B\x83\x52\x81\x5B\x83\x58", // katakana "glucose" in Shift_JIS
+         "\xE3\x82\xB0\xE3\x83\xAB\xE3\x82\xB3\xE3\x83\xBC\xE3\x82\xB9", "CP932"},
+        {"Na\xEFve \x80", "Na\xC3\xAFve \xE2\x82\xAC", "CP1252"},
+        {"Gl\xC3\xBC" "cose", "Gl\xC3\xBC" "cose", nullptr}};
+    TempFolder folder;
+    for (const Case& c : cases) {
+        WriteText(folder / "Names.krw",
+                  Scrambled({Line(Reactant(c.stored, "1", "1"))}, Version1DocumentKey));
+        RecordingInteraction ui;
+        TReactionScheme scheme;
+        ASSERT_TRUE(ImportVersion1Document(scheme, folder / "Names.krw", {ui})) << c.name;
+        ASSERT_EQ(scheme.Layers.at(0)->Reactants.size(), 1u);
+        EXPECT_EQ(scheme.Layers[0]->Reactants[0]->SymbolName, c.name);
+        if (c.codePage) {
+            ASSERT_EQ(ui.informations.size(), 1u) << c.name;
+            EXPECT_NE(ui.informations[0].find(c.codePage), std::string::npos) << ui.informations[0];
+        } else {
+            EXPECT_TRUE(ui.informations.empty());
+        }
+    }
+}
+
+// Signals that do not run after the import are named, and the import goes on.
+TEST(Version1FileTest, SignalsThatCannotRunAreNamed) {
+    auto signal = [](const std::string& name, const std::string& id, const std::string& code) {
+        std::vector<std::string> fields = Reactant(name, id, "1");
+        fields[8] = code;
+        for (const char* extra : {"1", "0.5", "0", "2"})
+            fields.push_back(extra);
+        return Line(fields);
+    };
+    TempFolder folder;
+    WriteText(folder / "Signals.krw",
+              Scrambled({signal("Wave", "1", "2"), signal("Pulse", "2", "3"),
+                         signal("Noise", "3", "4"), Line(Reactant("A", "4", "1"))},
+                        Version1DocumentKey));
+    RecordingInteraction ui;
+    TReactionScheme scheme;
+    ASSERT_TRUE(ImportVersion1Document(scheme, folder / "Signals.krw", {ui}));
+    EXPECT_EQ(scheme.SymbolCount(), 4u);
+    ASSERT_EQ(ui.informations.size(), 1u);
+    const std::string& told = ui.informations[0];
+    for (const char* part : {"[Wave]", "Sine Wave", "no cycle", "[Pulse] is a Rectangular Wave",
+                             "[Noise] is a Random Signal"})
+        EXPECT_NE(told.find(part), std::string::npos) << part << " in " << told;
+    EXPECT_EQ(told.find("[A]"), std::string::npos);
 }
 
 TEST(Version1FileTest, ReadsAFileWithTheProgramKey) {
