@@ -99,6 +99,7 @@ private:
     // Located stepping.
     void PrepareLocated();
     std::vector<std::vector<int>> JacobianStructure() const;
+    std::vector<double> KindScales() const;
     void DerivedConcentrations(const std::vector<double>& y, std::vector<double>& conc);
     void SyncDerived(std::vector<double>& y);
     void ApplySignalsBeforeStop(std::vector<double>& conc);

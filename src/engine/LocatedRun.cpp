@@ -13,6 +13,7 @@
 #include "results/CalculationData.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -112,26 +113,47 @@ void TGearMethod::PrepareLocated() {
     }
     if (auto* gear = dynamic_cast<TGearIntegrator*>(method_.method.get())) {
         // Each weight is the largest magnitude the value has had; values that start at 0
-        // are weighed against a small part of the model's largest initial value.
-        double scale = 0.0;
-        for (int i = 1; i < N - 5; ++i)
-            scale = std::max(scale, std::fabs(State[i]));
-        if (scale == 0.0) scale = 1.0;
+        // are weighed against a small part of the largest initial value of their kind
+        // (species amounts, compartment sizes, parameters), so that the weights follow
+        // the units of the model.
+        std::vector<double> scale = KindScales();
         std::vector<double> floor(N), increment(N);
         std::vector<bool> excluded(N, false);
         for (int i : excluded_)
             excluded[i] = true;
-        const double weightFloor = ErrorWeightFloor;
         for (int i = 0; i < N; ++i) {
             // Time and the check model keep the unit scale they were built for.
             bool own = i == 0 || i >= N - 5;
             floor[i] = own ? std::max(1.0, std::fabs(State[i]))
-                           : std::max(std::fabs(State[i]), weightFloor * scale);
-            increment[i] = own ? 0.0 : std::max(floor[i], JacobianScaleFloor * scale);
+                           : std::max(std::fabs(State[i]), ErrorWeightFloor * scale[i]);
+            increment[i] = own ? 0.0 : std::max(floor[i], JacobianScaleFloor * scale[i]);
         }
         gear->SetErrorScale(std::move(floor), std::move(increment), std::move(excluded));
         gear->SetStructure(JacobianStructure());
     }
+}
+
+// For each variable, the largest initial magnitude among the variables of its kind:
+// species (amounts), compartments, parameters. A kind that starts at 0 everywhere takes
+// the species' scale, and a model that starts at 0 everywhere the scale 1.
+std::vector<double> TGearMethod::KindScales() const {
+    auto kindOf = [this](int i) {
+        if (static_cast<int>(CompartmentIndex.size()) <= i) return 0;
+        return CompartmentIndex[i] == -1 ? 1 : CompartmentIndex[i] == -2 ? 2 : 0;
+    };
+    std::array<double, 3> largest{};
+    for (int i = 1; i < N - 5; ++i)
+        largest[kindOf(i)] = std::max(largest[kindOf(i)], std::fabs(State[i]));
+    for (double& value : largest)
+        if (value == 0.0) value = largest[0];
+    for (double& value : largest)
+        if (value == 0.0) value = *std::max_element(largest.begin(), largest.end());
+    for (double& value : largest)
+        if (value == 0.0) value = 1.0;
+    std::vector<double> scale(N, 1.0);
+    for (int i = 1; i < N - 5; ++i)
+        scale[i] = largest[kindOf(i)];
+    return scale;
 }
 
 // For each column of the Jacobian, the rows it can reach: a right-hand side depends on
