@@ -196,6 +196,7 @@ void TChangeConditions::InitializeRun(TRunState& run, TCalculationData& data, in
         evaluate(r);
     for (TEventData& e : Events)
         e.CurrentTrigger = e.StateBeforeTime0 ? 1 : 0;
+    ResetCrossings();
     if (!Events.empty()) ProcessEvents(run, true);
 }
 
@@ -244,20 +245,23 @@ void TChangeConditions::EvaluateEvents(TRunState& run, bool atStart) {
     try {
         run.Functions->Events(run.State, run.ParameterValues, run.RateValues, triggers_, values_,
                               elses_);
+        CrossingSigns(run, run.State, signs_);
     } catch (const Error&) {
         if (!atStart) throw;
         // At the start a failing expression leaves the defaults.
         triggers_.assign(n, 0.0);
         values_.assign(n, 0.0);
         elses_.assign(n, 0.0);
+        signs_.assign(n, 2);
     }
     for (size_t e = 0; e < n; ++e) {
         TEventData& event = Events[e];
         event.PreviousTrigger = event.CurrentTrigger;
-        event.CurrentTrigger = TriggerState(triggers_[e]);
+        event.CurrentTrigger = Crossed(e, signs_[e]) ? 1 : TriggerState(triggers_[e]);
         event.AssignmentValue = values_[e];
         event.ElseValue = elses_[e];
     }
+    crossingSigns_ = signs_;
 }
 
 double TChangeConditions::EffectivePriority(TRunState& run, const TEventData& event, bool atStart) {
@@ -316,6 +320,7 @@ void TChangeConditions::ProcessEvents(TRunState& run, bool atStart) {
             event.DelayValue = run.Functions->EventValue(event.EventIndex, Which::Delay, run.State,
                                                          run.ParameterValues, run.RateValues);
         event.ExecutionTime = t + event.DelayValue;
+        event.JustAfter = ChangesJustAfter && !atStart;
         PendingEvents.push_back(event);
     }
     for (TEventData& pending : PendingEvents)
@@ -441,9 +446,17 @@ bool TChangeConditions::TriggersChange(TRunState& run, const std::vector<double>
     elses_.assign(n, 0.0);
     run.Functions->Events(concentrations, run.ParameterValues, run.RateValues, triggers_, values_,
                           elses_);
-    for (size_t e = 0; e < n; ++e)
-        if (!Events[e].Always() && TriggerState(triggers_[e]) != Events[e].CurrentTrigger)
+    CrossingSigns(run, concentrations, signs_);
+    crossingChanged_ = false;
+    for (size_t e = 0; e < n; ++e) {
+        if (Events[e].Always()) continue;
+        bool crossed = Crossed(e, signs_[e]);
+        int trigger = crossed ? 1 : TriggerState(triggers_[e]);
+        if (trigger != Events[e].CurrentTrigger) {
+            crossingChanged_ = crossed;
             return true;
+        }
+    }
     return false;
 }
 

@@ -42,6 +42,8 @@ struct TEventData {
     std::string Assignment, AssignmentC;
     std::string Else, ElseC; // empty when the event has no else
     std::string Trigger, TriggerC;
+    // For a trigger A = B: the IP term A - B, whose roots are where the event fires.
+    std::string Crossing;
     bool StateBeforeTime0 = false;
     double PriorityValue = 0.0; // below -1e20: the priority is an expression
     double EffectivePriority = 0.0;
@@ -59,6 +61,9 @@ struct TEventData {
     int PreviousTrigger = 0;
     std::string Execute = "Always";
     std::string Origin;
+    // Triggered just after the instant of its trigger time (t > T at T): an output at
+    // its execution time still shows the state before it.
+    bool JustAfter = false;
 
     bool HasElse() const { return !Else.empty(); }
     bool Always() const { return Execute == "Always"; }
@@ -90,6 +95,8 @@ public:
     Interaction* Messages = nullptr;
     // The integrator's initial step, the scale of the random tie-break of priorities.
     double InitialStep = 1e-6;
+    // Set while the event pass acts on triggers that changed just after an instant.
+    bool ChangesJustAfter = false;
 
     bool HasSwitches() const { return !Switches.empty(); }
     bool HasExternalChanges() const {
@@ -132,17 +139,32 @@ public:
     // (amounts for switches, concentrations for triggers) differs from the current one.
     bool SwitchesChange(const TRunState& run, const std::vector<double>& amounts) const;
     bool TriggersChange(TRunState& run, const std::vector<double>& concentrations);
+    // True when the last change TriggersChange found was an equality's crossing.
+    bool CrossingChanged() const { return crossingChanged_; }
     // True when a pending event is due at time t.
     bool EventDue(double t) const;
+    // True when all that is due at time t are events triggered just after an instant.
+    bool OnlyJustAfterDue(double t) const;
+    // "Always" events with an else and no delay set their targets like algebraic rules.
+    static bool RuleLike(const TEventData& event) {
+        return event.Always() && event.HasElse() && event.DelayValue == 0.0;
+    }
+    bool HasRuleLikeEvents() const;
+    // Their values on a state (as rate expressions see it), written into the state.
+    void ApplyRuleLikeEventsTo(TRunState& run, std::vector<double>& state);
     // The event pass on the run state (as rate expressions see it).
     void ProcessEvents(TRunState& run, bool atStart);
     void KeepOriginsTogether(const TRunState& run);
+    // Equality triggers: forgets the signs of their differences (start of a run).
+    void ResetCrossings();
 
 private:
     void ApplySignals(TRunState& run);
     bool ApplyDuePerturbations(TRunState& run);
     void EvaluateEvents(TRunState& run, bool atStart);
     double EffectivePriority(TRunState& run, const TEventData& event, bool atStart);
+    void CrossingSigns(TRunState& run, const std::vector<double>& state, std::vector<int>& signs);
+    bool Crossed(size_t event, int sign) const;
     void Assign(TRunState& run, int target, double value, bool atStart);
 
     size_t cursor_ = 0;
@@ -150,7 +172,13 @@ private:
     TCalculationData* startData_ = nullptr;
     int startRun_ = 0;
     std::vector<double> triggers_, values_, elses_, ruleValues_;
+    std::vector<int> crossingSigns_, signs_;
+    bool crossingChanged_ = false;
 };
+
+// For a trigger whose top operator is "=", the IP term of the difference of its two
+// sides; empty otherwise.
+std::string EqualityDifference(const std::string& trigger);
 
 // The value of a signal at time t (noises draw from the generators).
 double SignalValue(const TSignalData& signal, double t, const std::function<double()>& uniform,

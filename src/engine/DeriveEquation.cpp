@@ -257,6 +257,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
         record.ElseC = hasElse ? elseC : "";
         record.Trigger = trigger;
         record.TriggerC = triggerC;
+        if (eq.Execute != "Always") record.Crossing = EqualityDifference(trigger);
         record.StateBeforeTime0 = eq.StateBeforeTime0;
         record.UseValuesFromTriggerTime = eq.UseValuesFromTriggerTime;
         record.Persistent = eq.Persistent;

@@ -229,7 +229,9 @@ bool TGearIntegrator::ResetToOrder1() {
         for (int j : pattern_[i])
             s += Y[1][j] * toHold * row[j];
         s = std::fabs(s);
-        if (s >= 1e-21) m = std::min(m, EPS * YMAX_[i] / s);
+        // With weights that follow the model the test is relative to the weight, so
+        // that tiny values are not left out.
+        if ((scaled_ ? s / YMAX_[i] : s) >= 1e-21) m = std::min(m, EPS * YMAX_[i] / s);
     }
     double r = std::sqrt(1.9 * m / HOLD_);
     // With weights that follow the model's scale a first step below the minimum only
@@ -367,9 +369,11 @@ bool TGearIntegrator::ErrorTestPassed() {
     double r = std::clamp(1.0 / pr, 0.1, 0.9);
     RestoreFromSaved();
     H = std::max(H * r, HMIN);
-    IWEVAL_ = 2;
+    IWEVAL_ = 1;
     Rescale();
-    // Repeated failures fall back to order 1 with a fresh Jacobian.
+    // A rejected step gets a fresh Jacobian: one taken across a jump of the right-hand
+    // side would let the corrector stall at a wrong value. Repeated failures fall back
+    // to order 1.
     if (errorFailures_ >= 3 && NQ > 1) {
         NQ = 1;
         SetOrder();
@@ -387,9 +391,11 @@ bool TGearIntegrator::Review() {
     const std::vector<double>& err = saved_[6];
     const std::vector<double>& errOld = saved_[8];
     // Time advances by H every step; the steady-state measure looks at the variables only.
+    // With weights that follow the model each change counts relative to its weight, so
+    // that a model whose values are all tiny is not taken for one at rest.
     double d = 0.0;
     for (int i = 1; i < N; ++i)
-        if (!excluded_[i]) d += std::fabs(saved_[1][i]);
+        if (!excluded_[i]) d += std::fabs(saved_[1][i]) / (scaled_ ? YMAX_[i] : 1.0);
     d /= H;
     if (d <= 1e-12) {
         Status = StatusSteadyState;

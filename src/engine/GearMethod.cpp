@@ -1,6 +1,7 @@
 #include "engine/GearMethod.h"
 
 #include "engine/ChangeConditions.h"
+#include "engine/MathematicalModel.h"
 #include "platform/Errors.h"
 #include "platform/NumberFormat.h"
 #include "results/CalculationData.h"
@@ -38,6 +39,12 @@ void TGearMethod::EvaluateDerivatives(const std::vector<double>& y, std::vector<
     }
     Functions->Derivatives(StateValues, ParameterValues, RateValues, f, ErrorPlace);
     f[0] = 1.0;
+    // Boundary species held as concentrations keep their amounts while their compartment
+    // grows or shrinks: d(S)/dt = -S (dC/dt) / C.
+    for (int i : heldInResizing_) {
+        int c = CompartmentIndex[i];
+        if (y[c] != 0.0) f[i] = -y[i] * f[c] / y[c];
+    }
     for (int i : excluded_)
         f[i] = 0.0;
 }
@@ -79,6 +86,21 @@ void TGearMethod::ConvertInitialConcentrations() {
     for (int i = 1; i < N; ++i) {
         int c = CompartmentIndex[i];
         if (c > 0 && !IsAmount[i] && InitialValues[c] != 1.0) State[i] *= InitialValues[c];
+    }
+}
+
+// Boundary species held as concentrations that nothing else changes, in compartments
+// whose sizes change with time.
+void TGearMethod::FindHeldInResizing() {
+    heldInResizing_.clear();
+    if (!Model || !HasCompartments || HeldAsConcentration.size() < static_cast<size_t>(N) ||
+        Model->RightHandSides.size() != static_cast<size_t>(N))
+        return;
+    for (int i = 1; i < N; ++i) {
+        int c = CompartmentIndex[i];
+        if (HeldAsConcentration[i] && c > 0 && Model->RightHandSides[i] == "0.0" &&
+            Model->RightHandSides[c] != "0.0")
+            heldInResizing_.push_back(i);
     }
 }
 
@@ -179,6 +201,7 @@ int TGearMethod::Run(TCalculationData& data, int run, RunKind kind) {
     started_ = NowMilliseconds();
     InitializeRun(data, run);
     ConvertInitialConcentrations();
+    FindHeldInResizing();
     method_.method = MakeIntegrationMethod(Settings, *this, N);
     int result;
     try {

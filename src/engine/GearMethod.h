@@ -99,16 +99,18 @@ private:
     // Located stepping.
     void PrepareLocated();
     std::vector<std::vector<int>> JacobianStructure() const;
+    std::vector<double> KindScales() const;
     void DerivedConcentrations(const std::vector<double>& y, std::vector<double>& conc);
     void SyncDerived(std::vector<double>& y);
     void ApplySignalsBeforeStop(std::vector<double>& conc);
     double NextStop(RunKind kind) const;
     bool DiscontinuityAt(const std::vector<double>& y);
-    double LocateDiscontinuity(double t0, double t1);
+    double LocateDiscontinuity(double t0, double t1, double& lo);
+    static double InstantNear(double lo, double hi);
     void WithConcentrations(const std::function<void()>& change);
     void Emit(TCalculationData& data, int run, RunKind kind, const std::vector<double>& conc);
     void RecordInterpolated(TCalculationData& data, int run, RunKind kind, double limit,
-                            bool inclusive);
+                            bool inclusive, bool notBeyond = false);
     void RecordCurrent(TCalculationData& data, int run, RunKind kind);
 
     // Literal stepping.
@@ -116,10 +118,11 @@ private:
     void StoreRow(TCalculationData& data, int run, int column, const std::vector<double>& y,
                   bool convert) const;
     void ApplyExternalChanges(TCalculationData& data, int run, RunKind kind);
-    void RecordExactOutputs(TCalculationData& data, int run, RunKind kind);
+    void RecordExactOutputs(TCalculationData& data, int run, RunKind kind, bool beforeChanges);
     void LeaveSteadyState();
     bool CheckModelHolds();
     void ConvertInitialConcentrations();
+    void FindHeldInResizing();
 
     // The method of the current run; it refers to this driver, so a copy starts without.
     struct MethodSlot {
@@ -138,6 +141,8 @@ private:
     std::vector<int> excluded_;      // state indices the run sets itself (rule targets, signals)
     std::vector<int> smoothSignals_; // signals evaluated inside the right-hand side
     int rulePasses_ = 1;
+    bool ruleLikeEvents_ = false;     // "Always" events that act like algebraic rules
+    std::vector<int> heldInResizing_; // boundary concentrations kept as amounts
     bool rulesSetCompartments_ = false;
     bool stepping_ = false; // a step toward the known change at edge_ is being taken
     double edge_ = 0.0;

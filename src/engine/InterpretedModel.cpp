@@ -68,6 +68,7 @@ TInterpretedModel::TInterpretedModel(const TMathematicalModel& model,
         if (event.HasElse) event.Else = compile(data.Else);
         if (!data.DelayTerm.empty()) event.Delay = compile(data.DelayTerm);
         if (!data.PriorityTerm.empty()) event.Priority = compile(data.PriorityTerm);
+        if (!data.Crossing.empty()) event.Crossing = compile(data.Crossing);
         events_.push_back(std::move(event));
     }
 }
@@ -147,6 +148,8 @@ double TInterpretedModel::EventValue(int event, EventExpression which,
         return e.Delay.Empty() ? 0.0 : Value(e.Delay);
     case EventExpression::Priority:
         return e.Priority.Empty() ? 0.0 : Value(e.Priority);
+    case EventExpression::Crossing:
+        return e.Crossing.Empty() ? 0.0 : Value(e.Crossing);
     }
     return 0.0;
 }

@@ -44,7 +44,7 @@ private:
         bool Triggered = false;
     };
     struct Event {
-        TCompiledTerm Trigger, Assignment, Else, Delay, Priority;
+        TCompiledTerm Trigger, Assignment, Else, Delay, Priority, Crossing;
         bool HasElse = false;
     };
     std::vector<Rate> rates_;

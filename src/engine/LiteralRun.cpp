@@ -5,6 +5,7 @@
 #include "engine/GearMethod.h"
 #include "results/CalculationData.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kr {
@@ -39,16 +40,33 @@ void TGearMethod::ApplyExternalChanges(TCalculationData& data, int run, RunKind 
     RestartIntegrator();
 }
 
-// Records every output time passed by the last step at that exact time, interpolated
-// within the step.
-void TGearMethod::RecordExactOutputs(TCalculationData& data, int run, RunKind kind) {
+// Records every output time passed by the last step at that exact time: those within
+// the step interpolated before the changes at its end, one at the end of the step from
+// the state after them.
+void TGearMethod::RecordExactOutputs(TCalculationData& data, int run, RunKind kind,
+                                     bool beforeChanges) {
     const double t1 = State[0];
+    const double end = t1 * (1.0 + 1e-13);
     std::vector<double> y(N);
-    while (OutputColumn <= OutputPoints && NextOutputTime <= t1 * (1.0 + 1e-13)) {
+    while (OutputColumn <= OutputPoints && NextOutputTime <= end) {
         double target = OutputColumn * OutputInterval + data.GetCalcValue(run, 0, 0);
-        method_->Interpolate(target, y);
-        ToConcentrations(y);
-        if (Conditions) Conditions->ApplyAlgebraicRulesTo(*this, y);
+        const bool atEnd = std::fabs(target - t1) <= 1e-13 * std::max(1.0, std::fabs(t1));
+        if (beforeChanges && atEnd) break;
+        if (beforeChanges) {
+            method_->Interpolate(target, y);
+            ToConcentrations(y);
+            if (Conditions) {
+                Conditions->ApplyAlgebraicRulesTo(*this, y);
+                if (Conditions->HasRuleLikeEvents()) {
+                    Conditions->ApplyRuleLikeEventsTo(*this, y);
+                    Conditions->ApplyAlgebraicRulesTo(*this, y);
+                }
+            }
+        } else {
+            y = State;
+            ToConcentrations(y);
+        }
+        y[0] = target;
         Emit(data, run, kind, y);
     }
 }
@@ -70,12 +88,25 @@ int TGearMethod::LiteralLoop(TCalculationData& data, int run, RunKind kind) {
     method_->Restart(State);
     while (!Finished(kind)) {
         if (Conditions && Conditions->HasSwitches()) Conditions->UpdateSwitchFactors(*this);
-        method_->Step(State, HUGE_VAL);
+        // With outputs at their exact times, steps end on them, so that changes whose
+        // conditions hold at an output time act before its row is written.
+        double room = HUGE_VAL;
+        double target = HUGE_VAL;
+        if (ExactOutputTimes && kind == RunKind::ToEnd) {
+            target = OutputColumn * OutputInterval + data.GetCalcValue(run, 0, 0);
+            if (target > State[0]) room = target - State[0];
+        }
+        method_->Step(State, room);
+        if (room < HUGE_VAL &&
+            std::fabs(State[0] - target) <= 1e-13 * std::max(1.0, std::fabs(target)))
+            State[0] = target;
         Status = method_->Status;
         if (!AfterStepChecks(started_)) return 1;
         if (Status == StatusSteadyState) LeaveSteadyState();
-        if (ExactOutputTimes && kind == RunKind::ToEnd) RecordExactOutputs(data, run, kind);
+        const bool exact = ExactOutputTimes && kind == RunKind::ToEnd;
+        if (exact) RecordExactOutputs(data, run, kind, true);
         if (external) ApplyExternalChanges(data, run, kind);
+        if (exact) RecordExactOutputs(data, run, kind, false);
         // The interactive run restarts after every step.
         if (kind == RunKind::Interactive) RestartIntegrator();
         if ((!ExactOutputTimes || kind == RunKind::Interactive) && State[0] >= NextOutputTime) {

@@ -13,6 +13,7 @@
 #include "results/CalculationData.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -69,6 +70,7 @@ void Merge(std::vector<int>& into, const std::vector<int>& from) {
 void TGearMethod::PrepareLocated() {
     excluded_.clear();
     smoothSignals_.clear();
+    ruleLikeEvents_ = Conditions && Conditions->HasRuleLikeEvents();
     rulePasses_ = 1;
     rulesSetCompartments_ = false;
     if (Conditions) {
@@ -98,6 +100,9 @@ void TGearMethod::PrepareLocated() {
         }
         for (int l : level)
             rulePasses_ = std::max(rulePasses_, l + 1);
+        for (const TEventData& e : Conditions->Events)
+            if (TChangeConditions::RuleLike(e))
+                excluded_.insert(excluded_.end(), e.Targets.begin(), e.Targets.end());
         for (const TSignalData& s : Conditions->Signals)
             if (TChangeConditions::Smooth(s)) {
                 excluded_.push_back(s.State);
@@ -108,26 +113,47 @@ void TGearMethod::PrepareLocated() {
     }
     if (auto* gear = dynamic_cast<TGearIntegrator*>(method_.method.get())) {
         // Each weight is the largest magnitude the value has had; values that start at 0
-        // are weighed against a small part of the model's largest initial value.
-        double scale = 0.0;
-        for (int i = 1; i < N - 5; ++i)
-            scale = std::max(scale, std::fabs(State[i]));
-        if (scale == 0.0) scale = 1.0;
+        // are weighed against a small part of the largest initial value of their kind
+        // (species amounts, compartment sizes, parameters), so that the weights follow
+        // the units of the model.
+        std::vector<double> scale = KindScales();
         std::vector<double> floor(N), increment(N);
         std::vector<bool> excluded(N, false);
         for (int i : excluded_)
             excluded[i] = true;
-        const double weightFloor = ErrorWeightFloor;
         for (int i = 0; i < N; ++i) {
             // Time and the check model keep the unit scale they were built for.
             bool own = i == 0 || i >= N - 5;
             floor[i] = own ? std::max(1.0, std::fabs(State[i]))
-                           : std::max(std::fabs(State[i]), weightFloor * scale);
-            increment[i] = own ? 0.0 : std::max(floor[i], JacobianScaleFloor * scale);
+                           : std::max(std::fabs(State[i]), ErrorWeightFloor * scale[i]);
+            increment[i] = own ? 0.0 : std::max(floor[i], JacobianScaleFloor * scale[i]);
         }
         gear->SetErrorScale(std::move(floor), std::move(increment), std::move(excluded));
         gear->SetStructure(JacobianStructure());
     }
+}
+
+// For each variable, the largest initial magnitude among the variables of its kind:
+// species (amounts), compartments, parameters. A kind that starts at 0 everywhere takes
+// the species' scale, and a model that starts at 0 everywhere the scale 1.
+std::vector<double> TGearMethod::KindScales() const {
+    auto kindOf = [this](int i) {
+        if (static_cast<int>(CompartmentIndex.size()) <= i) return 0;
+        return CompartmentIndex[i] == -1 ? 1 : CompartmentIndex[i] == -2 ? 2 : 0;
+    };
+    std::array<double, 3> largest{};
+    for (int i = 1; i < N - 5; ++i)
+        largest[kindOf(i)] = std::max(largest[kindOf(i)], std::fabs(State[i]));
+    for (double& value : largest)
+        if (value == 0.0) value = largest[0];
+    for (double& value : largest)
+        if (value == 0.0) value = *std::max_element(largest.begin(), largest.end());
+    for (double& value : largest)
+        if (value == 0.0) value = 1.0;
+    std::vector<double> scale(N, 1.0);
+    for (int i = 1; i < N - 5; ++i)
+        scale[i] = largest[kindOf(i)];
+    return scale;
 }
 
 // For each column of the Jacobian, the rows it can reach: a right-hand side depends on
@@ -137,6 +163,7 @@ void TGearMethod::PrepareLocated() {
 std::vector<std::vector<int>> TGearMethod::JacobianStructure() const {
     if (!Model || rulesSetCompartments_ || static_cast<int>(Model->RightHandSides.size()) != N)
         return {};
+    if (Conditions && Conditions->HasRuleLikeEvents()) return {};
     const size_t rates = Model->RateTerms.size();
     if (Model->TriggerTerms.size() != rates || Model->ElseTerms.size() != rates) return {};
     std::vector<int> ruleOf(N, -1), signal(N, 0);
@@ -202,6 +229,10 @@ void TGearMethod::DerivedConcentrations(const std::vector<double>& y, std::vecto
     if (!Conditions) return;
     if (!smoothSignals_.empty()) ApplySignalsBeforeStop(conc);
     Conditions->ApplyAlgebraicRulesTo(*this, conc, rulePasses_);
+    if (ruleLikeEvents_) {
+        Conditions->ApplyRuleLikeEventsTo(*this, conc);
+        Conditions->ApplyAlgebraicRulesTo(*this, conc, rulePasses_);
+    }
     if (rulesSetCompartments_) {
         // Species concentrations follow the compartment sizes the rules give.
         probe_ = y;
@@ -246,9 +277,10 @@ bool TGearMethod::DiscontinuityAt(const std::vector<double>& y) {
 }
 
 // The earliest time in (t0, t1] at which a switch or trigger differs from its value at
-// t0, by bisection on the interpolating polynomial.
-double TGearMethod::LocateDiscontinuity(double t0, double t1) {
-    double lo = t0, hi = t1;
+// t0, by bisection on the interpolating polynomial; `lo` is the last time before it.
+double TGearMethod::LocateDiscontinuity(double t0, double t1, double& lo) {
+    lo = t0;
+    double hi = t1;
     std::vector<double> y;
     for (int i = 0; i < 200 && !SameTime(lo, hi); ++i) {
         double mid = 0.5 * (lo + hi);
@@ -259,6 +291,31 @@ double TGearMethod::LocateDiscontinuity(double t0, double t1) {
             hi = mid;
         else
             lo = mid;
+    }
+    return hi;
+}
+
+// The instant a change located in [lo, hi] belongs to: the number with the fewest
+// significant digits in that interval (a threshold such as 50 or 7.3 as it was written).
+double TGearMethod::InstantNear(double lo, double hi) {
+    if (lo <= 0.0 && hi >= 0.0) return 0.0;
+    if (!(hi > lo)) return hi;
+    const double magnitude = std::max(std::fabs(lo), std::fabs(hi));
+    const int top = static_cast<int>(std::floor(std::log10(magnitude)));
+    for (int digits = 1; digits <= 17; ++digits) {
+        const int e = top - digits + 1;
+        double c;
+        // Divisions by exact powers of ten give the double nearest to the decimal.
+        if (e < 0 && e >= -22) {
+            const double p = std::pow(10.0, -e);
+            c = std::ceil(lo * p) / p;
+        } else if (e >= 0 && e <= 22) {
+            const double p = std::pow(10.0, e);
+            c = std::ceil(lo / p) * p;
+        } else {
+            break;
+        }
+        if (c >= lo && c <= hi) return c;
     }
     return hi;
 }
@@ -277,12 +334,14 @@ double TGearMethod::NextStop(RunKind kind) const {
     return stop;
 }
 
-// Outputs whose times lie before `limit` (or at it when inclusive), interpolated.
+// Outputs whose times lie before `limit` (or at it when inclusive, but not above it when
+// `notBeyond`), interpolated.
 void TGearMethod::RecordInterpolated(TCalculationData& data, int run, RunKind kind, double limit,
-                                     bool inclusive) {
+                                     bool inclusive, bool notBeyond) {
     while (!Finished(kind)) {
         double target = firstOutputTime_ + (OutputColumn - 1) * OutputInterval;
-        bool due = SameTime(target, limit) ? inclusive : target < limit;
+        bool due =
+            SameTime(target, limit) ? inclusive && !(notBeyond && target > limit) : target < limit;
         if (!due) break;
         method_->Interpolate(target, probe_);
         DerivedConcentrations(probe_, outputState_);
@@ -352,29 +411,59 @@ int TGearMethod::LocatedLoop(TCalculationData& data, int run, RunKind kind) {
         if (SameTime(State[0], stop)) State[0] = stop;
         if (!AfterStepChecks(started_)) return 1;
         if (Status == StatusSteadyState) {
-            // Nothing changes any more: time moves on with the state as it is.
+            // Nothing changes any more: time moves on with the state as it is. The restarted
+            // method interpolates that constant state, so that triggers and outputs on the
+            // way are handled like those within a step.
             Status = StatusRunning;
             State[0] = std::min(stop, std::max(NextOutputTime, State[0]));
-            SyncDerived(State);
-            RecordCurrent(data, run, kind);
             method_->Restart(State);
         }
         const double t1 = State[0];
         SyncDerived(State);
 
         if (watch && t1 > t0 && DiscontinuityAt(State)) {
-            double root = LocateDiscontinuity(t0, t1);
-            RecordInterpolated(data, run, kind, root, false);
+            double lo = t0;
+            double root = LocateDiscontinuity(t0, t1, lo);
+            // An output at the instant of the change shows the state after it when the
+            // change already holds at that instant (t >= T), and before it when it comes
+            // just after (t > T).
+            double instant = InstantNear(lo, root);
+            bool holds = instant >= root;
+            bool crossing = false;
+            if (!holds) {
+                // The crossing of an equality has no side: it belongs to its instant, and
+                // acts on the state where the sign has changed.
+                std::vector<double> y;
+                method_->Interpolate(root, y);
+                SyncDerived(y);
+                crossing = DiscontinuityAt(y) && Conditions->CrossingChanged();
+                holds = crossing;
+            }
+            if (!holds && instant > t0) {
+                std::vector<double> y;
+                method_->Interpolate(instant, y);
+                SyncDerived(y);
+                holds = DiscontinuityAt(y);
+            }
+            if (holds && !crossing) root = instant;
+            RecordInterpolated(data, run, kind, instant, !holds);
             method_->Interpolate(root, State);
-            if (SameTime(root, t1)) State[0] = t1;
+            if (SameTime(root, t1) && root != instant) State[0] = t1;
             SyncDerived(State);
+            Conditions->ChangesJustAfter = !holds;
             applyDue(true);
+            Conditions->ChangesJustAfter = false;
             SyncDerived(State);
             RecordCurrent(data, run, kind);
             method_->Restart(State);
         } else {
             const bool atKnown = SameTime(t1, known);
-            RecordInterpolated(data, run, kind, t1, !atKnown);
+            // Outputs at a known change come after it, unless it is the execution of events
+            // triggered just after an instant.
+            // An output a rounding error after the end of the step waits for the next one,
+            // which finds a change at its time.
+            RecordInterpolated(data, run, kind, t1,
+                               !atKnown || (Conditions && Conditions->OnlyJustAfterDue(t1)), true);
             bool restart = atKnown;
             if (atKnown) applyDue(false);
             if (noise) {

@@ -44,9 +44,10 @@ public:
         return values.at(static_cast<size_t>(rule));
     }
 
-    enum class EventExpression { Assignment, Delay, Priority };
+    enum class EventExpression { Assignment, Delay, Priority, Crossing };
     // One expression of one event, evaluated on its own (delays and priorities given
-    // as expressions, assignments re-evaluated at execution time).
+    // as expressions, assignments re-evaluated at execution time, the difference of the
+    // sides of an equality trigger).
     virtual double EventValue(int event, EventExpression which, const std::vector<double>& state,
                               std::vector<double>& params, std::vector<double>& rates) = 0;
 

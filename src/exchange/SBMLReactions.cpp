@@ -308,8 +308,6 @@ std::string TSBMLComponents::ClassifyInReaction(TSBMLReaction& r, const std::str
         }
         return FormatGeneral(compartment->Size);
     }
-    for (const auto& f : FunctionDefinitions)
-        if (Contains(f->BoundVariables, id)) return id;
     // Anything else (a reaction id, an undefined name) is read like a modifier; the scheme
     // has no symbol for it, which refuses the reaction when it is built.
     AddOnce(r.ModifierNames, id);

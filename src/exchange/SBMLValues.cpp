@@ -385,11 +385,8 @@ std::string TSBMLComponents::ClassifyIdentifier(const std::string& id, const Pla
         auto v = ParseNumber(p->Value);
         return v && *v < 0.0 ? "(" + p->Value + ")" : p->Value;
     }
-    // Bound variables of function definitions stay as they are for the substitution.
-    for (const auto& f : FunctionDefinitions)
-        if (std::find(f->BoundVariables.begin(), f->BoundVariables.end(), id) !=
-            f->BoundVariables.end())
-            return id;
+    // Bound variables of function bodies never come here (the converter keeps them as
+    // placeholders), so a name equal to one is a model quantity like any other.
     return modifier();
 }
 

@@ -21,11 +21,11 @@ protected:
     TConfigurationDataset dataset{ui};
     TSBMLInformation information;
 
-    void Run(const std::string& document, double end, int points) {
+    void Run(const std::string& document, double end, int points,
+             SBMLParameterMode mode = SBMLParameterMode::AllParameters) {
         TRandomGenerator random(3);
         TSBMLImportResult result =
-            ImportSBMLText(document, "model.xml", SBMLParameterMode::AllParameters, dataset.Scheme,
-                           information, random);
+            ImportSBMLText(document, "model.xml", mode, dataset.Scheme, information, random);
         ASSERT_TRUE(result.Ok) << information.LastError();
         dataset.Numerical.Convergence = 1e-9;
         dataset.Numerical.MaxStepSize = end / points / 10;
@@ -161,6 +161,65 @@ TEST_F(SBMLNumericsTest, EventResizingACompartmentKeepsBoundaryAmounts) {
     EXPECT_NEAR(Value("C", 5), 0.2, 1e-9);
     EXPECT_NEAR(Value("B", 5), 0.2 * 0.5 / 0.2, 1e-9);
     EXPECT_NEAR(Value("S", 5), 4.0 * 0.5 / 0.2, 1e-9);
+}
+
+// Boundary species in a compartment that grows by a rate rule (C = 1 + t) keep their
+// amounts: B (constant) and D hold 2 / (1 + t) as concentrations. The law k * B * C reads
+// B's concentration and gives 2 k amount per time, so S holds 2 k t / (1 + t).
+TEST_F(SBMLNumericsTest, BoundarySpeciesInACompartmentResizedByARateRule) {
+    Run(SBMLDocument("<listOfCompartments><compartment id=\"C\" size=\"1\" "
+                     "constant=\"false\"/></listOfCompartments><listOfSpecies>"
+                     "<species id=\"B\" compartment=\"C\" initialConcentration=\"2\" "
+                     "boundaryCondition=\"true\" constant=\"true\"/>"
+                     "<species id=\"D\" compartment=\"C\" initialConcentration=\"2\" "
+                     "boundaryCondition=\"true\"/>"
+                     "<species id=\"S\" compartment=\"C\" initialConcentration=\"0\"/>"
+                     "</listOfSpecies><listOfParameters><parameter id=\"k\" value=\"0.5\"/>"
+                     "</listOfParameters><listOfRules><rateRule variable=\"C\">" +
+                     MathOf(Cn("1")) + "</rateRule></listOfRules><listOfReactions>" +
+                     Reaction("R", "", "S", Apply("times", Ci("k") + Ci("B") + Ci("C"))) +
+                     "</listOfReactions>"),
+        3.0, 3);
+    for (int row = 0; row <= 3; ++row) {
+        double t = Time(row);
+        EXPECT_NEAR(Value("C", row), 1.0 + t, 1e-9) << row;
+        EXPECT_NEAR(Value("B", row), 2.0 / (1.0 + t), 1e-6) << row;
+        EXPECT_NEAR(Value("D", row), 2.0 / (1.0 + t), 1e-6) << row;
+        EXPECT_NEAR(Value("S", row), t / (1.0 + t), 1e-6) << row;
+    }
+}
+
+// The arguments of a function definition are local to its body: species named S and k
+// elsewhere in the model are read as the species. f(S, k) = k * S; the law f(S, kd)
+// makes S fall as exp(-t), and the rule P = f(Q, 2) + S + k gives 2 * 3 + exp(-t) + 5.
+TEST_F(SBMLNumericsTest, FunctionArgumentsNamedLikeSpecies) {
+    const std::string function =
+        "<listOfFunctionDefinitions><functionDefinition id=\"f\">" +
+        MathOf("<lambda><bvar>" + Ci("S") + "</bvar><bvar>" + Ci("k") + "</bvar>" +
+               Apply("times", Ci("k") + Ci("S")) + "</lambda>") +
+        "</functionDefinition></listOfFunctionDefinitions>";
+    const std::string model =
+        function + OneCompartment() +
+        "<listOfSpecies><species id=\"S\" compartment=\"C\" initialAmount=\"1\"/>"
+        "<species id=\"k\" compartment=\"C\" initialAmount=\"5\" boundaryCondition=\"true\" "
+        "constant=\"true\"/>"
+        "<species id=\"Q\" compartment=\"C\" initialAmount=\"3\" boundaryCondition=\"true\"/>"
+        "<species id=\"P\" compartment=\"C\" initialAmount=\"0\" boundaryCondition=\"true\"/>"
+        "</listOfSpecies><listOfParameters><parameter id=\"kd\" value=\"1\"/>"
+        "</listOfParameters><listOfRules><assignmentRule variable=\"P\">" +
+        MathOf(Apply("plus",
+                     "<apply>" + Ci("f") + Ci("Q") + Cn("2") + "</apply>" + Ci("S") + Ci("k"))) +
+        "</assignmentRule></listOfRules><listOfReactions>" +
+        Reaction("R", "S", "", "<apply>" + Ci("f") + Ci("S") + Ci("kd") + "</apply>") +
+        "</listOfReactions>";
+    for (SBMLParameterMode mode :
+         {SBMLParameterMode::Incorporate, SBMLParameterMode::AllParameters}) {
+        Run(SBMLDocument(model), 2.0, 4, mode);
+        for (int row = 0; row <= 4; ++row) {
+            EXPECT_NEAR(Value("S", row), std::exp(-Time(row)), 1e-6) << row;
+            EXPECT_NEAR(Value("P", row), 11.0 + std::exp(-Time(row)), 1e-6) << row;
+        }
+    }
 }
 
 } // namespace

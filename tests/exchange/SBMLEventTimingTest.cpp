@@ -1,0 +1,166 @@
+// Imported events and rules act at the instants SBML defines, and an output row at such an
+// instant shows the state at that instant: after the changes whose conditions hold there,
+// before those that become due just after it.
+#include "SBMLTestSupport.h"
+
+#include "analyses/TimeCourse.h"
+#include "platform/Interaction.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kr {
+namespace {
+
+using namespace kr::test;
+
+std::string Time() {
+    return "<csymbol encoding=\"text\" definitionURL=\"http://www.sbml.org/sbml/symbols/time\"> t "
+           "</csymbol>";
+}
+
+// An event with one assignment and an optional delay.
+std::string Event(const std::string& id, const std::string& trigger, const std::string& variable,
+                  const std::string& value, const std::string& delay = "") {
+    std::string text = "<event id=\"" + id + "\"><trigger>" + MathOf(trigger) + "</trigger>";
+    if (!delay.empty()) text += "<delay>" + MathOf(Cn(delay)) + "</delay>";
+    return text + "<listOfEventAssignments><eventAssignment variable=\"" + variable + "\">" +
+           MathOf(value) + "</eventAssignment></listOfEventAssignments></event>";
+}
+
+class SBMLEventTimingTest : public testing::Test {
+protected:
+    RecordingInteraction ui;
+    TConfigurationDataset dataset{ui};
+    TSBMLInformation information;
+
+    // Runs at the default step settings; `literal` chooses the stepping that applies every
+    // change after each step (restarting at the initial step, so slow at tight convergence).
+    void Run(const std::string& document, double end, int points, bool literal = false) {
+        TRandomGenerator random(3);
+        TSBMLImportResult result =
+            ImportSBMLText(document, "model.xml", SBMLParameterMode::AllParameters, dataset.Scheme,
+                           information, random);
+        ASSERT_TRUE(result.Ok) << information.LastError();
+        dataset.Numerical.Convergence = literal ? 1e-4 : 1e-8;
+        dataset.ExactOutputTimes = true;
+        dataset.Stepping = literal ? TSteppingKind::Literal : TSteppingKind::Located;
+        TTimeCourseOutcome outcome = RunTimeCourse(dataset, {end, points});
+        ASSERT_TRUE(outcome.Ran) << (ui.errors.empty() ? "" : ui.errors.front());
+        ASSERT_EQ(outcome.Status, CalcStatusKind::Completed) << outcome.Text;
+    }
+    double Value(const std::string& name, int row) const {
+        const auto& names = dataset.CalcData.ColumnNames;
+        auto it = std::find(names.begin(), names.end(), name);
+        EXPECT_NE(it, names.end()) << name;
+        return dataset.CalcData.GetCalcValue(0, static_cast<int>(it - names.begin()), row);
+    }
+};
+
+// A species S (amount 1, unchanged by reactions) and a parameter x that the events and
+// rules set; outputs every time unit up to 10.
+std::string TimingModel(const std::string& parameters, const std::string& rest) {
+    return SBMLDocument(OneCompartment() +
+                        "<listOfSpecies><species id=\"S\" compartment=\"C\" initialAmount=\"1\"/>"
+                        "</listOfSpecies><listOfParameters>" +
+                        parameters + "</listOfParameters>" + rest);
+}
+
+TEST_F(SBMLEventTimingTest, OutputRowsAtDiscontinuityInstants) {
+    const std::string x = "<parameter id=\"x\" value=\"0\" constant=\"false\"/>";
+    const std::string after5 = Apply("gt", Time() + Cn("5"));
+    const std::string from5 = Apply("geq", Time() + Cn("5"));
+    auto piecewise = [](const std::string& condition) {
+        return MathOf("<piecewise><piece>" + Cn("1") + condition + "</piece><otherwise>" + Cn("0") +
+                      "</otherwise></piecewise>");
+    };
+    struct Case {
+        const char* name;
+        std::string rest;
+        double at5, at4, at6;
+    };
+    const Case cases[] = {
+        {"event t > 5", "<listOfEvents>" + Event("E", after5, "x", Cn("5")) + "</listOfEvents>", 0,
+         0, 5},
+        {"event t >= 5", "<listOfEvents>" + Event("E", from5, "x", Cn("5")) + "</listOfEvents>", 5,
+         0, 5},
+        {"event t > 3 delayed by 2",
+         "<listOfEvents>" + Event("E", Apply("gt", Time() + Cn("3")), "x", Cn("5"), "2") +
+             "</listOfEvents>",
+         0, 0, 5},
+        {"event t >= 3 delayed by 2",
+         "<listOfEvents>" + Event("E", Apply("geq", Time() + Cn("3")), "x", Cn("5"), "2") +
+             "</listOfEvents>",
+         5, 0, 5},
+        {"rule piecewise(1, t >= 5, 0)",
+         "<listOfRules><assignmentRule variable=\"x\">" + piecewise(from5) +
+             "</assignmentRule></listOfRules>",
+         1, 0, 1},
+        {"rule piecewise(1, t > 5, 0)",
+         "<listOfRules><assignmentRule variable=\"x\">" + piecewise(after5) +
+             "</assignmentRule></listOfRules>",
+         0, 0, 1},
+    };
+    for (bool literal : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (literal ? " (literal)" : ""));
+            dataset.Scheme = TReactionScheme();
+            Run(TimingModel(x, c.rest), 10.0, 10, literal);
+            EXPECT_EQ(Value("x", 4), c.at4);
+            EXPECT_EQ(Value("x", 5), c.at5);
+            EXPECT_EQ(Value("x", 6), c.at6);
+            EXPECT_EQ(Value("x", 10), c.at6);
+        }
+}
+
+// A trigger A = B between two changing values fires where they cross: A = t rises, B = 10 - t
+// falls, and they meet at t = 5, which the event keeps in T.
+TEST_F(SBMLEventTimingTest, EqualityTriggerFiresAtTheCrossing) {
+    Run(SBMLDocument(OneCompartment() +
+                     "<listOfSpecies><species id=\"A\" compartment=\"C\" initialAmount=\"0\"/>"
+                     "<species id=\"B\" compartment=\"C\" initialAmount=\"10\"/></listOfSpecies>"
+                     "<listOfParameters><parameter id=\"T\" value=\"0\" constant=\"false\"/>"
+                     "<parameter id=\"U\" value=\"0\" constant=\"false\"/></listOfParameters>"
+                     "<listOfReactions>" +
+                     Reaction("Rin", "", "A", Cn("1")) + Reaction("Rout", "B", "", Cn("1")) +
+                     "</listOfReactions><listOfEvents>" +
+                     Event("E", Apply("eq", Ci("A") + Ci("B")), "T", Time()) +
+                     Event("F", Apply("eq", Time() + Cn("2.5")), "U", Ci("A")) + "</listOfEvents>"),
+        8.0, 8);
+    EXPECT_EQ(Value("T", 4), 0.0);
+    EXPECT_NEAR(Value("T", 5), 5.0, 1e-9);
+    EXPECT_NEAR(Value("T", 8), 5.0, 1e-9);
+    EXPECT_EQ(Value("U", 2), 0.0);
+    EXPECT_NEAR(Value("U", 3), 2.5, 1e-9);
+}
+
+// A trigger that holds for every t > 0 but not at 0 fires just after the start.
+TEST_F(SBMLEventTimingTest, TriggerTrueAfterTheStartFiresAtOnce) {
+    Run(TimingModel("<parameter id=\"x\" value=\"0\" constant=\"false\"/>",
+                    "<listOfEvents>" + Event("E", Apply("gt", Time() + Cn("0")), "x", Cn("5")) +
+                        "</listOfEvents>"),
+        1.0, 10);
+    EXPECT_EQ(Value("x", 0), 0.0);
+    EXPECT_EQ(Value("x", 1), 5.0);
+}
+
+// A delayed event that triggers again before its earlier firings have executed keeps one
+// execution per firing: sin(2 pi t) > 0 rises just after 0, 1, 2, ...; each firing sets y
+// to its trigger time 2.5 time units later.
+TEST_F(SBMLEventTimingTest, DelayedEventTriggeredAgainBeforeItExecutes) {
+    const std::string trigger =
+        Apply("gt", Apply("sin", Apply("times", Cn("2") + "<pi/>" + Time())) + Cn("0"));
+    Run(TimingModel("<parameter id=\"y\" value=\"-1\" constant=\"false\"/>",
+                    "<listOfEvents>" + Event("E", trigger, "y", Time(), "2.5") + "</listOfEvents>"),
+        6.0, 12);
+    EXPECT_EQ(Value("y", 4), -1.0);
+    EXPECT_NEAR(Value("y", 6), 0.0, 1e-9);
+    EXPECT_NEAR(Value("y", 8), 1.0, 1e-9);
+    EXPECT_NEAR(Value("y", 10), 2.0, 1e-9);
+    EXPECT_NEAR(Value("y", 12), 3.0, 1e-9);
+}
+
+} // namespace
+} // namespace kr
