@@ -5,6 +5,7 @@
 #include "engine/ConfigurationDataset.h"
 #include "platform/Folders.h"
 #include "platform/InstanceFolder.h"
+#include "platform/InterruptCleanup.h"
 #include "settings/Options.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellDialogs.h"
@@ -39,6 +40,8 @@ public:
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A stop signal leaves no temporary output file, work folder or compiler behind.
+    kr::interrupt_cleanup::InstallDefaultHandlers();
     TKINORAXApplication app(argc, argv);
     QApplication::setApplicationName("WinKINO-RAX");
     kr::TShellInteraction ui(nullptr);

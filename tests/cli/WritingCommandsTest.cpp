@@ -196,8 +196,9 @@ std::vector<std::string> LeftOvers(const CliHome& home) {
     for (auto it = fs::recursive_directory_iterator(home.root());
          it != fs::recursive_directory_iterator(); ++it) {
         const std::string name = it->path().filename().string();
-        if (name.rfind(".", 0) == 0 || name.rfind("run-", 0) == 0 || name.rfind("book-", 0) == 0)
-            found.push_back(it->path().string());
+        const bool workFolder =
+            it->is_directory() && (name.rfind("run-", 0) == 0 || name.rfind("book-", 0) == 0);
+        if (name.rfind(".", 0) == 0 || workFolder) found.push_back(it->path().string());
     }
     return found;
 }
@@ -384,6 +385,48 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(Writers()[static_cast<size_t>(std::get<0>(info.param))].name) + "_" +
                KindName(std::get<1>(info.param));
     });
+
+// `scan --per-run`: every file of the slice is checked before the scan, and a stopped scan
+// leaves the files of an earlier scan alone.
+TEST(PerRunFilesTest, AreCheckedBeforeTheScanAndKeptWhenItIsStopped) {
+    CliHome home;
+    const std::string model = (home / "model.krm").string();
+    fs::copy_file(test::Example("EnzymeReaction.krm"), model);
+    const fs::path runs = home / "runs";
+    auto scan = [&](const char* points, const char* end) {
+        return Arguments{"scan",    model,         "--target",  "S",          "--scan-points",
+                         points,    "--end",       end,         "--points",   "4",
+                         "--quiet", "--interpret", "--per-run", runs.string()};
+    };
+    fs::create_directories(runs);
+    ::mkfifo((runs / "run-2.csv").c_str(), 0600);
+    test::RunResult fifo = RunCli(scan("3", "2"), &home);
+    EXPECT_EQ(fifo.exitCode, 2);
+    EXPECT_NE(fifo.err.find("run-2.csv: it is a FIFO, not a regular file"), std::string::npos)
+        << fifo.err;
+    EXPECT_EQ(fifo.err.find("Calculation"), std::string::npos) << fifo.err;
+    EXPECT_FALSE(fs::exists(runs / "run-1.csv"));
+    fs::remove(runs / "run-2.csv");
+
+    std::ofstream(home / "file") << Before;
+    test::RunResult file = RunCli({"scan", model, "--target", "S", "--scan-points", "3",
+                                   "--per-run", (home / "file").string()},
+                                  &home);
+    EXPECT_EQ(file.exitCode, 2);
+    EXPECT_EQ(Slurp(home / "file"), Before);
+
+    ASSERT_EQ(RunCli(scan("3", "2"), &home).exitCode, 0);
+    const std::string first = Slurp(runs / "run-1.csv");
+    test::CliStart start;
+    auto begun = std::chrono::steady_clock::now();
+    start.signalWhen = [begun] {
+        return std::chrono::steady_clock::now() - begun > std::chrono::milliseconds(1500);
+    };
+    test::CliEnd stopped = test::RunCliWith(scan("3", "1e5"), home, start);
+    EXPECT_TRUE(stopped.exitCode == 1 || stopped.endSignal == SIGTERM) << stopped.err;
+    EXPECT_EQ(Slurp(runs / "run-1.csv"), first);
+    EXPECT_EQ(LeftOvers(home), std::vector<std::string>{});
+}
 
 // Every command that prints its result: a full disk or a closed pipe is exit 2 with the
 // reason.
