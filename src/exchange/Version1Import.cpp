@@ -392,7 +392,7 @@ bool ImportVersion1Document(TReactionScheme& scheme, const std::filesystem::path
     try {
         std::error_code ec;
         if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
-            throw Error(path.string() + " is not a file");
+            throw Error("it is not a regular file");
         document = ConvertVersion1Document(ReadWholeFile(path), Version1LayerName(path),
                                            Version1DocumentKey, &warnings);
     } catch (const std::exception& e) {

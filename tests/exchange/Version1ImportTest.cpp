@@ -195,7 +195,7 @@ TEST(Version1FailureTest, NothingReadableIsAFailureWithItsCause) {
         const char* cause;
     };
     const std::vector<Case> cases = {
-        {"Folder.krw", "/", "is not a file"},
+        {"Folder.krw", "/", "is not a regular file"},
         {"Empty.krw", "", "holds no records"},
         {"Blank.krw", "\r\n\r\n", "holds no records"},
         {"Negative.krw", Scrambled({Line(Reactant("A", "1", "-2"))}, Version1DocumentKey),
