@@ -333,7 +333,9 @@ bool TGearIntegrator::Correct() {
             Y[0][i] += A_[1] * delta_[i];
             Y[1][i] -= delta_[i];
             err[i] += delta_[i];
-            if (std::fabs(delta_[i]) > BND_[i] * YMAX_[i]) converged = false;
+            // From a constant prediction the values may grow far within the step.
+            double weight = constantPredictor_ ? std::max(YMAX_[i], std::fabs(Y[0][i])) : YMAX_[i];
+            if (std::fabs(delta_[i]) > BND_[i] * weight) converged = false;
         }
         if (converged) return true;
     }
@@ -467,6 +469,7 @@ void TGearIntegrator::Step(std::vector<double>& state, double maxStep) {
     hLimit_ = std::min(settings_.HMAX, maxStep);
     failures_ = 1;
     errorFailures_ = 0;
+    constantPredictor_ = false;
     A_[2] = -1.0;
     bool save = true;
     if (start_) {
@@ -514,6 +517,18 @@ void TGearIntegrator::Step(std::vector<double>& state, double maxStep) {
                 if (failures_ <= 3 || NQ == 1) continue;
                 ComputeJacobian();
             } else if (NQ == 1) {
+                if (scaled_ && !constantPredictor_) {
+                    // Very stiff: the derivative predicts values far beyond the solution,
+                    // and the rounding of that prediction keeps the corrector from
+                    // converging even at the minimum step. The corrector starts from the
+                    // state itself instead (implicit Euler from the last point).
+                    constantPredictor_ = true;
+                    std::fill(Y[1].begin(), Y[1].end(), 0.0);
+                    std::fill(saved_[1].begin(), saved_[1].end(), 0.0);
+                    IWEVAL_ = 1;
+                    failures_ = 1;
+                    continue;
+                }
                 Status = StatusNotConverged;
                 return;
             }

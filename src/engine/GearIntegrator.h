@@ -77,7 +77,8 @@ private:
     int L_ = 2, IDOUB_ = 2, IWEVAL_ = 1, failures_ = 1, errorFailures_ = 0;
     double ENQ1_ = 0, ENQ2_ = 0, ENQ3_ = 0, HOLD_ = 0;
     bool start_ = true;
-    double hScaled_ = 0.0; // step size the Nordsieck rows are currently scaled to
+    bool constantPredictor_ = false; // the corrector starts from the last state
+    double hScaled_ = 0.0;           // step size the Nordsieck rows are currently scaled to
 };
 
 } // namespace kr

@@ -1,6 +1,6 @@
 // Results do not depend on units: a model and its copies with concentrations and
 // compartment sizes rescaled by 1e-12 and 1e12 (rate constants following) give the same
-// time courses, rescaled.
+// time courses, rescaled; and very stiff models run.
 #include "SBMLTestSupport.h"
 
 #include "analyses/TimeCourse.h"
@@ -47,14 +47,15 @@ struct TRun {
     RecordingInteraction ui;
     TConfigurationDataset dataset{ui};
 
-    void Calculate(const std::string& document, double end, int points) {
+    // At convergence 1e-10, or at the default settings when `defaults` is set.
+    void Calculate(const std::string& document, double end, int points, bool defaults = false) {
         TSBMLInformation information;
         TRandomGenerator random(3);
         TSBMLImportResult result =
             ImportSBMLText(document, "model.xml", SBMLParameterMode::AllParameters, dataset.Scheme,
                            information, random);
         ASSERT_TRUE(result.Ok) << information.LastError();
-        dataset.Numerical.Convergence = 1e-10;
+        if (!defaults) dataset.Numerical.Convergence = 1e-10;
         TTimeCourseOutcome outcome = RunTimeCourse(dataset, {end, points});
         ASSERT_TRUE(outcome.Ran);
         ASSERT_EQ(outcome.Status, CalcStatusKind::Completed) << outcome.Text;
@@ -94,6 +95,30 @@ TEST(SBMLScaleTest, RescaledCopiesGiveRescaledTimeCourses) {
                 EXPECT_NEAR(actual[row] / scale.concentration, expected[row], 1e-9 * largest)
                     << name << " row " << row;
         }
+    }
+}
+
+// A very stiff model runs at the default settings: A -> B at 1e22 per second empties A
+// at once, B -> D at 1 per second then gives B = exp(-t), D = 1 - exp(-t).
+TEST(SBMLScaleTest, VeryStiffModelRunsAtDefaultSettings) {
+    TRun run;
+    run.Calculate(
+        SBMLDocument(
+            OneCompartment() +
+            "<listOfSpecies><species id=\"A\" compartment=\"C\" initialConcentration=\"1\"/>"
+            "<species id=\"B\" compartment=\"C\" initialConcentration=\"0\"/>"
+            "<species id=\"D\" compartment=\"C\" initialConcentration=\"0\"/>"
+            "</listOfSpecies><listOfParameters><parameter id=\"kf\" value=\"1e22\"/>"
+            "<parameter id=\"ks\" value=\"1\"/></listOfParameters><listOfReactions>" +
+            Reaction("R1", "A", "B", Apply("times", Ci("kf") + Ci("A"))) +
+            Reaction("R2", "B", "D", Apply("times", Ci("ks") + Ci("B"))) + "</listOfReactions>"),
+        10.0, 10, true);
+    std::vector<double> a = run.Column("A"), b = run.Column("B"), d = run.Column("D");
+    for (size_t row = 1; row < b.size(); ++row) {
+        double t = static_cast<double>(row);
+        EXPECT_NEAR(a[row], 0.0, 1e-9) << row;
+        EXPECT_NEAR(b[row], std::exp(-t), 1e-5) << row;
+        EXPECT_NEAR(d[row], 1.0 - std::exp(-t), 1e-5) << row;
     }
 }
 
