@@ -173,8 +173,10 @@ public:
     // The legacy-names import: reads a document with S1..S9, M1..M9, G1..G9, V1..Vn names
     // converted; the document keeps its path and is marked modified.
     bool ImportLegacyNames(const std::filesystem::path& path);
-    // "Import SBML...": a new unnamed, modified document; on success the title is the
-    // import's caption ("WinKINO-RAX - file (model)"), on failure a new scheme with one layer.
+    // "Import SBML...": a new unnamed, modified document whose title is the import's caption
+    // ("WinKINO-RAX - file (model)"). On failure the open document stays as it was and
+    // ImportFailure() tells why.
+    const std::string& ImportFailure() const { return lastImportFailure_; }
     bool ImportSBML(const std::filesystem::path& path, SBMLParameterMode start,
                     TSBMLInformation& information, TRandomGenerator& random);
     // A file dropped on the edit area: ".krm" and ".xml" (ignoring case) are accepted; any
@@ -260,6 +262,7 @@ private:
     bool logOff_ = false;
     int layerCounter_ = 0;
     std::string importCaption_; // the title after an SBML import, until the next path
+    std::string lastImportFailure_;
     TUndoBuffer undo_;
     bool hasResults_ = false;
     int resultsUnknowns_ = 0;

@@ -26,19 +26,31 @@ bool TOpenDocument::ImportVersion1(const fs::path& path) {
 
 bool TOpenDocument::ImportSBML(const fs::path& path, SBMLParameterMode start,
                                TSBMLInformation& information, TRandomGenerator& random) {
-    Reset();
-    TSBMLImportResult result = kr::ImportSBML(path, start, scheme_, information, random);
-    if (!result.Ok || scheme_.Layers.empty()) {
-        ResetState();
-        AppendLayer();
-        RefreshTitle();
+    // The scheme is built aside, so that a failed import leaves the open one as it was.
+    TReactionScheme imported;
+    TSBMLImportResult result = kr::ImportSBML(path, start, imported, information, random);
+    if (!result.Ok || imported.Layers.empty()) {
+        lastImportFailure_ = SBMLImportFailureMessage(result, information);
         return false;
     }
+    lastImportFailure_.clear();
+    Reset();
+    scheme_ = std::move(imported);
     layerCounter_ = static_cast<int>(scheme_.Layers.size());
     importCaption_ = result.Caption;
     // The imported scheme exists nowhere as a document yet.
     modified_ = true;
     return true;
+}
+
+std::string SBMLImportFailureMessage(const TSBMLImportResult& result,
+                                     const TSBMLInformation& information) {
+    std::string text =
+        "\r\nThe SBML document cannot be imported: " +
+        (result.ShortError.empty() ? std::string("Critical Error.") : result.ShortError) + "\t";
+    if (const std::string reason = information.LastError(); !reason.empty())
+        text += "\r\n" + reason + "\t";
+    return text + "\r\nThe open reaction scheme is kept.\t";
 }
 
 } // namespace kr

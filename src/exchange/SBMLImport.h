@@ -28,6 +28,11 @@ TSBMLImportResult ImportSBML(const std::filesystem::path& path, SBMLParameterMod
                              TReactionScheme& scheme, TSBMLInformation& information,
                              TRandomGenerator& random);
 
+// The message box text of a failed import: its short error and the reason (the last red
+// line of the information window).
+std::string SBMLImportFailureMessage(const TSBMLImportResult& result,
+                                     const TSBMLInformation& information);
+
 // The same for a document held in memory; `fileName` stands for the file in texts.
 TSBMLImportResult ImportSBMLText(const std::string& text, const std::string& fileName,
                                  SBMLParameterMode start, TReactionScheme& scheme,

@@ -59,7 +59,7 @@ TInstanceFolder::TInstanceFolder(const fs::path& base) : base_(base) {
 
 TInstanceFolder::~TInstanceFolder() {
     std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    if (!keep_) fs::remove_all(path_, ignored);
     ::close(lock_);
 }
 

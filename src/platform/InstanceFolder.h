@@ -19,6 +19,9 @@ public:
     TInstanceFolder& operator=(const TInstanceFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // The folder stays when the object goes (its lock goes with the process), so that the
+    // next start adopts what was left in it.
+    void KeepAtExit() { keep_ = true; }
 
     // Moves the newest file `name` left in the folder of an instance that no longer runs into
     // this folder, and removes that instance's folder. Returns whether a file was taken;
@@ -28,6 +31,7 @@ public:
 private:
     std::filesystem::path base_, path_;
     int lock_ = -1;
+    bool keep_ = false;
 };
 
 } // namespace kr

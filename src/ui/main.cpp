@@ -7,6 +7,7 @@
 #include "platform/InstanceFolder.h"
 #include "platform/InterruptCleanup.h"
 #include "settings/Options.h"
+#include "ui/common/TerminationSignals.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellDialogs.h"
 #include "ui/shell/ShellInteraction.h"
@@ -64,10 +65,21 @@ int main(int argc, char* argv[]) {
         kr::TKINORAXMainForm form(folders, options, dataset, libraries, ui, dialogs);
         std::optional<QString> argument;
         if (argc > 1) argument = QString::fromLocal8Bit(argv[1]);
+        // SIGTERM and SIGHUP end the program as a close does, without questions; unsaved
+        // work stays in the autosave document, which the next start offers.
+        kr::TTerminationSignals termination;
+        QObject::connect(&termination, &kr::TTerminationSignals::Received, &form, [&] {
+            if (form.EndSession()) instance.KeepAtExit();
+            QApplication::exit(0);
+        });
         form.show();
         form.Startup(argument);
         const int code = form.isVisible() ? app.exec() : 1;
-        options.Flush();
+        try {
+            options.Flush();
+        } catch (const std::exception& e) {
+            ui.error(std::string("\r\n") + e.what() + "\t");
+        }
         return code;
     } catch (const std::exception& e) {
         ui.error(std::string("\r\nAn anticipated error: ") + e.what() + "\t" + "\r\n" +

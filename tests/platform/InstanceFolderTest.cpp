@@ -55,6 +55,14 @@ TEST(InstanceFolderTest, RunningInstancesKeepTheirFilesAndLeftOnesAreAdopted) {
     const fs::path gone = running->path();
     running.reset();
     EXPECT_FALSE(fs::exists(gone));
+
+    // One kept at exit leaves its file for the next start, like a crashed one.
+    auto kept = std::make_unique<TInstanceFolder>(base.path());
+    WriteFile(kept->path() / "Autosave.krm", "kept");
+    kept->KeepAtExit();
+    kept.reset();
+    TInstanceFolder next(base.path());
+    EXPECT_TRUE(next.AdoptLeftFile("Autosave.krm"));
 }
 
 } // namespace

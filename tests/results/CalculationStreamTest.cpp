@@ -1,5 +1,6 @@
 #include "results/CalculationCsv.h"
 #include "results/CalculationData.h"
+#include "results/HeldRowsLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,19 @@ TEST(CalculationStreamTest, TenMillionRowsNeedRoomForTwo) {
     data.CompleteRun(0);
     EXPECT_EQ(rows, 1000);
     EXPECT_EQ(data.GetCalcValue(0, 0, 500), MissingValue);
+}
+
+TEST(HeldRowsRefusalTest, RefusesWhatWouldNotFitAndTellsHowMuch) {
+    EXPECT_EQ(HeldRowsRefusal(1, 406, 1001), "");
+    EXPECT_EQ(HeldRowsRefusal(1, 406, 300001), ""); // just under 1 GB
+    EXPECT_EQ(HeldRowsRefusal(1, 406, 1000001),
+              "\r\nThe results of this calculation would need 3.0 GB of memory (406 values x "
+              "1000001 output points); at most 1 GB is kept.\t\r\nReduce the number of plot "
+              "points, or run the calculation with the command line program, which writes its "
+              "rows to a file as they are calculated.\t");
+    const std::string scan = HeldRowsRefusal(100, 406, 10001);
+    EXPECT_NE(scan.find("x 100 runs"), std::string::npos) << scan;
+    EXPECT_NE(scan.find("plot points or scan points"), std::string::npos) << scan;
 }
 
 } // namespace

@@ -143,6 +143,15 @@ TEST_F(AnalysesSheetsTest, AWorkbookOrCsvDroppedOnTheTabsIsOpenedOrImported) {
     EXPECT_EQ(form.Grid(1)->Text(0, 2), "3");
     EXPECT_EQ(form.Grid(1)->Text(1, 3), "2");
     EXPECT_EQ(form.Tabs()->tabText(1), "Second");
+    // Long imported values are shown whole.
+    const auto precise = temp.path() / "precise.csv";
+    std::ofstream(precise) << "Time,S,P\n0.123456789012345,4.56789012345678E-05,1\n";
+    ASSERT_TRUE(DropOnTabs(precise));
+    TNumberGrid* imported = form.Grid(1);
+    for (int column : {1, 2})
+        EXPECT_GE(imported->columnWidth(column),
+                  imported->fontMetrics().horizontalAdvance(imported->Text(0, column)))
+            << imported->Text(0, column).toStdString();
 
     // Opening a workbook over unsaved changes asks first; Cancel keeps the sheets.
     form.Grid(0)->SetText(2, 1, "7");

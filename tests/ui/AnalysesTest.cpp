@@ -252,7 +252,7 @@ TEST_F(AnalysesTest, GeneticEstimationFromAWorkbookShowsItsChart) {
 }
 
 TEST_F(AnalysesTest, VirtualLabPausesAtABreakPointAndTakesAPerturbation) {
-    windows->VLConditions().BreakPoints = {2.0, 0, 0, 0, 0};
+    windows->VLConditions().BreakPoints = {2.0, 3.0, 0, 0, 0};
     windows->VirtualLabPace = 0.05;
     TModalScript script;
     script.On<TVirtualLabForm>([&](TVirtualLabForm* form) {
@@ -260,7 +260,8 @@ TEST_F(AnalysesTest, VirtualLabPausesAtABreakPointAndTakesAPerturbation) {
         QTest::mouseClick(form->StartButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->Paused(); }, 10000));
         EXPECT_EQ(form->TimeText(), "2.000 ");
-        EXPECT_TRUE(form->StatusText().startsWith("Pause !!"));
+        // The pause tells the break point that comes next.
+        EXPECT_EQ(form->StatusText(), "Pause !!\nNext break point: 3");
         // A negative value for S is refused and the stored value comes back.
         int row = 0;
         while (form->Grid()->item(row, 0)->text() != "S")
@@ -272,11 +273,15 @@ TEST_F(AnalysesTest, VirtualLabPausesAtABreakPointAndTakesAPerturbation) {
         form->Grid()->item(row, 1)->setText("2*2.5");
         EXPECT_EQ(form->Grid()->item(row, 1)->text(), "5.0000000E0");
         QTest::mouseClick(form->RestartButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return form->TimeText().trimmed().toDouble() >= 3.0 - 1e-9; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Paused(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Paused(); }, 10000));
+        EXPECT_EQ(form->TimeText(), "3.000 ");
+        // Aborted while paused: nothing of the run can be changed any more.
         QTest::mouseClick(form->AbortButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->Ended(); }, 10000));
         EXPECT_TRUE(form->StatusText().startsWith("Calculation has been aborted !!"));
+        EXPECT_FALSE(form->GraphPreferencesButton()->isEnabled());
+        EXPECT_FALSE(form->BreakPointsButton()->isEnabled());
         QTest::mouseClick(form->OkButton(), Qt::LeftButton);
     });
     script.Start();
@@ -362,6 +367,41 @@ TEST_F(AnalysesTest, VirtualLabGraphDrawsWithTheGraphPreferencesAndGivesTheirLis
     EXPECT_EQ(preference.GraphVariables, std::vector<std::string>{"old"});
     EXPECT_EQ(preference.RightAxisVariables, std::vector<std::string>{"old"});
     EXPECT_EQ(preference.VariableColours[0], 0x0A141Eu);
+}
+
+TEST_F(AnalysesTest, SignalGeneratorTellsARefusalOnceAndItsPreviewFollowsThePoints) {
+    TReactant sine("Sine Wave");
+    sine.SymbolName = "Sig";
+    sine.LocalParameters = {{"Amplitude", "1.0", false},
+                            {"Offset", "0.0", false},
+                            {"Cycle", "10", false},
+                            {"Phase", "0", true}};
+    TSignalGeneratorForm form(sine, dataset, ui, nullptr);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QLineEdit* cycle = form.Field("Cycle");
+    cycle->setText("0");
+    // Leaving the field by pressing "Ok" checks it on leaving and on "Ok": told once.
+    emit cycle->editingFinished();
+    form.OnOk();
+    EXPECT_EQ(ui.errors.size(), 1u);
+    EXPECT_TRUE(form.isVisible());
+    form.OnOk(); // asked again, told again
+    EXPECT_EQ(ui.errors.size(), 2u);
+
+    TReactant arbitrary("Arbitrary Signal");
+    arbitrary.PerturbationPoints = {{"0", "2"}, {"5", "1"}};
+    TSignalGeneratorForm points(arbitrary, dataset, ui, nullptr);
+    auto largest = [&] {
+        double value = 0;
+        for (const QCPGraphData& p : *points.Preview()->graph(0)->data())
+            value = std::max(value, p.value);
+        return value;
+    };
+    EXPECT_EQ(largest(), 2.0);
+    points.Points()->item(1, 2)->setText("4");
+    EXPECT_EQ(largest(), 4.0);
+    EXPECT_TRUE(points.Modified());
 }
 
 TEST_F(AnalysesTest, SignalGeneratorRefusesBadInputWithTheMessages) {

@@ -84,6 +84,18 @@ TEST_F(SymbolListTest, TabsFollowThePaletteThenTheAlphabet) {
     EXPECT_FALSE(reactants.item(total, 2)->flags() & Qt::ItemIsEditable);
     EXPECT_TRUE(reactants.item(RowOf(reactants, "X"), 2)->flags() & Qt::ItemIsEditable);
     EXPECT_EQ(reactants.item(total, 0)->text().left(1), " ");
+    // Every column is wide enough for its values: "Sum Rule"'s equation is long.
+    for (int tab = 0; tab < dialog.Tabs()->count(); ++tab) {
+        QTableWidget& grid = *dialog.Grid(tab);
+        for (int c = 0; c < grid.columnCount(); ++c)
+            for (int r = 0; r < grid.rowCount(); ++r)
+                if (QTableWidgetItem* item = grid.item(r, c)) {
+                    EXPECT_GE(grid.columnWidth(c),
+                              grid.fontMetrics().horizontalAdvance(item->text()))
+                        << dialog.Tabs()->tabText(tab).toStdString() << " " << c << " "
+                        << item->text().toStdString();
+                }
+    }
 }
 
 TEST_F(SymbolListTest, OkAppliesEveryRowAndNamesMaySwap) {

@@ -175,5 +175,31 @@ TEST(ConditionsHistoryTest, StepsStopAtBothEnds) {
     EXPECT_EQ((*history.Newer())[0], "2");
 }
 
+TEST_F(RunTimeCourseTest, ARunWhoseRowsWouldNotFitIsRefusedBeforeItStarts) {
+    bench::BuildSyntheticScheme(dataset.Scheme, 400, 400);
+    windows->RunTimeCourse(nullptr);
+    TTimeCourseConditionsForm* form = windows->ConditionsForm();
+    ASSERT_NE(form, nullptr);
+    // Wide enough for its whole title beside the title bar's buttons.
+    EXPECT_GE(form->minimumWidth(),
+              form->fontMetrics().horizontalAdvance(form->windowTitle()) + 100);
+    form->EndTime->setText("10");
+    form->PlotPoints->setValue(1000000);
+    QTest::mouseClick(form->CalculateButton, Qt::LeftButton);
+    EXPECT_FALSE(windows->Running());
+    EXPECT_EQ(windows->ResultsMessage(), nullptr);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(ui.errors[0].find("would need 3.0 GB of memory (406 values x 1000001 output "
+                                "points)"),
+              std::string::npos)
+        << ui.errors[0];
+    EXPECT_EQ(dataset.CalcData.CalcStatus, CalcStatusKind::NoResult);
+    // A run that fits goes ahead.
+    ui.errors.clear();
+    CalculateAndClose("1", 100);
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(dataset.CalcData.ColumnCount, 401);
+}
+
 } // namespace
 } // namespace kr::test

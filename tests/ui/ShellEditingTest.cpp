@@ -31,11 +31,20 @@ TEST_F(ShellEditingTest, StartsWithOneLayerFilledPalettesAndNothingToSaveOrUndo)
     EXPECT_FALSE(Enabled("UndoAction"));
     EXPECT_FALSE(Enabled("PasteAction"));
     EXPECT_FALSE(Enabled("TimeCourseCalculationAction"));
+    // Copy and Cut have pictures of their own, not those of other commands.
+    auto image = [this](const char* action) {
+        return form->Action(action)->icon().pixmap(20, 20).toImage();
+    };
+    for (const char* other : {"NumericalTimeCourseDataAction", "DeleteAction", "PasteAction"}) {
+        EXPECT_NE(image("CopyAction"), image(other)) << other;
+        EXPECT_NE(image("CutAction"), image(other)) << other;
+    }
 }
 
 TEST_F(ShellEditingTest, DrawConnectMoveCopyPasteUndoRenameSaveAndReopen) {
     Start();
     Place(0, "Reactant", {100, 100});
+    EXPECT_TRUE(form->Palette(0)->selectedItems().isEmpty()); // no entry stays highlighted
     Place(0, "Reactant", {400, 100});
     Place(0, "Mass Action", {250, 250});
     ASSERT_EQ(Layer().Reactants.size(), 2u);
@@ -95,10 +104,13 @@ TEST_F(ShellEditingTest, DrawConnectMoveCopyPasteUndoRenameSaveAndReopen) {
         EXPECT_EQ(static_cast<TMassAction&>(*reaction).Substrates.size(), 1u);
 
     // Rename the layer; a blank name is refused and the dialog asked again.
-    dialogs.layerNames = {"", "Main"};
+    const QString tooLong(31, 'x');
+    dialogs.layerNames = {"", tooLong, "Main"};
     form->RenameLayer(0);
     EXPECT_EQ(form->LayerCaption(0), "Main");
-    EXPECT_EQ(ui.errors.back(), "\r\nA blank is not accepted in the layer name.\t");
+    EXPECT_EQ(ui.errors.back(), "\r\nThe layer name is up to 30 characters.\t");
+    // Asked again, the dialog shows what was typed.
+    EXPECT_EQ(dialogs.layerNamesShown, QStringList({"Layer 1", "", tooLong}));
     EXPECT_FALSE(Enabled("UndoAction")); // layer changes clear the history
 
     // Save (asks for a name), then reopen in a new program start and compare.

@@ -48,7 +48,8 @@ public:
         ++saveChooserShown;
         return Take(saveFiles);
     }
-    std::optional<QString> AskLayerName(QWidget*, const QString&) override {
+    std::optional<QString> AskLayerName(QWidget*, const QString& current) override {
+        layerNamesShown << current;
         if (layerNames.empty()) return std::nullopt;
         QString name = layerNames.front();
         layerNames.pop_front();
@@ -70,6 +71,7 @@ public:
 
     std::deque<std::function<int(QDialog&)>> dialogScript;
     QStringList shownDialogs;
+    QStringList layerNamesShown; // the text each layer name question started with
     std::vector<QUrl> openedUrls;
     std::deque<QString> openFiles, saveFiles, layerNames;
     std::optional<int> symbolCount;

@@ -261,6 +261,9 @@ TEST_F(ShellWiringTest, ChangedNumericalOptionsModifyADocumentOnDisk) {
     EXPECT_TRUE(form->Modified());
     EXPECT_EQ(dataset->Numerical.Method, "Runge-Kutta");
     EXPECT_EQ(options->AutoSaveInterval, 7);
+    // The settings file has them at once, not only at a clean exit.
+    const std::string settings = ReadWholeFile(folders.configuration / TOptions::FileName);
+    EXPECT_NE(settings.find("[AutoSave]\nInterval=7\n"), std::string::npos) << settings;
 
     // A new scheme starts from the default numerical values, in the settings as well.
     ui.answers = {Interaction::Answer::No};
@@ -295,7 +298,14 @@ TEST_F(ShellWiringTest, SBMLImportShowsItsInformationAndExportWritesTheModel) {
     EXPECT_NE(written.find("<sbml"), std::string::npos);
     EXPECT_NE(written.find(SBMLLevel2Version4NamespaceURI), std::string::npos);
 
-    // A level-1 document is refused; the window tells why and a new scheme is left.
+    // A level-1 document is refused; the window and a message box tell why, and the open
+    // scheme stays as it was.
+    // The drawing and its values (the panel flags are the window's).
+    auto drawing = [this] {
+        const std::string text = FormatDocument(dataset->Scheme, dataset->Numerical, ui);
+        return text.substr(0, text.find("<SymbolHint"));
+    };
+    const std::string before = drawing();
     dialogs.openFiles = {QString(KR_SOURCE_DIR) + "/tests/data/sbml/LevelOne.xml"};
     ui.answers = {Interaction::Answer::No};
     dialogs.dialogScript.push_back([&lines](QDialog& dialog) {
@@ -305,8 +315,14 @@ TEST_F(ShellWiringTest, SBMLImportShowsItsInformationAndExportWritesTheModel) {
     });
     Trigger("ImportSBMLAction");
     EXPECT_TRUE(lines.contains("Error: WinKINO-RAX supports SBML level 2 or higher."));
-    EXPECT_EQ(form->windowTitle(), "WinKINO-RAX");
-    EXPECT_EQ(Layer().symbolCount(), 0u);
+    ASSERT_FALSE(ui.errors.empty());
+    EXPECT_EQ(ui.errors.back(), "\r\nThe SBML document cannot be imported: Unsupported "
+                                "Version.\t\r\nError: WinKINO-RAX supports SBML level 2 or "
+                                "higher.\t\r\nThe open reaction scheme is kept.\t");
+    EXPECT_EQ(form->windowTitle(), "WinKINO-RAX - Decay.xml (First-order decay)");
+    EXPECT_TRUE(form->Modified());
+    EXPECT_EQ(drawing(), before);
+    EXPECT_EQ(Layer().Reactions.size(), 1u);
 }
 
 TEST_F(ShellWiringTest, OctaveExportWritesTheScriptAndItsFunction) {

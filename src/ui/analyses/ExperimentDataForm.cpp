@@ -183,6 +183,10 @@ void TExperimentDataForm::AddSheet(const TExperimentSheet& sheet) {
         }
     }
     grid->blockSignals(false);
+    // Imported values are shown whole, not cut to their first digit.
+    grid->resizeColumnsToContents();
+    for (int c = 1; c < columns; ++c)
+        grid->setColumnWidth(c, std::max(grid->columnWidth(c) + 8, 80));
     connect(grid, &TNumberGrid::Edited, this, [this] { modified_ = true; });
     // Clicking a row number selects the row; a right click there opens the row menu.
     connect(grid, &QTableWidget::cellClicked, this, [grid](int row, int column) {

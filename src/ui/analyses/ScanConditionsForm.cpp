@@ -2,6 +2,7 @@
 
 #include "platform/Interaction.h"
 #include "platform/NumberFormat.h"
+#include "results/HeldRowsLimit.h"
 #include "ui/analyses/AnalysisWidgets.h"
 #include "ui/run/ConditionsHistory.h"
 
@@ -244,6 +245,15 @@ void TScanConditionsForm::OnScan() {
                                                         : minimum_;
         focus->setFocus();
         if (auto* edit = qobject_cast<QLineEdit*>(focus)) edit->selectAll();
+        return;
+    }
+    // Every row of every scan point is kept for the result windows.
+    if (const std::string refusal = HeldRowsRefusal(
+            conditions_.ScanPointCount, model_.ReactantCount + 6, plotPoints_->value() + 1);
+        !refusal.empty()) {
+        ui_.error(refusal);
+        plotPoints_->setFocus();
+        plotPoints_->selectAll();
         return;
     }
     conditions_.SelectedTarget = selected;

@@ -18,6 +18,21 @@
 
 namespace kr {
 
+namespace {
+
+// Every value of an input, for telling one refusal once.
+std::vector<std::string> ValuesOf(const TSignalInput& input) {
+    std::vector<std::string> values = input.Texts;
+    values.push_back(input.Inverse ? "1" : "0");
+    for (const TPerturbationPoint& point : input.Points) {
+        values.push_back(point.Time);
+        values.push_back(point.Value);
+    }
+    return values;
+}
+
+} // namespace
+
 TSignalGeneratorForm::TSignalGeneratorForm(TReactant& signal, TConfigurationDataset& dataset,
                                            Interaction& ui, QWidget* parent)
     : QDialog(parent), signal_(signal), dataset_(dataset), ui_(ui) {
@@ -43,7 +58,7 @@ TSignalGeneratorForm::TSignalGeneratorForm(TReactant& signal, TConfigurationData
         fields_.push_back(edit);
         connect(edit, &QLineEdit::textEdited, this, [this] { modified_ = true; });
         connect(edit, &QLineEdit::editingFinished, this, [this] {
-            if (isVisible()) DrawPreview();
+            if (isVisible() && !checking_ && !DrawPreview()) refusedOnLeave_ = ValuesOf(Input());
         });
     }
     if (input.Kind == "Square Wave") {
@@ -80,6 +95,7 @@ TSignalGeneratorForm::TSignalGeneratorForm(TReactant& signal, TConfigurationData
             for (int r = 0; r < points_->rowCount(); ++r)
                 points_->SetText(r, 0, QString::number(r + 1));
             modified_ = true;
+            FollowEdits();
         });
         connect(remove, &QPushButton::clicked, this, [this] {
             if (points_->currentRow() < 0) return;
@@ -87,8 +103,12 @@ TSignalGeneratorForm::TSignalGeneratorForm(TReactant& signal, TConfigurationData
             for (int r = 0; r < points_->rowCount(); ++r)
                 points_->SetText(r, 0, QString::number(r + 1));
             modified_ = true;
+            FollowEdits();
         });
-        connect(points_, &TNumberGrid::Edited, this, [this] { modified_ = true; });
+        connect(points_, &TNumberGrid::Edited, this, [this] {
+            modified_ = true;
+            FollowEdits();
+        });
     }
     left->addWidget(panel);
     left->addStretch();
@@ -116,6 +136,12 @@ TSignalGeneratorForm::TSignalGeneratorForm(TReactant& signal, TConfigurationData
     if (CheckSignalInput(first).Accepted()) DrawPreview();
 }
 
+TSignalGeneratorForm::~TSignalGeneratorForm() {
+    // A field that loses the focus while the window goes must not check the gone window.
+    for (QLineEdit* edit : fields_)
+        edit->disconnect(this);
+}
+
 QLineEdit* TSignalGeneratorForm::Field(const QString& name) const {
     for (QLineEdit* edit : fields_)
         if (edit->objectName() == name) return edit;
@@ -135,10 +161,19 @@ TSignalInput TSignalGeneratorForm::Input() const {
     return input;
 }
 
+void TSignalGeneratorForm::FollowEdits() {
+    TSignalInput input = Input();
+    if (CheckSignalInput(input).Accepted()) Draw(input);
+}
+
 bool TSignalGeneratorForm::DrawPreview() {
+    // The message box takes the focus from the field, which ends its editing once more:
+    // one refusal is told once.
+    if (checking_) return false;
     TSignalInput input = Input();
     TSignalCheck check = CheckSignalInput(input);
     if (!check.Accepted()) {
+        checking_ = true;
         if (points_ && check.Row >= 0) {
             points_->SetText(check.Row, 1, FromStd(input.Points[check.Row].Time));
             points_->setCurrentCell(check.Row, check.Column + 1);
@@ -148,8 +183,14 @@ bool TSignalGeneratorForm::DrawPreview() {
             fields_[check.Field]->selectAll();
         }
         ui_.error(check.Message);
+        checking_ = false;
         return false;
     }
+    Draw(input);
+    return true;
+}
+
+void TSignalGeneratorForm::Draw(TSignalInput input) {
     SeedRandomGenerator(dataset_);
     TSignalPreview preview = SignalPreview(input, dataset_.Evaluation.Random);
     QVector<double> t(preview.Times.begin(), preview.Times.end());
@@ -158,11 +199,12 @@ bool TSignalGeneratorForm::DrawPreview() {
     preview_->xAxis->setRange(0, preview.AxisEnd > 0 ? preview.AxisEnd : 1.0);
     preview_->yAxis->setRange(0, preview.ValueMaximum > 0 ? preview.ValueMaximum : 1.0);
     preview_->replot();
-    return true;
 }
 
 void TSignalGeneratorForm::OnOk() {
-    if (!DrawPreview()) return;
+    const bool told = refusedOnLeave_ && *refusedOnLeave_ == ValuesOf(Input());
+    refusedOnLeave_.reset();
+    if (told || !DrawPreview()) return;
     StoreSignalInput(Input(), signal_);
     modified_ = false;
     accept();

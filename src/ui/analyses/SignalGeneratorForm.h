@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -24,6 +25,7 @@ class TSignalGeneratorForm : public QDialog {
 public:
     TSignalGeneratorForm(TReactant& signal, TConfigurationDataset& dataset, Interaction& ui,
                          QWidget* parent);
+    ~TSignalGeneratorForm() override;
     QLineEdit* Field(const QString& name) const;
     TNumberGrid* Points() const { return points_; }
     QCustomPlot* Preview() const { return preview_; }
@@ -34,6 +36,9 @@ public:
 
 private:
     TSignalInput Input() const;
+    // Redraws when the values pass the checks, without a message (while a table is typed).
+    void FollowEdits();
+    void Draw(TSignalInput input);
     TReactant& signal_;
     TConfigurationDataset& dataset_;
     Interaction& ui_;
@@ -42,6 +47,10 @@ private:
     TNumberGrid* points_ = nullptr;
     QCustomPlot* preview_;
     bool modified_ = false;
+    bool checking_ = false; // a refusal's message is showing
+    // The values refused when a field was left: "Ok" pressed right after (which is what
+    // left the field) does not tell the same refusal again.
+    std::optional<std::vector<std::string>> refusedOnLeave_;
 };
 
 } // namespace kr

@@ -346,7 +346,10 @@ void TVirtualLabForm::ShowNextBreakPoint() {
     // The status line of the next break point replaces an earlier one.
     QStringList lines = status_->toPlainText().split('\n');
     lines.removeIf([](const QString& line) { return line.startsWith("Next break point: "); });
-    if (auto next = lab_.PendingBreakPoint()) lines << FromStd(NextBreakPointText(*next));
+    // At a break point the run has not yet chosen the next one: it follows from the time.
+    std::optional<double> next = lab_.PendingBreakPoint();
+    if (!next && paused_) next = NextBreakPoint(conditions_, lab_.CurrentTime());
+    if (next) lines << FromStd(NextBreakPointText(*next));
     status_->setPlainText(lines.join('\n'));
 }
 
@@ -475,6 +478,9 @@ void TVirtualLabForm::RunEnded(int result) {
     paused_ = false;
     pause_->setEnabled(false);
     restart_->setEnabled(false);
+    // An ended run takes no more break points or graph changes (a pause had enabled them).
+    preferences_->setEnabled(false);
+    breakPoints_->setEnabled(false);
     abort_->hide();
     ok_->show();
     ok_->setFocus();

@@ -191,6 +191,14 @@ void TSymbolListDialog::Build() {
     for (TSymbol* s : reactions)
         AddRow(tabList_[tabOfType[s->SymbolType]], *s);
 
+    // Columns as wide as their values, within reason; the rest is seen by scrolling.
+    constexpr int MinColumn = 90, MaxColumn = 480;
+    for (TTab& tab : tabList_) {
+        tab.Grid->resizeColumnsToContents();
+        for (int c = 0; c < tab.Grid->columnCount(); ++c)
+            tab.Grid->setColumnWidth(
+                c, std::clamp(tab.Grid->columnWidth(c) + 12, MinColumn, MaxColumn));
+    }
     int reactantTab = TabOf("Reactant");
     if (reactantTab >= 0) {
         bool amounts = std::any_of(reactants.begin(), reactants.end(), [](const TReactant* r) {
@@ -199,7 +207,7 @@ void TSymbolListDialog::Build() {
         QTableWidget* grid = tabList_[reactantTab].Grid;
         if (amounts && grid->columnCount() > 2) {
             grid->setHorizontalHeaderItem(2, new QTableWidgetItem("Amount, Concentration"));
-            grid->setColumnWidth(2, 140);
+            grid->setColumnWidth(2, std::max(grid->columnWidth(2), 140));
         }
     }
     if (tabs_->count() > 0) tabs_->setCurrentIndex(0);

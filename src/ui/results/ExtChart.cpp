@@ -4,7 +4,10 @@
 #include "platform/FileIO.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QSvgGenerator>
+
+#include <algorithm>
 
 namespace kr {
 
@@ -101,6 +104,36 @@ void TExtChart::OnSelectionAccepted(const QRect& rect, QMouseEvent* event) {
     ZoomToRect(rect.normalized());
 }
 
+void TExtChart::PlaceLegendBeside(bool shown) {
+    if (shown && !legendColumn_) {
+        axisRect()->insetLayout()->take(legend);
+        axisRect()->insetLayout()->simplify();
+        // The legend at the top of its column; an empty element below takes the rest.
+        legendColumn_ = new QCPLayoutGrid;
+        plotLayout()->addElement(0, 1, legendColumn_);
+        plotLayout()->setColumnStretchFactor(1, 0.001);
+        legendColumn_->addElement(0, 0, legend);
+        legendColumn_->addElement(1, 0, new QCPLayoutElement(this));
+        legendColumn_->setRowStretchFactor(0, 0.001);
+        legendColumn_->setMargins(QMargins(0, 15, 6, 0));
+    } else if (!shown && legendColumn_) {
+        legendColumn_->take(legend);
+        plotLayout()->remove(legendColumn_);
+        plotLayout()->simplify();
+        legendColumn_ = nullptr;
+        axisRect()->insetLayout()->addElement(legend, Qt::AlignRight | Qt::AlignTop);
+    }
+    // An entry is clipped to its rectangle: room below the text keeps underscores visible.
+    for (int i = 0; i < legend->itemCount(); ++i)
+        legend->item(i)->setMargins(QMargins(2, 0, 2, 3));
+    legend->setVisible(shown);
+}
+
+int TExtChart::LegendRowsThatFit() const {
+    const int row = QFontMetrics(legend->font()).height() + legend->rowSpacing() + 1;
+    return std::max(0, (height() - 70) / std::max(1, row));
+}
+
 QPixmap TExtChart::Picture() {
     setBackground(Qt::white);
     QPixmap picture = toPixmap(width(), height());
@@ -128,10 +161,11 @@ bool TExtChart::SaveChart(const QString& path) {
         TOutputFile output(path.toStdString());
         const QString temporary = QString::fromStdString(output.TemporaryPath());
         bool written = false;
-        if (suffix == "pdf") {
-            written = savePdf(temporary, width(), height());
-        } else if (suffix == "svg") {
-            written = SaveSvg(temporary);
+        if (suffix == "pdf" || suffix == "svg") {
+            // The same white background as the bitmaps.
+            setBackground(Qt::white);
+            written = suffix == "pdf" ? savePdf(temporary, width(), height()) : SaveSvg(temporary);
+            setBackground(palette().window());
         } else {
             QImage image = Picture().toImage().convertToFormat(QImage::Format_RGB888);
             const char* format = suffix == "png"                         ? "PNG"

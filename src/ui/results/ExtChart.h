@@ -37,6 +37,12 @@ public:
     // The picture on a white background.
     QPixmap Picture();
 
+    // Shows the legend in a column right of the axes, where it covers no data, or hides it.
+    void PlaceLegendBeside(bool shown);
+    bool LegendBeside() const { return legendColumn_ != nullptr; }
+    // The legend entries that fit beside the plot at the chart's present height.
+    int LegendRowsThatFit() const;
+
     // Zooms to a rectangle in widget coordinates, as a rectangle drag does.
     void ZoomToRect(const QRect& rect);
 
@@ -50,6 +56,7 @@ private:
     void OnSelectionAccepted(const QRect& rect, QMouseEvent* event);
     bool SaveSvg(const QString& path);
     QCPTextElement* foot_ = nullptr;
+    QCPLayoutGrid* legendColumn_ = nullptr; // holds the legend while it is beside the plot
 };
 
 } // namespace kr

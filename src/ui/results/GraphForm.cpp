@@ -22,11 +22,11 @@ TGraphForm::TGraphForm(const TResultSource& source, Interaction& ui, QWidget* pa
     tabs_->setDocumentMode(true);
     resultsPanel_ = new TOptimizationResultsPanel;
     resultsPanel_->setVisible(false);
-    auto* splitter = new QSplitter;
-    splitter->addWidget(resultsPanel_);
-    splitter->addWidget(tabs_);
-    splitter->setStretchFactor(1, 1);
-    setCentralWidget(splitter);
+    splitter_ = new QSplitter;
+    splitter_->addWidget(resultsPanel_);
+    splitter_->addWidget(tabs_);
+    splitter_->setStretchFactor(1, 1);
+    setCentralWidget(splitter_);
     SaveAction = new QAction("Save &As...", this);
     SaveAction->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     CopyAction = new QAction("&Copy", this);
@@ -55,6 +55,12 @@ TGraphForm::TGraphForm(const TResultSource& source, Interaction& ui, QWidget* pa
         if (tab >= 0) ApplyAxisSettings(tab);
     });
     resize(820, 560);
+}
+
+void TGraphForm::AddSidePanel(QWidget* panel) {
+    splitter_->addWidget(panel);
+    splitter_->setStretchFactor(splitter_->count() - 1, 0);
+    splitter_->setCollapsible(splitter_->count() - 1, true);
 }
 
 int TGraphForm::TabCount() const {

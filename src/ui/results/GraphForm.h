@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+class QSplitter;
 class QTabWidget;
 
 namespace kr {
@@ -64,6 +65,8 @@ protected:
     virtual QDialog* MakePreferenceDialog() = 0;
     virtual void OnSeriesDoubleClicked(TExtChart& chart, QCPAbstractPlottable* series) = 0;
     QToolBar* toolBar() const { return toolBar_; }
+    // A panel right of the tabs, beside every chart.
+    void AddSidePanel(QWidget* panel);
     QMenu* editMenu() const { return editMenu_; }
     Interaction& UI;
 
@@ -75,6 +78,7 @@ private:
     TResultSource source_;
     const TOptimizationResults* results_ = nullptr;
     TOptimizationResultsPanel* resultsPanel_;
+    QSplitter* splitter_;
     QTabWidget* tabs_;
     QToolBar* toolBar_;
     QMenu* editMenu_;

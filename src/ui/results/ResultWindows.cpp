@@ -3,6 +3,7 @@
 #include "analyses/CompilerModelSource.h"
 #include "platform/Errors.h"
 #include "platform/Interaction.h"
+#include "results/HeldRowsLimit.h"
 #include "settings/NumericalChecks.h"
 #include "settings/Options.h"
 #include "ui/analyses/AnalysisWidgets.h"
@@ -159,6 +160,14 @@ void TResultWindows::RunTimeCourse(QWidget* parent) {
 }
 
 void TResultWindows::StartRun(const TTimeCourseConditions& conditions) {
+    // Every row stays in memory for the tables and graphs.
+    if (const std::string refusal = HeldRowsRefusal(1, dataset_.Model.ReactantCount + 6,
+                                                    std::max(conditions.PlotPoints, 1) + 1);
+        !refusal.empty()) {
+        ui_.error(refusal);
+        emit RunFinished();
+        return;
+    }
     running_ = true;
     // The tables read the calculation data while drawn; they wait for the new data.
     if (data_) data_->Detach();

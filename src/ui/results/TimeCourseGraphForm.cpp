@@ -1,6 +1,7 @@
 #include "ui/results/TimeCourseGraphForm.h"
 
 #include "ui/results/GraphPreferenceDialog.h"
+#include "ui/results/VariableListPanel.h"
 
 #include "platform/NumberFormat.h"
 
@@ -81,6 +82,61 @@ TTimeCourseGraphForm::TTimeCourseGraphForm(const TResultSource& source,
             RebuildGraph();
         });
     }
+    variableList_ = new TVariableListPanel;
+    AddSidePanel(variableList_);
+    connect(variableList_, &TVariableListPanel::ShownChanged, this,
+            &TTimeCourseGraphForm::ShowVariables);
+}
+
+void TTimeCourseGraphForm::AfterRebuild() {
+    BuildAxisTitles();
+    FillVariableList();
+}
+
+void TTimeCourseGraphForm::FillVariableList() {
+    // One tab per variable needs no list: each tab has its name.
+    variableList_->setVisible(!Source().ByVariable());
+    if (Source().ByVariable()) return;
+    std::vector<TVariableListPanel::TEntry> entries;
+    const auto& variables = preference_.GraphVariables;
+    for (int i = 0; i < static_cast<int>(variables.size()); ++i) {
+        const std::string& name = variables[i];
+        const bool right = Contains(preference_.RightAxisVariables, name);
+        entries.push_back({QString::fromStdString(name),
+                           ColourOf(preference_.VariableColours[i % 25]),
+                           right || Contains(preference_.LeftAxisVariables, name), right});
+    }
+    variableList_->SetEntries(entries);
+}
+
+void TTimeCourseGraphForm::ShowVariables(const std::vector<int>& indexes, bool shown) {
+    auto drop = [](std::vector<std::string>& list, const std::string& name) {
+        list.erase(std::remove(list.begin(), list.end(), name), list.end());
+    };
+    TTimeCourseGraphPreference& p = preference_;
+    for (int i : indexes) {
+        if (i < 0 || i >= static_cast<int>(p.GraphVariables.size())) continue;
+        const std::string name = p.GraphVariables[i];
+        if (shown) {
+            if (!Contains(p.SelectedVariables, name)) p.SelectedVariables.push_back(name);
+            if (!Contains(p.LeftAxisVariables, name) && !Contains(p.RightAxisVariables, name))
+                p.LeftAxisVariables.push_back(name);
+        } else {
+            drop(p.SelectedVariables, name);
+            drop(p.LeftAxisVariables, name);
+            drop(p.RightAxisVariables, name);
+        }
+    }
+    const int active = Tabs()->currentIndex();
+    RebuildGraph();
+    if (active >= 0 && active < TabCount()) Tabs()->setCurrentIndex(active);
+}
+
+void TTimeCourseGraphForm::PlaceLegend(TExtChart& chart) {
+    int entries = 0;
+    for (int i = 0; i < chart.graphCount(); ++i)
+        if (chart.graph(i)->visible() && !chart.graph(i)->name().isEmpty()) ++entries;
+    chart.PlaceLegendBeside(entries > 0 && entries <= chart.LegendRowsThatFit());
 }
 
 std::vector<int> TTimeCourseGraphForm::PageVariables() const {
@@ -250,17 +306,23 @@ void TTimeCourseGraphForm::BuildAxisTitles() {
             Chart(tab)->yAxis->setLabel(left);
             Chart(tab)->yAxis2->setLabel(QString());
             Chart(tab)->xAxis->setLabel(time);
+            PlaceLegend(*Chart(tab));
         }
         return;
     }
+    // Names beyond two lines would crowd the chart: the title then counts them, and the
+    // list beside the charts names them.
+    constexpr int MaxTitleLines = 2;
     for (int tab = 0; tab < TabCount(); ++tab) {
         TExtChart* chart = Chart(tab);
         QString titles[2];
         int lines[2] = {1, 1};
+        int counts[2] = {0, 0};
         for (int i = 0; i < chart->graphCount(); ++i) {
             QCPGraph* graph = chart->graph(i);
             if (!graph->visible() || graph->name().isEmpty()) continue;
             int axis = graph->valueAxis() == chart->yAxis2 ? 1 : 0;
+            ++counts[axis];
             titles[axis] += graph->name() + ", ";
             // Characters since the last break: a new line starts when the title outgrows
             // the height of the chart.
@@ -271,13 +333,19 @@ void TTimeCourseGraphForm::BuildAxisTitles() {
                 ++lines[axis];
             }
         }
-        for (QString& title : titles) {
-            if (title.endsWith('\n')) title.chop(1);
+        for (int axis = 0; axis < 2; ++axis) {
+            QString& title = titles[axis];
+            if (title.endsWith('\n')) {
+                title.chop(1);
+                --lines[axis];
+            }
             if (title.endsWith(", ")) title.chop(2);
+            if (lines[axis] > MaxTitleLines) title = QString("%1 variables").arg(counts[axis]);
         }
         chart->yAxis->setLabel(titles[0]);
         chart->yAxis2->setLabel(titles[1]);
         chart->xAxis->setLabel(time);
+        PlaceLegend(*chart);
     }
 }
 
@@ -337,7 +405,9 @@ QDialog* TTimeCourseGraphForm::MakePreferenceDialog() {
 
 void TTimeCourseGraphForm::resizeEvent(QResizeEvent* event) {
     TGraphForm::resizeEvent(event);
-    if (!Source().ByVariable()) BuildAxisTitles();
+    BuildAxisTitles();
+    for (int tab = 0; tab < TabCount(); ++tab)
+        Chart(tab)->replot(QCustomPlot::rpQueuedReplot);
 }
 
 } // namespace kr

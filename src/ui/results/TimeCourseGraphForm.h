@@ -3,10 +3,14 @@
 #include "ui/results/GraphForm.h"
 #include "ui/results/GraphPreferences.h"
 
+#include <vector>
+
 namespace kr {
 
 // The "Time Course Graph" window: one line per chosen variable against time, on the
 // left or the right value axis, one tab per run.
+class TVariableListPanel;
+
 class TTimeCourseGraphForm : public TGraphForm {
     Q_OBJECT
 public:
@@ -25,6 +29,13 @@ public:
     // Gives run `run` a new colour on every tab of the by-variable view and stores it.
     void SetRunColour(int run, const QColor& colour);
 
+    // The list of variables beside the charts: the legend at any number of variables, and
+    // where variables are shown or hidden.
+    TVariableListPanel* VariableList() const { return variableList_; }
+    // Shows or hides variables (positions in GraphVariables) on every tab, as their check
+    // boxes in the list do: a shown one goes on the left axis unless it is on the right.
+    void ShowVariables(const std::vector<int>& indexes, bool shown);
+
     // The scan variant's tool-bar button: one tab per variable instead of one per run.
     QAction* ViewAction = nullptr;
 
@@ -32,7 +43,7 @@ protected:
     int PageCount() const override;
     QString PageCaption(int page) const override;
     void FillChart(TExtChart& chart, int page) override;
-    void AfterRebuild() override { BuildAxisTitles(); }
+    void AfterRebuild() override;
     QDialog* MakePreferenceDialog() override;
     void OnSeriesDoubleClicked(TExtChart& chart, QCPAbstractPlottable* series) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -43,7 +54,11 @@ private:
     void FillVariable(TExtChart& chart, int variable);
     // The variables of the by-variable view's tabs: the selected ones, in column order.
     std::vector<int> PageVariables() const;
+    void FillVariableList();
+    // The legend goes beside the plot while its entries fit there; the list serves beyond.
+    void PlaceLegend(TExtChart& chart);
     TTimeCourseGraphPreference& preference_;
+    TVariableListPanel* variableList_ = nullptr;
 };
 
 // The range of the series drawn against an axis, taken together with 0.

@@ -42,7 +42,8 @@ TTimeCourseConditionsForm::TTimeCourseConditionsForm(const TTimeCourseConditions
     layout->addLayout(form);
     layout->addWidget(hint);
     layout->addWidget(buttons);
-    setMinimumWidth(320);
+    // The title bar shows the whole title (its font is often larger than the window's).
+    setMinimumWidth(std::max(320, fontMetrics().horizontalAdvance(windowTitle()) * 5 / 4 + 120));
 }
 
 TTimeCourseConditions TTimeCourseConditionsForm::Conditions() const {

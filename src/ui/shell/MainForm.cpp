@@ -65,6 +65,7 @@ TKINORAXMainForm::TKINORAXMainForm(const Folders& folders, TOptions& options,
     // Every reset brings the numerical values back to their defaults, in the settings too.
     document_.NumericalValuesReset = [this] {
         options_.ResetNumericalValues();
+        FlushSettings(false);
         dataset_.Numerical = options_.Numerical;
     };
     document_.SchemeReset = [this] {
@@ -82,6 +83,7 @@ TKINORAXMainForm::TKINORAXMainForm(const Folders& folders, TOptions& options,
 
 TKINORAXMainForm::~TKINORAXMainForm() {
     // The panels may still report values while their widgets go; the window is gone then.
+    disconnect(focusWatch_);
     disconnect(propertySheet_, nullptr, this, nullptr);
     disconnect(globalPanel_, nullptr, this, nullptr);
     EndCalculations();
@@ -239,6 +241,8 @@ void TKINORAXMainForm::Startup(const std::optional<QString>& commandLineDocument
     if (commandLineDocument) argument = commandLineDocument->toStdString();
     document_.StartUp(argument);
     SyncFromDocument();
+    // What the start-up settled (compiler, library paths, defaults) is on disk at once.
+    FlushSettings(false);
 }
 
 void TKINORAXMainForm::DropTabs() {

@@ -81,6 +81,11 @@ public:
     void SelectInExplorer(const QString& name);
     // Asks to save changes; false when the user cancelled.
     bool AskSaveChanges();
+    // The system ends the program (SIGTERM, SIGHUP): nobody is asked anything; unsaved work
+    // goes into the autosave document for the next start, the window placement and the
+    // settings are written, and the window closes. True when the autosave document holds
+    // unsaved work and must be kept.
+    bool EndSession();
     void ShowSymbolList();
     void ShowLibraryManager(EquationKind library);
     // "Add ... Library": the selected equation symbol's definition into its library.
@@ -179,6 +184,8 @@ private:
     void PanelValuesChanged();
     // Moves the unsaved-edit flags of the panels and the symbol list into the document.
     void NoteUnsavedEdits();
+    // A cell editor of the property sheet or the global parameter panel has the focus.
+    bool PanelEditOpen() const;
     // The panels show the scheme as it is after a read or a reset.
     void RefreshPanels();
     // The sheet forgets a symbol that is no longer in the scheme.
@@ -225,6 +232,9 @@ private:
     void RefreshTitle();
     void ClearUndoHistory();
     void StoreCommentsInScheme();
+    void StoreWindowPlacement();
+    // Settings reach the file as soon as they change; a failure is told when `tell`.
+    void FlushSettings(bool tell = true);
     TGridOptions GridOptions() const;
 
     void ToggleSymbolHint();
@@ -250,6 +260,8 @@ private:
     bool symbolHint_ = true;
     bool highlighting_ = false;
     bool pasteMode_ = false;
+    bool sessionEnded_ = false;
+    QMetaObject::Connection focusWatch_;
     TCopyGeometry copyGeometry_;
     std::unique_ptr<TSymbol> shortcutTemplate_;
     QStringList savedCaptions_;

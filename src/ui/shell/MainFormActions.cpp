@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -31,6 +32,37 @@ bool HasReactionFamily(const TReactionScheme& scheme) {
     for (const auto& layer : scheme.Layers)
         if (!layer->Reactions.empty()) return true;
     return false;
+}
+
+// Two overlapping sheets: "Copy".
+QIcon CopyIcon() {
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x33, 0x44, 0x66), 1.2));
+    painter.setBrush(QColor(0xF4, 0xF6, 0xFA));
+    painter.drawRect(QRectF(2.5, 2.5, 10, 12));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(7.5, 5.5, 10, 12));
+    for (int y : {9, 12, 15})
+        painter.drawLine(QPointF(9.5, y), QPointF(15.5, y));
+    return QIcon(pixmap);
+}
+
+// Scissors: "Cut".
+QIcon CutIcon() {
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x33, 0x44, 0x66), 1.6));
+    painter.drawLine(QPointF(5, 2), QPointF(13.5, 13));
+    painter.drawLine(QPointF(15, 2), QPointF(6.5, 13));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(5.5, 15.5), 3, 3);
+    painter.drawEllipse(QPointF(14.5, 15.5), 3, 3);
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -224,8 +256,8 @@ void TKINORAXMainForm::BuildActions() {
         {"OpenAction", QStyle::SP_DialogOpenButton},
         {"SaveAction", QStyle::SP_DialogSaveButton},
         {"UndoAction", QStyle::SP_ArrowBack},
-        {"CopyAction", QStyle::SP_FileDialogDetailedView},
-        {"CutAction", QStyle::SP_DialogDiscardButton},
+        {"CopyAction", QStyle::SP_CustomBase},
+        {"CutAction", QStyle::SP_CustomBase},
         {"PasteAction", QStyle::SP_FileDialogContentsView},
         {"DeleteAction", QStyle::SP_TrashIcon},
         {"SymbolListAction", QStyle::SP_FileDialogListView},
@@ -235,6 +267,9 @@ void TKINORAXMainForm::BuildActions() {
         {"PhasePlaneDiagramAction", QStyle::SP_DesktopIcon},
         {"TimeCourseCalculationAction", QStyle::SP_MediaPlay},
         {"RedoAction", QStyle::SP_ArrowForward}};
+    // The style has no pictures of copying and cutting; drawn ones say what they do.
+    Action("CopyAction")->setIcon(CopyIcon());
+    Action("CutAction")->setIcon(CutIcon());
     for (const auto& [name, icon] : tools) {
         QAction* action = Action(name);
         if (action->icon().isNull()) action->setIcon(style()->standardIcon(icon));
@@ -255,7 +290,7 @@ void TKINORAXMainForm::UpdateActions() {
     const bool commentFocus = comments_->hasFocus();
     auto set = [this](const char* name, bool on) { Action(name)->setEnabled(on); };
 
-    set("SaveAction", document_.HasUnsavedChanges());
+    set("SaveAction", document_.HasUnsavedChanges() || PanelEditOpen());
     set("SaveAsAction", any);
     set("ExportSBMLAction", reactants);
     set("ExportMATLABAction", reactants && reactions);

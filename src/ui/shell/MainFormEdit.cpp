@@ -196,14 +196,15 @@ void TKINORAXMainForm::CreateNewLayer() {
 void TKINORAXMainForm::RenameLayer(int index) {
     if (index < 0 || index >= tabs_->count() || !BeginCommand()) return;
     TLayer& layer = EditAreaAt(index)->Layer();
-    const QString current = QString::fromStdString(layer.Name);
+    QString shown = QString::fromStdString(layer.Name);
     for (;;) {
-        std::optional<QString> name = dialogs_.AskLayerName(this, current);
+        std::optional<QString> name = dialogs_.AskLayerName(this, shown);
         if (!name) return;
         switch (document_.RenameLayer(layer, name->toStdString())) {
         case TLayerRename::Blank:
         case TLayerRename::TooLong:
-            continue; // the dialog stays open
+            shown = *name; // the dialog stays open with what was typed
+            continue;
         case TLayerRename::Renamed:
             tabs_->setTabText(index, QString::fromStdString(layer.Name));
             UpdateActions();

@@ -68,7 +68,7 @@ void TKINORAXMainForm::ImportSBML() {
 }
 
 bool TKINORAXMainForm::ImportSBMLFile(const QString& path) {
-    DropTabs();
+    LeaveModes();
     bool ok = false;
     {
         TBusyCursor busy;
@@ -77,9 +77,12 @@ bool TKINORAXMainForm::ImportSBMLFile(const QString& path) {
                                       .value_or(SBMLParameterMode::Incorporate),
                                   sbmlInformation_, random_);
     }
-    SyncFromDocument();
-    // The window tells what the import decided, whether it succeeded or not.
+    // The window tells what the import decided, whether it succeeded or not; a failure
+    // leaves the open scheme and says why in a message box as well.
+    if (ok) SyncFromDocument();
     ShowSBMLInformation();
+    if (!ok) ui_.error(document_.ImportFailure());
+    UpdateActions();
     return ok;
 }
 

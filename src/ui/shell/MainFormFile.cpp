@@ -3,6 +3,7 @@
 #include "ui/shell/MainForm.h"
 
 #include "engine/ConfigurationDataset.h"
+#include "platform/Errors.h"
 #include "settings/Options.h"
 #include "ui/editor/SymbolHint.h"
 #include "ui/shell/ShellDialogs.h"
@@ -134,7 +135,49 @@ void TKINORAXMainForm::dropEvent(QDropEvent* event) {
     DropFiles(paths);
 }
 
+void TKINORAXMainForm::StoreWindowPlacement() {
+    TWindowPlacement placement;
+    const QRect g = normalGeometry();
+    placement.left = g.left();
+    placement.top = g.top();
+    placement.width = g.right() + 1;
+    placement.height = g.bottom() + 1;
+    placement.state = isMaximized() ? 2 : 0;
+    placement.cwidth = width();
+    placement.cheight = height();
+    options_.WriteMainWindowPlacement(placement);
+}
+
+void TKINORAXMainForm::FlushSettings(bool tell) {
+    try {
+        options_.Flush();
+    } catch (const Error& e) {
+        if (tell) ui_.error(std::string("\r\n") + e.what() + "\t");
+    }
+}
+
+bool TKINORAXMainForm::EndSession() {
+    LeaveModes();
+    NoteUnsavedEdits();
+    StoreCommentsInScheme();
+    const bool keep = document_.NeedsSaving() && document_.Autosave();
+    if (!keep) {
+        std::error_code ignored;
+        std::filesystem::remove(AutosavePath(), ignored);
+    }
+    StoreWindowPlacement();
+    FlushSettings(false);
+    sessionEnded_ = true;
+    close();
+    return keep;
+}
+
 void TKINORAXMainForm::closeEvent(QCloseEvent* event) {
+    if (sessionEnded_) {
+        hint_->HideHint();
+        event->accept();
+        return;
+    }
     if (!CommandGuard()) {
         event->ignore();
         return;
@@ -146,16 +189,8 @@ void TKINORAXMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    TWindowPlacement placement;
-    const QRect g = normalGeometry();
-    placement.left = g.left();
-    placement.top = g.top();
-    placement.width = g.right() + 1;
-    placement.height = g.bottom() + 1;
-    placement.state = isMaximized() ? 2 : 0;
-    placement.cwidth = width();
-    placement.cheight = height();
-    options_.WriteMainWindowPlacement(placement);
+    StoreWindowPlacement();
+    FlushSettings();
     hint_->HideHint();
     event->accept();
 }

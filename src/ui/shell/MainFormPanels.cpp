@@ -11,10 +11,12 @@
 #include "ui/shell/PanelStyle.h"
 #include "ui/shell/SymbolExplorer.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 
 namespace kr {
 
@@ -64,6 +66,16 @@ void TKINORAXMainForm::BuildPanels() {
     SetPendingEditGuard([this] {
         return propertySheet_->CommitPendingEdit() && globalPanel_->CommitPendingEdit();
     });
+    // A value being typed may be saved: "Save" follows the opening of a cell editor.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && PanelEditOpen()) UpdateActions();
+    });
+}
+
+bool TKINORAXMainForm::PanelEditOpen() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (propertySheet_->Grid()->viewport()->isAncestorOf(focus) ||
+                     globalPanel_->Grid()->viewport()->isAncestorOf(focus));
 }
 
 void TKINORAXMainForm::PanelValuesChanged() {

@@ -103,6 +103,7 @@ void TKINORAXMainForm::ShowOptions() {
     if (!BeginCommand()) return;
     TOptionsDialog dialog(options_, dataset_.Numerical, ui_, this);
     if (dialogs_.RunDialog(dialog) != QDialog::Accepted) return;
+    FlushSettings();
     ApplyEditAreaOptions();
     // The numerical values travel with the document: a document on disk now differs.
     if (dialog.NumericalChanged() && !document_.Path().empty()) document_.MarkModified();

@@ -37,6 +37,8 @@ TPalette::TPalette(QWidget* parent) : QListWidget(parent) {
                   "QListWidget::item:selected { color: red; background: #E8EEF8; }");
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = this->row(item);
+        // The entry is not kept highlighted: placement shows itself in the edit area.
+        clearSelection();
         if (row >= 0 && row < EntryCount()) emit EntryChosen(entries_[static_cast<size_t>(row)]);
     });
 }
@@ -56,6 +58,12 @@ void TPalette::SetEntries(const std::vector<pugi::xml_node>& entries, const TLib
         item->setToolTip(type);
         entries_.push_back(entry);
     }
+}
+
+void TPalette::leaveEvent(QEvent* event) {
+    // The hover colour goes with the pointer.
+    QListWidget::leaveEvent(event);
+    viewport()->update();
 }
 
 void TPalette::wheelEvent(QWheelEvent* event) {

@@ -33,6 +33,7 @@ signals:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     std::vector<pugi::xml_node> entries_;

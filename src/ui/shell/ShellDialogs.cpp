@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kr {
 
 QString TQtShellDialogs::ChooseOpenFile(QWidget* parent, const QString& filter) {
@@ -46,6 +48,9 @@ std::optional<QString> TQtShellDialogs::AskLayerName(QWidget* parent, const QStr
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     edit->selectAll();
+    // Wide enough for the whole title and a name of 30 characters.
+    dialog.setMinimumWidth(
+        std::max(320, dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return edit->text();
 }

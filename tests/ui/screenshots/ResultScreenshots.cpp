@@ -1,8 +1,9 @@
 // Screenshots of the result windows with real results, for the documentation:
 //   result_screenshots OUTPUT_FOLDER NAME MODEL END_TIME PLOT_POINTS VERTICAL HORIZONTAL
-//   [--run-windows]
+//   [--run-windows | --large-graph]
 // MODEL is a reaction scheme document (.krm) or an SBML file (.xml). With --run-windows the
-// conditions and progress windows are captured too. Run under Xvfb (xvfb-run -a ...).
+// conditions and progress windows are captured too; with --large-graph only the graph of all
+// variables is captured, at 1400 x 900 as "graph-all-NAME.png". Run under Xvfb (xvfb-run -a ...).
 #include "document/Document.h"
 #include "engine/ConfigurationDataset.h"
 #include "exchange/SBMLImport.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     }
     const QString folder = argv[1], name = argv[2];
     const bool runWindows = argc > 8 && std::string(argv[8]) == "--run-windows";
+    const bool largeGraph = argc > 8 && std::string(argv[8]) == "--large-graph";
     kr::RecordingInteraction ui;
     kr::TConfigurationDataset dataset(ui);
     if (!Load(dataset, argv[3], ui)) {
@@ -101,6 +103,13 @@ int main(int argc, char** argv) {
     if (runWindows) Save(windows.ResultsMessage(), folder, "results.png");
     QTest::mouseClick(windows.ResultsMessage()->OkButton, Qt::LeftButton);
 
+    if (largeGraph) {
+        windows.ShowGraph(true);
+        windows.GraphForm()->resize(1400, 900);
+        Save(windows.GraphForm(), folder, "graph-all-" + name + ".png");
+        windows.CloseAll();
+        return 0;
+    }
     windows.ShowNumericalData();
     windows.DataForm()->resize(760, 480);
     Save(windows.DataForm(), folder, "table-" + name + ".png");
