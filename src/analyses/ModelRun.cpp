@@ -18,6 +18,7 @@ TModelRun::TModelRun(const TConfigurationDataset& source, TCompiledModelSource* 
     TConfigurationDataset& ds = *dataset_;
     ds.Numerical = source.Numerical;
     ds.ExactOutputTimes = source.ExactOutputTimes;
+    ds.Stepping = source.Stepping;
     ds.NormalizeCompartments();
     if (!ds.DeriveModel())
         throw Error(messages_.errors.empty() ? "The model copy cannot be derived."

@@ -177,6 +177,9 @@ void TChangeConditions::InitializeRun(TRunState& run, TCalculationData& data, in
     startData_ = &data;
     startRun_ = runIndex;
     PendingEvents.clear();
+    runDelays_.assign(Events.size(), std::nan(""));
+    // Rates are computed afresh: rules at the start never see another run's rates.
+    run.RateValues.clear();
     cursor_ = 0;
     changing_ = !PerturbationPoints.empty();
     // Rules one by one, each seeing the results before it, then once more in reverse.
@@ -309,13 +312,18 @@ void TChangeConditions::ProcessEvents(TRunState& run, bool atStart) {
     using Which = TModelFunctions::EventExpression;
     EvaluateEvents(run, atStart);
     double t = run.State[0];
+    if (runDelays_.size() != Events.size()) runDelays_.assign(Events.size(), std::nan(""));
     for (TEventData& event : Events) {
         bool schedule = event.Always() || (event.PreviousTrigger == 0 && event.CurrentTrigger == 1);
         if (!schedule) continue;
-        if (event.DelayValue < 0.0)
-            event.DelayValue = run.Functions->EventValue(event.EventIndex, Which::Delay, run.State,
-                                                         run.ParameterValues, run.RateValues);
-        event.ExecutionTime = t + event.DelayValue;
+        // A delay expression is evaluated when first needed and kept for the rest of the run.
+        double& delay = runDelays_[static_cast<size_t>(&event - Events.data())];
+        if (event.DelayValue >= 0.0)
+            delay = event.DelayValue;
+        else if (std::isnan(delay))
+            delay = run.Functions->EventValue(event.EventIndex, Which::Delay, run.State,
+                                              run.ParameterValues, run.RateValues);
+        event.ExecutionTime = t + delay;
         PendingEvents.push_back(event);
     }
     for (TEventData& pending : PendingEvents)

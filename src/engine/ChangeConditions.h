@@ -150,6 +150,7 @@ private:
     TCalculationData* startData_ = nullptr;
     int startRun_ = 0;
     std::vector<double> triggers_, values_, elses_, ruleValues_;
+    std::vector<double> runDelays_; // per event, NaN until its delay expression is evaluated
 };
 
 // The value of a signal at time t (noises draw from the generators).
