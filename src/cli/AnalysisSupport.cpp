@@ -35,26 +35,34 @@ TWorkerSources::TWorkerSources(const TRunOptions& run, Interaction& ui) {
     if (!settings_) return;
     TOptions& options = *settings_->Options;
     UseCompilerAsAsked(run, options);
-    if (!options.UseCompiler) settings_.reset();
+    if (!options.UseCompiler) {
+        settings_.reset();
+        return;
+    }
+    // The private folder under the temporary folder keeps parallel array jobs on one
+    // machine apart.
+    shared_ = std::make_unique<TSharedCompilerModelSource>(
+        options, settings_->Paths.temporary,
+        run.CompileTimeLimit
+            ? std::chrono::milliseconds(std::chrono::seconds(*run.CompileTimeLimit))
+            : DefaultCompileTimeLimit);
 }
 
-TWorkerSources::~TWorkerSources() {
-    for (const auto& folder : folders_) {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-}
+TWorkerSources::~TWorkerSources() = default;
 
 TCompiledSourceFactory TWorkerSources::Factory() {
-    if (!settings_) return {};
-    return [this](int) -> std::unique_ptr<TCompiledModelSource> {
-        // A folder of its own per worker and per program instance, so that parallel
-        // workers and array jobs on one machine never share a library file.
-        std::string pattern = (settings_->Paths.temporary / "run-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return nullptr;
-        folders_.emplace_back(pattern);
-        return std::make_unique<TCompilerModelSource>(*settings_->Options, folders_.back());
-    };
+    if (!shared_) return {};
+    return [this](int) { return shared_->Worker(); };
+}
+
+bool ParsePartOption(const std::string& text, int& k, int& n) {
+    size_t slash = text.find('/');
+    if (slash == std::string::npos) return false;
+    auto a = ParseInteger(text.substr(0, slash)), b = ParseInteger(text.substr(slash + 1));
+    if (!a || !b || *b < 1 || *b > 1000000 || *a < 1 || *a > *b) return false;
+    k = static_cast<int>(*a);
+    n = static_cast<int>(*b);
+    return true;
 }
 
 int UsageError(const std::string& message, const char* usage) {
