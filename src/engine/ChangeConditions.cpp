@@ -178,7 +178,8 @@ void TChangeConditions::InitializeRun(TRunState& run, TCalculationData& data, in
     startRun_ = runIndex;
     PendingEvents.clear();
     runDelays_.assign(Events.size(), std::nan(""));
-    // Rates are computed afresh: rules at the start never see another run's rates.
+    // Every run starts as the first: no rates yet (rules at the start never see another
+    // run's rates, and the first evaluation is the same in every run).
     run.RateValues.clear();
     cursor_ = 0;
     changing_ = !PerturbationPoints.empty();
