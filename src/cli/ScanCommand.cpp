@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <sstream>
 
@@ -70,9 +71,14 @@ bool ResolveTarget(const TScanConditions& c, const TReactionScheme& scheme, cons
 // Everything the numbers of a scan depend on, so that parts of other scans are not merged.
 TScanIdentity ScanIdentity(const TRunOptions& options, const TConfigurationDataset& dataset,
                            const TScanConditions& conditions, bool compiled) {
-    std::string values;
+    // The digest of the values' texts, taken value by value so that a scan of many points
+    // needs no text of all of them.
+    std::uint64_t values = 14695981039346656037ull;
     for (double v : conditions.ScanValues)
-        values += ShortestText(v) + ";";
+        for (char c : ShortestText(v) + ";") {
+            values ^= static_cast<unsigned char>(c);
+            values *= 1099511628211ull;
+        }
     std::string document;
     try {
         document = SourceStamp(ReadWholeFile(options.Input));
@@ -81,7 +87,7 @@ TScanIdentity ScanIdentity(const TRunOptions& options, const TConfigurationDatas
     const TNumericalSettings& n = dataset.Numerical;
     return {{"document", document},
             {"target", conditions.TargetName},
-            {"values", SourceStamp(values)},
+            {"values", std::to_string(conditions.ScanValues.size()) + ":" + std::to_string(values)},
             {"end", ShortestText(dataset.CalcData.DataEndTime)},
             {"points", std::to_string(dataset.CalcData.PlotPoints)},
             {"method", n.Method},
