@@ -196,6 +196,31 @@ TEST_F(AnalysisCommandTest, OptionsThatCannotWorkAreRefused) {
     EXPECT_EQ(test::Slurp(Path("est.csv")).rfind("name,value,", 0), 0u);
 }
 
+// Literal stepping, asked for on the command line or in the settings file, is what the
+// scan's runs use: the scan's run at the document's value equals the plain run.
+TEST_F(AnalysisCommandTest, ScansUseTheSteppingAskedFor) {
+    test::CliHome home;
+    auto scanRun = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = Scan({"--range-type", "specify", "--values", "1 2",
+                                              "--per-run", Path("runs"), "--end", "3"});
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(RunCli(args, &home).exitCode, 0);
+        return test::Slurp(Path("runs/run-1.csv"));
+    };
+    auto plainRun = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"run",      model, "--end",       "3",
+                                         "--points", "10",  "--interpret", "--quiet"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunCli(args, &home).out;
+    };
+    const std::string literal = plainRun({"--stepping", "literal"});
+    ASSERT_NE(literal, plainRun({}));
+    EXPECT_EQ(scanRun({"--stepping", "literal"}), literal);
+    std::ofstream(home / "config/kinorax/KINORAX2.ini")
+        << "[Compiler]\nUseCompiler=0\n[Gear]\nStepping=literal\n";
+    EXPECT_EQ(scanRun({}), literal);
+}
+
 TEST_F(AnalysisCommandTest, PerRunFilesMatchTheRunCommand) {
     test::RunResult scan =
         RunCli(Scan({"--range-type", "specify", "--values", "1 2", "--per-run", Path("runs")}));
