@@ -133,7 +133,9 @@ void RunEstimation(TConfigurationDataset& dataset, TOptConditions& c,
     const auto start = std::chrono::steady_clock::now();
     bool failed = false;
     try {
-        if (c.EstimationMethod == EstimationMethodKind::ModifiedPowell) {
+        if (options.JoinTrials) {
+            FinishTrials(context);
+        } else if (c.EstimationMethod == EstimationMethodKind::ModifiedPowell) {
             TModifiedPowell powell(context, false);
             powell.Run(best, bestFitness);
             // The calculation data show the time courses of the estimate.

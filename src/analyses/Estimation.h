@@ -41,6 +41,9 @@ struct TEstimationRunOptions {
     std::atomic<bool>* Abort = nullptr;
     TEstimationReport* Report = nullptr;
     std::function<void(int)> Progress; // calculation bar of serial evaluations
+    // The trials were made elsewhere (the parts of an estimation split over several runs):
+    // the elites in the conditions' TrialElites and TrialSuccess make the estimate.
+    bool JoinTrials = false;
 };
 
 // Runs an estimation whose sheets were accepted and whose method conditions are set:

@@ -6,6 +6,7 @@
 #include "results/CalculationCsv.h"
 #include "results/CalculationData.h"
 
+#include <algorithm>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -99,6 +100,9 @@ TExperimentSheet ReadExperimentCsv(const std::filesystem::path& path,
                                    const std::vector<std::string>& columnNames) {
     std::ifstream in(path, std::ios::binary);
     std::string line;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        throw Error("\r\nThe file " + path.string() + " does not exist.\t");
     if (!in || !std::getline(in, line)) throw Error("\r\nFile I/O error.\t");
     std::vector<std::string> names = SplitCsvLine(line);
     if (!names.empty() && names[0].size() >= 3 && names[0].compare(0, 3, "\xEF\xBB\xBF") == 0)
@@ -122,10 +126,23 @@ TExperimentSheet ReadExperimentCsv(const std::filesystem::path& path,
     TExperimentSheet sheet;
     sheet.Name = path.stem().string();
     sheet.Header = columnNames;
+    // Blank lines may end the file; any other line needs its time, so that no data after a
+    // forgotten time is dropped unseen.
+    int lineNumber = 1, blankLine = 0;
     while (std::getline(in, line)) {
+        ++lineNumber;
         std::vector<std::string> fields = SplitCsvLine(line);
         std::string time = Trim(fields[0]);
-        if (time.empty() || IsUnitText(time)) break;
+        if (IsUnitText(time)) break;
+        const bool blank = std::all_of(fields.begin(), fields.end(),
+                                       [](const std::string& f) { return Trim(f).empty(); });
+        if (blank) {
+            if (!blankLine) blankLine = lineNumber;
+            continue;
+        }
+        if (time.empty() || blankLine)
+            throw Error("\r\nThe time of line " +
+                        std::to_string(time.empty() ? lineNumber : blankLine) + " is empty.\t");
         std::vector<std::string> row(columnNames.size());
         for (size_t c = 0; c < fields.size() && c < target.size(); ++c) {
             std::string cell = Trim(fields[c]);
@@ -140,6 +157,9 @@ TExperimentSheet ReadExperimentCsv(const std::filesystem::path& path,
 std::vector<TExperimentSheet> ReadExperimentFile(const std::filesystem::path& path,
                                                  const std::vector<std::string>& columnNames) {
     std::string extension = ToLowerAscii(path.extension().string());
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        throw Error("\r\nThe file " + path.string() + " does not exist.\t");
     if (extension == ".xlsx" || extension == ".xls")
         return ReadExperimentWorkbook(path, columnNames);
     return {ReadExperimentCsv(path, columnNames)};

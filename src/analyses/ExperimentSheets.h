@@ -26,7 +26,8 @@ void ExportSheetCsv(const TExperimentSheet& sheet, std::ostream& out);
 // ("Time" in any letter case first, then variable names of the model in any order); the
 // cells are laid out in the model's column order, columns the file lacks stay empty.
 // A header that names something else raises Error with the message of the workbook
-// reader. A CSV written by `kinorax-cli run` is read the same way.
+// reader; so does a line with an empty time before more data (naming the line) and a
+// file that does not exist. A CSV written by `kinorax-cli run` is read the same way.
 TExperimentSheet ReadExperimentCsv(const std::filesystem::path& path,
                                    const std::vector<std::string>& columnNames);
 

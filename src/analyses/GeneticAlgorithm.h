@@ -2,6 +2,7 @@
 
 #include "analyses/EstimationMethod.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace kr {
@@ -29,6 +30,15 @@ double UpdateExpansionRate(double alpha, int n, double lcdp, double lavg);
 void TrialStatistics(const std::vector<std::vector<double>>& elites, std::vector<double>& mean,
                      std::vector<double>& deviation);
 
+// The seed of trial `trial` (1-based) of an estimation seeded with `seed`; trial 1 keeps it.
+inline std::uint32_t TrialSeed(std::uint32_t seed, int trial) {
+    return seed + 0x9E3779B9u * static_cast<std::uint32_t>(trial - 1);
+}
+
+// The whole estimation from the elites of every trial (TrialElites, TrialSuccess): their
+// mean and deviation, the success count, the fitness of the mean and the outcome.
+void FinishTrials(TEstimationContext& context);
+
 // The real-coded genetic algorithm with a minimal generation gap: n + 1 parents drawn at
 // random, offspring by multi-parent normal crossover around their ranking-weighted centre
 // with an adaptive expansion rate, the best offspring in the parents' places. The
@@ -38,8 +48,9 @@ class TGeneticAlgorithm {
 public:
     TGeneticAlgorithm(TEstimationContext& context, bool hybrid);
 
-    // All trials; sets EstimatedValues, StandardDeviations, FinalFitness, SuccessCount and
-    // EstimationOutcome. `best`/`bestFitness` follow the best elite for an abort.
+    // The trials of the slice; for all of them also sets EstimatedValues, StandardDeviations,
+    // FinalFitness, SuccessCount and EstimationOutcome. `best`/`bestFitness` follow the best elite
+    // for an abort.
     void Run(std::vector<double>& best, double& bestFitness);
 
     bool AlternateGeneration();

@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "results/CalculationData.h"
 
+#include <algorithm>
 #include <string>
 
 namespace kr {
@@ -16,8 +17,15 @@ void TGeneticAlgorithm::Run(std::vector<double>& best, double& bestFitness) {
     // which needs at least three to choose from.
     if (size < 4) throw Error("The population must hold at least 4 individuals.");
     std::vector<std::vector<double>> elites;
+    c.TrialElites.clear();
+    c.TrialSuccess.clear();
     bestFitness = MissingValue;
-    for (int t = 1; t <= c.TrialCount; ++t) {
+    // Each trial draws from its own seed, so that any slice of the trials gives the elites
+    // the whole estimation gets for them.
+    const std::uint32_t seed = context_.Random.Seed();
+    const int endTrial = c.EndTrial < 0 ? c.TrialCount : std::min(c.EndTrial, c.TrialCount);
+    for (int t = c.FirstTrial + 1; t <= endTrial; ++t) {
+        context_.Random.SetSeed(TrialSeed(seed, t));
         report.Trial(t, c.TrialCount);
         report.ClearStatus();
         report.StatusLine("Generating initial population:");
@@ -76,16 +84,26 @@ void TGeneticAlgorithm::Run(std::vector<double>& best, double& bestFitness) {
             report.Generation(g, elite, f);
         }
         elites.push_back(elite);
+        c.TrialElites.push_back(elite);
+        c.TrialSuccess.push_back(f <= c.Allowance);
         if (f <= c.Allowance) ++c.SuccessCount;
         if (c.TrialCount != 1) {
             report.ClearStatus();
             report.StatusLine("Trial: " + std::to_string(t) + " has completed." + "\r\n");
         }
     }
-    TrialStatistics(elites, c.EstimatedValues, c.StandardDeviations);
-    c.FinalFitness = context_.Fitness.Evaluate(c.EstimatedValues, true);
+    if (!c.WholeTrials()) return;
+    FinishTrials(context_);
+}
+
+void FinishTrials(TEstimationContext& context) {
+    TOptConditions& c = context.Conditions;
+    TrialStatistics(c.TrialElites, c.EstimatedValues, c.StandardDeviations);
+    c.SuccessCount =
+        static_cast<int>(std::count(c.TrialSuccess.begin(), c.TrialSuccess.end(), true));
+    c.FinalFitness = context.Fitness.Evaluate(c.EstimatedValues, true);
     c.EstimationOutcome = c.SuccessCount == 0 ? 1 : 0;
-    report.Generation(0, c.EstimatedValues, c.FinalFitness);
+    context.Report.Generation(0, c.EstimatedValues, c.FinalFitness);
 }
 
 } // namespace kr

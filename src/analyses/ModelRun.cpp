@@ -1,6 +1,5 @@
 #include "analyses/ModelRun.h"
 
-#include "document/Document.h"
 #include "engine/InterpretedModel.h"
 #include "platform/Errors.h"
 
@@ -8,24 +7,22 @@ namespace kr {
 
 TModelRun::TModelRun(const TConfigurationDataset& source, TCompiledModelSource* compiled)
     : dataset_(std::make_unique<TConfigurationDataset>(messages_)) {
-    // The copy goes through the document text, which keeps every property and
-    // connection; writing renumbers symbol ids only, so the source is not changed.
-    auto& scheme = const_cast<TReactionScheme&>(source.Scheme);
-    std::string text = FormatDocument(scheme, source.Numerical, messages_);
-    TDocumentContext context{messages_};
-    if (!ReadDocumentText(dataset_->Scheme, std::move(text), context).Ok)
-        throw Error("The reaction scheme cannot be copied for a worker.");
+    // The worker takes the derived model and run conditions as they are: no copy of the
+    // scheme, no second derivation. The model's symbol references are not followed by a run.
     TConfigurationDataset& ds = *dataset_;
     ds.Numerical = source.Numerical;
     ds.ExactOutputTimes = source.ExactOutputTimes;
-    ds.NormalizeCompartments();
-    if (!ds.DeriveModel())
-        throw Error(messages_.errors.empty() ? "The model copy cannot be derived."
-                                             : messages_.errors.front());
-    ds.PrepareRunConditions();
+    ds.Stepping = source.Stepping;
+    ds.Model = source.Model;
+    ds.Conditions = source.Conditions;
+    ds.Conditions.PendingEvents.clear();
     ds.CalcData.ColumnCount = ds.Model.ReactantCount + 1;
     ds.CalcData.ColumnNames = ds.Model.VariableNames;
-    interpreter_ = std::make_unique<TInterpretedModel>(ds.Model, ds.Conditions, ds.Evaluation);
+    try {
+        interpreter_ = std::make_unique<TInterpretedModel>(ds.Model, ds.Conditions, ds.Evaluation);
+    } catch (const Error& e) {
+        throw Error(std::string("The derived model cannot be run: ") + e.what());
+    }
     if (compiled) compiled_ = compiled->Load(ds, *interpreter_);
     ds.Conditions.Messages = &ds.UI;
 }

@@ -15,14 +15,14 @@ namespace kr {
 // folder), or null to interpret. Called once per worker, from one thread at a time.
 using TCompiledSourceFactory = std::function<std::unique_ptr<TCompiledModelSource>(int worker)>;
 
-// One worker of the analyses that run the model many times: its own copy of the scheme,
-// derived into its own model, run conditions, interpreter, optional compiled functions,
-// integrator and calculation data. This is the only place where the analyses drive the
-// integrator, so a change of the engine's run interface is met here alone.
+// One worker of the analyses that run the model many times: its own copy of the derived
+// model and run conditions (the run state of signals, rules and events), interpreter,
+// optional compiled functions, integrator and calculation data. This is the only place where the
+// analyses drive the integrator, so a change of the engine's run interface is met here alone.
 class TModelRun {
 public:
-    // Copies the scheme and numerical settings of `source` and derives the copy. Raises
-    // Error when the copy cannot be derived (the source derived, so that is a fault).
+    // Takes the derived model, run conditions and numerical settings of `source` (derived
+    // and prepared). Raises Error when a term of the model does not parse.
     TModelRun(const TConfigurationDataset& source, TCompiledModelSource* compiled);
     ~TModelRun();
     TModelRun(const TModelRun&) = delete;

@@ -54,6 +54,14 @@ struct TOptConditions {
     int MaxGeneration = 1000;
     int OffspringCount = 0; // 0: 10 x n
     int TrialCount = 1;
+    // The trials this run makes: [FirstTrial, EndTrial) of TrialCount (-1: to the last). A
+    // slice of the trials leaves their elites in TrialElites and TrialSuccess only; the
+    // whole estimation follows from every trial's elite (TrialStatistics).
+    int FirstTrial = 0;
+    int EndTrial = -1;
+    std::vector<std::vector<double>> TrialElites;
+    std::vector<bool> TrialSuccess;
+    bool WholeTrials() const { return FirstTrial == 0 && (EndTrial < 0 || EndTrial >= TrialCount); }
 
     double FinalFitness = 0.0;
     std::vector<double> EstimatedValues;

@@ -43,26 +43,37 @@ TWorkerSources::TWorkerSources(const TRunOptions& run, Interaction& ui) {
     if (!settings_) return;
     TOptions& options = *settings_->Options;
     UseCompilerAsAsked(run, options);
-    if (!options.UseCompiler) settings_.reset();
+    if (!options.UseCompiler) {
+        settings_.reset();
+        return;
+    }
+    // The private folder under the temporary folder keeps parallel array jobs on one
+    // machine apart.
+    shared_ = std::make_unique<TSharedCompilerModelSource>(
+        options, settings_->Paths.temporary,
+        run.CompileTimeLimit
+            ? std::chrono::milliseconds(std::chrono::seconds(*run.CompileTimeLimit))
+            : DefaultCompileTimeLimit);
 }
 
 TWorkerSources::~TWorkerSources() = default;
 
 TCompiledSourceFactory TWorkerSources::Factory() {
-    if (!settings_) return {};
-    return [this](int worker) -> std::unique_ptr<TCompiledModelSource> {
+    if (!shared_) return {};
+    return [this](int) -> std::unique_ptr<TCompiledModelSource> {
         if (interrupted) throw AbortError("Calculation has been aborted !!");
-        // A folder of its own per worker and per program instance, so that parallel
-        // workers and array jobs on one machine never share a library file; all of
-        // them in one private folder that goes however the program ends.
-        if (!folder_)
-            folder_ = std::make_unique<TPrivateFolder>(settings_->Paths.temporary, "run-");
-        std::filesystem::path own = folder_->path() / ("worker-" + std::to_string(worker + 1));
-        std::error_code ec;
-        if (!std::filesystem::create_directory(own, ec)) return nullptr;
-        folders_.push_back(own);
-        return std::make_unique<TCompilerModelSource>(*settings_->Options, folders_.back());
+        return shared_->Worker();
     };
+}
+
+bool ParsePartOption(const std::string& text, int& k, int& n) {
+    size_t slash = text.find('/');
+    if (slash == std::string::npos) return false;
+    auto a = ParseInteger(text.substr(0, slash)), b = ParseInteger(text.substr(slash + 1));
+    if (!a || !b || *b < 1 || *b > 1000000 || *a < 1 || *a > *b) return false;
+    k = static_cast<int>(*a);
+    n = static_cast<int>(*b);
+    return true;
 }
 
 int UsageError(const std::string& message, const char* usage) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyses/CompilerModelSource.h"
 #include "analyses/ModelRun.h"
 #include "cli/Commands.h"
 #include "cli/RunOptions.h"
@@ -18,19 +19,21 @@ namespace kr::cli {
 // second one ends the program, removing its temporary files and work folders).
 std::atomic<bool>& InstallAbortOnInterrupt();
 
-// Makes the compiled-model source of each worker, each compiling into its own private
-// folder (removed when this object goes, or when the program is stopped), or nothing when
-// the model runs interpreted. Raises AbortError once the user asked to stop.
+// Makes the compiled-model source of each worker: the model is compiled once, into a
+// private folder removed when this object goes (or when the program is stopped), and every
+// worker loads those libraries; or nothing when the model runs interpreted. Raises
+// AbortError once the user asked to stop.
 class TWorkerSources {
 public:
     TWorkerSources(const TRunOptions& options, Interaction& ui);
     ~TWorkerSources();
     TCompiledSourceFactory Factory();
+    // How many times the compiler ran.
+    int Builds() const { return shared_ ? shared_->Builds() : 0; }
 
 private:
     std::optional<TCliSettings> settings_;
-    std::unique_ptr<TPrivateFolder> folder_;
-    std::vector<std::filesystem::path> folders_; // one per worker, inside folder_
+    std::unique_ptr<TSharedCompilerModelSource> shared_;
 };
 
 // Parses "--jobs N" (N >= 1; 0 or absent: every core). Removes the option from `args`.
@@ -41,6 +44,9 @@ std::optional<int> TakeJobsOption(Arguments& args, const char* usage);
 // printing the reason when an option has no value.
 bool TakeOption(Arguments& args, const std::string& name, std::vector<std::string>& values,
                 const char* usage);
+
+// Reads the value of --part: "K/N" with 1 <= K <= N.
+bool ParsePartOption(const std::string& text, int& k, int& n);
 
 // Prints "kinorax-cli: message" and the usage; returns 2.
 int UsageError(const std::string& message, const char* usage);

@@ -2,11 +2,14 @@
 #include "analyses/ExperimentSheets.h"
 #include "cli/AnalysisSupport.h"
 #include "cli/CommandOutput.h"
+#include "cli/EstimateParts.h"
 #include "cli/ModelLoading.h"
 #include "platform/Errors.h"
+#include "platform/FileIO.h"
 #include "platform/NumberFormat.h"
 #include "results/CalculationCsv.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -23,7 +26,7 @@ const char* EstimateUsage =
     "           [--generations N] [--population N] [--offspring N] [--seed N]\n"
     "           [--bounds NAME=MIN:MAX ...] [--guess NAME=VALUE ...] [--jobs N]\n"
     "           [--points N] [--integrator Gear|Runge-Kutta|Euler] [--compile|--interpret]\n"
-    "           [--quiet]\n"
+    "           [--part K/N] [--quiet] [-o FILE.csv]\n"
     "  NAME: a global parameter GA..GZ or STEP.PARAMETER (for example R1.k)";
 
 // The parameter a command-line name refers to, and the name the estimation gives it.
@@ -83,14 +86,28 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-} // namespace
+// The command as the parts of one estimation share it: without the options that choose the
+// part, its output, the workers and the progress shown.
+Arguments SharedCommand(const Arguments& arguments) {
+    Arguments kept;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == "--part" || a == "-o" || a == "--jobs")
+            ++i;
+        else if (a != "--quiet")
+            kept.push_back(a);
+    }
+    return kept;
+}
 
-int EstimateCommand(const Arguments& arguments) {
+// The estimate command; with `joined`, on the trials of its parts instead of its own.
+int Estimate(const Arguments& arguments, const TEstimatePart* joined,
+             const std::string& joinedOutput) {
     Arguments args = arguments;
     auto jobs = TakeJobsOption(args, EstimateUsage);
     if (!jobs) return 2;
     std::vector<std::string> data, method, allowance, trials, generations, population, offspring,
-        bounds, guesses, integrator;
+        bounds, guesses, integrator, part;
     for (auto [name, list] : {std::pair{"--data", &data},
                               {"--method", &method},
                               {"--allowance", &allowance},
@@ -100,6 +117,7 @@ int EstimateCommand(const Arguments& arguments) {
                               {"--offspring", &offspring},
                               {"--bounds", &bounds},
                               {"--guess", &guesses},
+                              {"--part", &part},
                               {"--integrator", &integrator}})
         if (!TakeOption(args, name, *list, EstimateUsage)) return 2;
     if (!integrator.empty()) {
@@ -108,6 +126,19 @@ int EstimateCommand(const Arguments& arguments) {
     }
     auto options = ParseRunOptions(args, EstimateUsage);
     if (!options) return 2;
+    if (joined) {
+        options->Quiet = true;
+        options->Output = joinedOutput;
+    }
+    // Each run ends at the last time of its data sheet and prints no table of values.
+    if (options->EndTime)
+        return UsageError("--end does not apply: each run ends at its data's last time",
+                          EstimateUsage);
+    if (options->TableFormat)
+        return UsageError("--table-format does not apply: estimate writes one table of "
+                          "estimated values",
+                          EstimateUsage);
+
     if (data.empty()) return UsageError("no --data given", EstimateUsage);
     // The output is checked before anything is loaded or calculated; neither the
     // document nor a data file is ever replaced by it.
@@ -148,6 +179,20 @@ int EstimateCommand(const Arguments& arguments) {
         !number(population, "--population", 4, 1000000, true, c.PopulationSize) ||
         !number(offspring, "--offspring", 1, 1000000, true, c.OffspringCount))
         return 2;
+    // A part makes a slice of the trials, each drawn from the shared seed.
+    int partK = 0, partN = 0;
+    if (!part.empty()) {
+        if (!ParsePartOption(part.back(), partK, partN))
+            return UsageError("invalid value '" + part.back() + "' for --part (K/N, 1 <= K <= N)",
+                              EstimateUsage);
+        if (c.EstimationMethod == EstimationMethodKind::ModifiedPowell)
+            return UsageError("--part splits the trials of --method ga or hybrid", EstimateUsage);
+        if (!options->Seed)
+            return UsageError("--part needs --seed N, so that every part draws from one seed",
+                              EstimateUsage);
+        c.FirstTrial = static_cast<int>(static_cast<long long>(partK - 1) * c.TrialCount / partN);
+        c.EndTrial = static_cast<int>(static_cast<long long>(partK) * c.TrialCount / partN);
+    }
 
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
@@ -155,7 +200,7 @@ int EstimateCommand(const Arguments& arguments) {
     if (!LoadModel(dataset, options->Input, ui,
                    SBMLParameterModeFor(options->SBMLParameters, settings)))
         return 2;
-    options->ApplyTo(dataset);
+    if (!ApplyNumericalOptions(*options, settings, dataset, std::nullopt)) return 2;
 
     // Parameters named in --bounds are estimated; a value the document gives them is the
     // first guess.
@@ -168,7 +213,10 @@ int EstimateCommand(const Arguments& arguments) {
                               EstimateUsage);
         auto low = ParseNumber(rest.substr(0, colon));
         auto high = ParseNumber(rest.substr(colon + 1));
-        if (low && high && *low > *high)
+        if (!low || !high || !std::isfinite(*low) || !std::isfinite(*high))
+            return UsageError("invalid value '" + b + "' for --bounds (NAME=MIN:MAX, numbers)",
+                              EstimateUsage);
+        if (*low > *high)
             return UsageError("the minimum of '" + b + "' is above its maximum", EstimateUsage);
         TKineticVariable* p = FindParameter(dataset.Scheme, name, unknown);
         if (!p) return UsageError("unknown parameter '" + name + "'", EstimateUsage);
@@ -194,14 +242,26 @@ int EstimateCommand(const Arguments& arguments) {
     if (c.Unknowns.empty())
         return UsageError("nothing to estimate: write 'unknown' or name parameters in --bounds",
                           EstimateUsage);
-    for (const auto& [name, text] : boundTexts) {
-        bool known = false;
-        for (const auto& u : c.Unknowns)
-            known = known || u.Name == name;
-        if (!known)
+    auto estimated = [&c](const std::string& name) {
+        return std::any_of(c.Unknowns.begin(), c.Unknowns.end(),
+                           [&name](const auto& u) { return u.Name == name; });
+    };
+    // A global parameter no equation reads would be estimated to any value at all.
+    dataset.Scheme.RecomputeUsedGlobals();
+    auto unusedGlobal = [&dataset](const std::string& name) {
+        return name.size() == 2 && name[0] == 'G' && name[1] >= 'A' && name[1] <= 'Z' &&
+               !dataset.Scheme.GlobalUsed[static_cast<size_t>(name[1] - 'A')];
+    };
+    for (const auto& [name, text] : boundTexts)
+        if (!estimated(name) || unusedGlobal(name))
             return UsageError("'" + displayNames[name] + "' is not used by the model",
                               EstimateUsage);
-    }
+    for (const auto& [name, text] : guessTexts)
+        if (!boundTexts.count(name) && !estimated(name))
+            return UsageError("'" + displayNames[name] +
+                                  "' is not estimated: name it in --bounds or give it the "
+                                  "value 'unknown'",
+                              EstimateUsage);
     if (options->PlotPoints) dataset.CalcData.SetPlotPoints(*options->PlotPoints);
 
     // The calculation-data columns: time and the model's variables, not the check model.
@@ -223,7 +283,14 @@ int EstimateCommand(const Arguments& arguments) {
         sheet.Header = columns;
     TSheetCheck sheetCheck = AcceptExperimentSheets(sheets, columns, c);
     if (!sheetCheck.Accepted()) {
-        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(sheetCheck.Message) << "\n";
+        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(sheetCheck.Message);
+        // The cell as the file numbers it: the header is row 1.
+        if (sheetCheck.Sheet >= 0 && sheetCheck.Sheet < static_cast<int>(sheets.size()) &&
+            sheetCheck.Row >= 0 && sheetCheck.Column >= 0 &&
+            sheetCheck.Column < static_cast<int>(columns.size()))
+            std::cerr << " (" << sheets[sheetCheck.Sheet].Name << ", row " << sheetCheck.Row + 2
+                      << ", column " << columns[sheetCheck.Column] << ")";
+        std::cerr << "\n";
         return 2;
     }
 
@@ -244,7 +311,29 @@ int EstimateCommand(const Arguments& arguments) {
         return 2;
     }
 
+    auto shownName = [&](int k) {
+        const std::string& name = c.Unknowns[k].Name;
+        std::string shown = displayNames.count(name) ? displayNames[name] : name;
+        if (!displayNames.count(name) && name.find(':') != std::string::npos)
+            shown[name.find(':')] = '.';
+        return shown;
+    };
+    std::vector<std::string> names;
+    for (int k = 0; k < c.UnknownCount(); ++k)
+        names.push_back(shownName(k));
+    const std::string identity = EstimateIdentity(options->Input, data, SharedCommand(arguments));
+
     TEstimationRunOptions run;
+    if (joined) {
+        if (identity != joined->Identity || names != joined->Names) {
+            std::cerr << "kinorax-cli: the document or the data files changed since the parts "
+                         "were made\n";
+            return 2;
+        }
+        c.TrialElites = joined->Elites;
+        c.TrialSuccess = joined->Success;
+        run.JoinTrials = true;
+    }
     run.Seed = options->Seed ? static_cast<std::uint32_t>(*options->Seed)
                              : static_cast<std::uint32_t>(
                                    std::chrono::steady_clock::now().time_since_epoch().count());
@@ -260,17 +349,29 @@ int EstimateCommand(const Arguments& arguments) {
         return 1;
     }
 
+    if (partN > 0) {
+        // A part writes the elites of its trials for merge.
+        if (c.EstimationOutcome > 1 ||
+            static_cast<int>(c.TrialElites.size()) != c.EndTrial - c.FirstTrial) {
+            std::cerr << EstimationOutcomeText(c) << "\n";
+            return 1;
+        }
+        TEstimatePart slice{partK,    partN, c.FirstTrial, c.EndTrial,    c.TrialCount,
+                            identity, {},    names,        c.TrialElites, c.TrialSuccess};
+        output->Write(EstimatePartText(slice));
+        if (!output->Finish(true)) return 2;
+        if (!options->Quiet)
+            std::cerr << "Trials " << c.FirstTrial + 1 << " to " << c.EndTrial << " of "
+                      << c.TrialCount << " have completed.\n";
+        return 0;
+    }
+
     auto text = [](double v) { return v == MissingValue ? std::string() : ShortestText(v); };
     std::ostringstream table;
     table << "name,value,standard deviation,average relative error\n";
-    for (int k = 0; k < c.UnknownCount(); ++k) {
-        const std::string& name = c.Unknowns[k].Name;
-        std::string shown = displayNames.count(name) ? displayNames[name] : name;
-        if (!displayNames.count(name) && name.find(':') != std::string::npos)
-            shown[name.find(':')] = '.';
-        table << shown << "," << text(c.EstimatedValues[k]) << "," << text(c.StandardDeviations[k])
-              << "," << text(c.FinalFitness) << "\n";
-    }
+    for (int k = 0; k < c.UnknownCount(); ++k)
+        table << names[k] << "," << text(c.EstimatedValues[k]) << ","
+              << text(c.StandardDeviations[k]) << "," << text(c.FinalFitness) << "\n";
     output->Write(table.str());
     // A stopped estimation leaves an earlier result alone: its table goes beside it.
     const bool finished = c.EstimationOutcome == 0 || c.EstimationOutcome == 1;
@@ -279,6 +380,16 @@ int EstimateCommand(const Arguments& arguments) {
               << "Calculation time: " << FormatFixed(dataset.CalcData.CalcTime / 1000.0, 3)
               << " sec\n";
     return c.EstimationOutcome == 0 || c.EstimationOutcome == 1 ? 0 : 1;
+}
+
+} // namespace
+
+int EstimateCommand(const Arguments& arguments) {
+    return Estimate(arguments, nullptr, "");
+}
+
+int JoinedEstimate(const TEstimatePart& joined, const std::string& output) {
+    return Estimate(joined.Command, &joined, output);
 }
 
 } // namespace kr::cli

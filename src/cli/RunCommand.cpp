@@ -33,20 +33,10 @@ int RunCommand(const Arguments& args) {
     if (!LoadModel(dataset, options->Input, ui,
                    SBMLParameterModeFor(options->SBMLParameters, settings)))
         return 2;
-    if (settings && settings->Options)
-        dataset.Stepping = ParseStepping(settings->Options->Stepping);
-    options->ApplyTo(dataset);
-
     TTimeCourseConditions conditions;
     conditions.EndTime = options->EndTime.value_or(dataset.CalcData.EndTime);
     conditions.PlotPoints = options->PlotPoints.value_or(dataset.CalcData.PlotPoints);
-    try {
-        CheckNumericalSettings(dataset.Numerical);
-        CheckRunLength(conditions.EndTime, dataset.Numerical.MaxStepSize);
-    } catch (const Error& e) {
-        std::cerr << "kinorax-cli: " << e.what() << "\n";
-        return 2;
-    }
+    if (!ApplyNumericalOptions(*options, settings, dataset, conditions.EndTime)) return 2;
     // A workbook is made, and its size checked, before the run.
     std::unique_ptr<TRunWorkbook> book;
     if (workbook && !(book = TRunWorkbook::Open(options->Output, options->Input, dataset.CalcData,

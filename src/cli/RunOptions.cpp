@@ -3,7 +3,9 @@
 #include "cli/Help.h"
 #include "cli/ModelLoading.h"
 
+#include "platform/Errors.h"
 #include "platform/NumberFormat.h"
+#include "settings/NumericalChecks.h"
 
 #include <cfloat>
 #include <iostream>
@@ -79,8 +81,7 @@ std::optional<TRunOptions> ParseRunOptions(const Arguments& args, const char* us
             if (ok && !EqualsIgnoreCase(text, "located") && !EqualsIgnoreCase(text, "literal"))
                 ok = Fail("unknown stepping '" + text + "' (located or literal)", usage);
             if (ok) options.Stepping = text;
-        }
-        else if (a == "--table-format")
+        } else if (a == "--table-format")
             options.TableFormat = true;
         else if (a == "--quiet")
             options.Quiet = true;
@@ -121,6 +122,21 @@ void TRunOptions::ApplyTo(TConfigurationDataset& dataset) const {
     }
     if (ExactTimes) dataset.ExactOutputTimes = true;
     if (Stepping) dataset.Stepping = ParseStepping(*Stepping);
+}
+
+bool ApplyNumericalOptions(const TRunOptions& options, const std::optional<TCliSettings>& settings,
+                           TConfigurationDataset& dataset, std::optional<double> endTime) {
+    if (settings && settings->Options)
+        dataset.Stepping = ParseStepping(settings->Options->Stepping);
+    options.ApplyTo(dataset);
+    try {
+        CheckNumericalSettings(dataset.Numerical);
+        if (endTime) CheckRunLength(*endTime, dataset.Numerical.MaxStepSize);
+    } catch (const Error& e) {
+        std::cerr << "kinorax-cli: " << e.what() << "\n";
+        return false;
+    }
+    return true;
 }
 
 } // namespace kr::cli

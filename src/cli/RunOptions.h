@@ -48,6 +48,12 @@ std::optional<TCliSettings> LoadCliSettings(Interaction& ui);
 std::string SBMLParameterModeFor(const std::optional<std::string>& option,
                                  const std::optional<TCliSettings>& settings);
 
+// Takes the settings' stepping and the options into the dataset's numerical values and
+// checks them as every run does (and the length of a run to `endTime`, when given). Prints
+// why and returns false when no run could use them.
+bool ApplyNumericalOptions(const TRunOptions& options, const std::optional<TCliSettings>& settings,
+                           TConfigurationDataset& dataset, std::optional<double> endTime);
+
 // Settles the compiler option of a run: an explicit --compile switches the compiler found
 // on PATH on when the settings have none; says so when there is no compiler.
 void UseCompilerAsAsked(const TRunOptions& run, TOptions& options);

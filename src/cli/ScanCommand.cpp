@@ -2,9 +2,12 @@
 #include "analyses/ScanCalculation.h"
 #include "cli/AnalysisSupport.h"
 #include "cli/CommandOutput.h"
+#include "cli/EstimateParts.h"
 #include "cli/ModelLoading.h"
 #include "cli/ProgressBar.h"
 #include "cli/ScanCsv.h"
+#include "cli/ScanParts.h"
+#include "engine/CodeGenerator.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/NumberFormat.h"
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <sstream>
 
@@ -26,8 +30,18 @@ const char* ScanUsage =
     "           [--end T] [--points N] [--seed N] [--compile|--interpret] [--quiet] [-o FILE.csv]\n"
     "  NAME: a variable (initial value), GA..GZ, or STEP / STEP.PARAMETER of a reaction step";
 
+// The name of the rate constant of a mass-action step; empty for any other.
+std::string RateConstantName(const TReactionScheme& scheme, const std::string& step) {
+    for (const TReaction* reaction : scheme.ReactionSymbols())
+        if (reaction->SymbolName == step && reaction->symbolClass() == SymbolClass::MassAction &&
+            !reaction->LocalParameters.empty())
+            return reaction->LocalParameters[0].Name;
+    return "";
+}
+
 // The target of the scan: its kind and the name the target lists use.
-bool ResolveTarget(const TScanConditions& c, const std::string& name, TScanRequest& request) {
+bool ResolveTarget(const TScanConditions& c, const TReactionScheme& scheme, const std::string& name,
+                   TScanRequest& request) {
     auto in = [](const std::vector<std::string>& list, const std::string& n) {
         return std::find(list.begin(), list.end(), n) != list.end();
     };
@@ -41,7 +55,8 @@ bool ResolveTarget(const TScanConditions& c, const std::string& name, TScanReque
         request.Target = local;
     } else if (size_t colon = local.find(':');
                colon != std::string::npos &&
-               in(c.KineticParameterTargets, local.substr(0, colon))) {
+               in(c.KineticParameterTargets, local.substr(0, colon)) &&
+               RateConstantName(scheme, local.substr(0, colon)) == local.substr(colon + 1)) {
         request.Kind = ScanTarget::KineticParameter; // the rate constant of a mass-action step
         request.Target = local.substr(0, colon);
     } else if (in(c.InitialValueTargets, name)) {
@@ -53,14 +68,35 @@ bool ResolveTarget(const TScanConditions& c, const std::string& name, TScanReque
     return true;
 }
 
-bool ParsePart(const std::string& text, int& k, int& n) {
-    size_t slash = text.find('/');
-    if (slash == std::string::npos) return false;
-    auto a = ParseInteger(text.substr(0, slash)), b = ParseInteger(text.substr(slash + 1));
-    if (!a || !b || *b < 1 || *a < 1 || *a > *b) return false;
-    k = static_cast<int>(*a);
-    n = static_cast<int>(*b);
-    return true;
+// Everything the numbers of a scan depend on, so that parts of other scans are not merged.
+TScanIdentity ScanIdentity(const TRunOptions& options, const TConfigurationDataset& dataset,
+                           const TScanConditions& conditions, bool compiled) {
+    // The digest of the values' texts, taken value by value so that a scan of many points
+    // needs no text of all of them.
+    std::uint64_t values = 14695981039346656037ull;
+    for (double v : conditions.ScanValues)
+        for (char c : ShortestText(v) + ";") {
+            values ^= static_cast<unsigned char>(c);
+            values *= 1099511628211ull;
+        }
+    std::string document;
+    try {
+        document = SourceStamp(ReadWholeFile(options.Input));
+    } catch (const std::exception&) {
+    }
+    const TNumericalSettings& n = dataset.Numerical;
+    return {{"document", document},
+            {"target", conditions.TargetName},
+            {"values", std::to_string(conditions.ScanValues.size()) + ":" + std::to_string(values)},
+            {"end", ShortestText(dataset.CalcData.DataEndTime)},
+            {"points", std::to_string(dataset.CalcData.PlotPoints)},
+            {"method", n.Method},
+            {"stepping", SteppingName(dataset.Stepping)},
+            {"exact-times", dataset.ExactOutputTimes ? "yes" : "no"},
+            {"max-step", ShortestText(n.MaxStepSize)},
+            {"convergence", ShortestText(n.Convergence)},
+            {"seed", n.UseRandSeed ? std::to_string(n.RandSeed) : "clock"},
+            {"mode", compiled ? "compiled" : "interpreted"}};
 }
 
 std::filesystem::path PerRunFile(const std::string& folder, int run) {
@@ -79,30 +115,6 @@ bool PerRunFilesAccepted(const std::string& folder, const std::string& input, in
     }
     for (int r = first; r < end; ++r)
         if (!TCommandOutput::Accepts(PerRunFile(folder, r), {input})) return false;
-    return true;
-}
-
-// One file per run; after a stopped scan each goes to run-K.partial.csv instead.
-bool WritePerRunFiles(const TCalculationData& data, const std::string& folder, int first, int end,
-                      bool completed) {
-    try {
-        for (int r = first; r < end; ++r) {
-            std::ostringstream text;
-            WriteCalculationCsv(data, r, text);
-            TOutputFile file(PerRunFile(folder, r));
-            file.Write(text.str());
-            if (completed)
-                file.Commit();
-            else
-                file.CommitPartial();
-        }
-    } catch (const std::exception& e) {
-        std::cerr << "kinorax-cli: " << e.what() << "\n";
-        return false;
-    }
-    if (!completed)
-        std::cerr << "The scan did not complete: the rows calculated are in " << folder
-                  << "/run-K.partial.csv; the files of earlier scans were left as they were.\n";
     return true;
 }
 
@@ -135,6 +147,9 @@ int ScanCommand(const Arguments& arguments) {
         if (!TakeOption(args, name, *list, ScanUsage)) return 2;
     auto options = ParseRunOptions(args, ScanUsage);
     if (!options) return 2;
+    if (options->TableFormat)
+        return UsageError("--table-format does not apply: a scan's values are written in full",
+                          ScanUsage);
     if (target.empty()) return UsageError("no --target given", ScanUsage);
     // The output is checked before anything is loaded or calculated.
     std::unique_ptr<TCommandOutput> output;
@@ -170,7 +185,7 @@ int ScanCommand(const Arguments& arguments) {
         pointCount = static_cast<int>(*n);
     }
     int partK = 1, partN = 1;
-    if (!part.empty() && !ParsePart(part.back(), partK, partN))
+    if (!part.empty() && !ParsePartOption(part.back(), partK, partN))
         return UsageError("invalid value '" + part.back() + "' for --part (K/N, 1 <= K <= N)",
                           ScanUsage);
 
@@ -180,19 +195,19 @@ int ScanCommand(const Arguments& arguments) {
     if (!LoadModel(dataset, options->Input, ui,
                    SBMLParameterModeFor(options->SBMLParameters, settings)))
         return 2;
-    options->ApplyTo(dataset);
+    const double endTime = std::max(options->EndTime.value_or(dataset.CalcData.EndTime), 0.001);
+    if (!ApplyNumericalOptions(*options, settings, dataset, endTime)) return 2;
     dataset.NormalizeCompartments();
     if (!dataset.DeriveModel()) return 2;
     if (dataset.CountUnknowns() > 0)
         return UsageError("the model has parameters written 'unknown'", ScanUsage);
     dataset.PrepareRunConditions();
-    dataset.CalcData.SetEndTime(
-        std::max(options->EndTime.value_or(dataset.CalcData.EndTime), 0.001));
+    dataset.CalcData.SetEndTime(endTime);
     dataset.CalcData.SetPlotPoints(options->PlotPoints.value_or(dataset.CalcData.PlotPoints));
 
     TScanConditions conditions;
     FillScanTargets(dataset.Model, conditions);
-    if (!ResolveTarget(conditions, target.back(), request))
+    if (!ResolveTarget(conditions, dataset.Scheme, target.back(), request))
         return UsageError("'" + target.back() + "' is not a scan target of the model", ScanUsage);
     request.PointCount = std::min(pointCount, 21);
     TScanCheck check = AcceptScanConditions(request, dataset.Model, conditions);
@@ -211,37 +226,64 @@ int ScanCommand(const Arguments& arguments) {
     runOptions.Abort = &InstallAbortOnInterrupt();
     const int workerCount =
         std::clamp(*jobs, 1, std::max(runOptions.EndRun - runOptions.FirstRun, 1));
+    // Each run is written as soon as it and every run before it are done, so memory stays
+    // the same for any scan; the files of --per-run are checked before anything is calculated.
     if (!perRun.empty() &&
         !PerRunFilesAccepted(perRun.back(), options->Input, runOptions.FirstRun, runOptions.EndRun))
         return 2;
     TScanOutcome outcome;
     const auto start = std::chrono::steady_clock::now();
+    long long dataLines = 0;
+    const TScanSlice slice{
+        partK, partN, runOptions.FirstRun, runOptions.EndRun, runs, dataset.CalcData.RowCount};
     try {
         TWorkerSources sources(*options, ui);
+        const bool compiled = static_cast<bool>(sources.Factory());
         auto workers = MakeModelRuns(dataset, workerCount, sources.Factory());
+        if (output) {
+            dataset.CalcData.ColumnCount = dataset.Model.ReactantCount + 1;
+            dataset.CalcData.ColumnNames = dataset.Model.VariableNames;
+            std::ostringstream text;
+            // A part starts and ends with lines that let merge check it is whole and of
+            // this scan.
+            if (!part.empty())
+                text << ScanPartHeader(slice,
+                                       ScanIdentity(*options, dataset, conditions, compiled));
+            WriteScanCsvHeader(dataset.CalcData, text);
+            output->Write(text.str());
+        }
+        runOptions.RunDone = [&](int run, int slot, int status) {
+            std::ostringstream text;
+            if (output) {
+                WriteScanCsvRun(dataset.CalcData, slot, run, status, conditions.ScanValues[run],
+                                text);
+                const std::string lines = text.str();
+                dataLines += std::count(lines.begin(), lines.end(), '\n');
+                output->Write(lines);
+                if (output->Failed()) throw AbortError(output->FailureText());
+            } else {
+                WriteCalculationCsv(dataset.CalcData, slot, text);
+                TOutputFile file(PerRunFile(perRun.back(), run));
+                file.Write(text.str());
+                file.Commit();
+            }
+        };
         TProgressBar bar(!options->Quiet);
         runOptions.Progress = bar.Hook();
         outcome = ScanCalculation(dataset, conditions, workers, runOptions);
     } catch (const Error& e) {
         std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
-        return 1;
+        if (output) output->Finish(false);
+        return output && output->Failed() ? 2 : 1;
+    } catch (const std::exception& e) {
+        std::cerr << "kinorax-cli: " << e.what() << "\n";
+        if (output) output->Finish(false);
+        return 2;
     }
-
-    // A scan that was stopped leaves earlier results alone: what it calculated goes to
-    // NAME.partial.csv.
-    const bool completed = outcome.Status != CalcStatusKind::Aborted;
-    const TCalculationData& data = dataset.CalcData;
-    if (!perRun.empty()) {
-        if (!WritePerRunFiles(data, perRun.back(), runOptions.FirstRun, runOptions.EndRun,
-                              completed))
-            return 2;
-    } else {
-        std::ostringstream text;
-        WriteScanCsvHeader(data, text);
-        for (int r = runOptions.FirstRun; r < runOptions.EndRun; ++r)
-            WriteScanCsvRun(data, r, outcome.RunStatus[r], conditions.ScanValues[r], text);
-        output->Write(text.str());
-        if (!output->Finish(completed, false)) return 2;
+    if (output) {
+        if (!part.empty()) output->Write(ScanPartFooter(slice, dataLines));
+        // An aborted scan keeps the previous file; its rows stay in NAME.partial.csv.
+        if (!output->Finish(outcome.Status != CalcStatusKind::Aborted, false)) return 2;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -256,7 +298,9 @@ int ScanCommand(const Arguments& arguments) {
 }
 
 int MergeCommand(const Arguments& arguments) {
-    const char* usage = "usage: kinorax-cli merge PART.csv... [-o FILE.csv]";
+    const char* usage = "usage: kinorax-cli merge PART.csv... [-o FILE.csv]\n"
+                        "  the parts of one scan (scan --part K/N) or of one estimation\n"
+                        "  (estimate --part K/N)";
     std::vector<std::string> parts;
     std::string output;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -277,11 +321,28 @@ int MergeCommand(const Arguments& arguments) {
         try {
             texts.push_back(ReadWholeFile(path));
         } catch (const std::exception&) {
-            std::cerr << "kinorax-cli: cannot read '" << path << "'\n";
+            std::error_code ec;
+            std::cerr << "kinorax-cli: "
+                      << (std::filesystem::exists(path, ec) ? "cannot read '" : "'") << path
+                      << (std::filesystem::exists(path, ec) ? "'" : "' does not exist") << "\n";
             return 2;
         }
     }
     std::string error;
+    // Parts of an estimation join into the estimation's table.
+    if (!texts.empty() && IsEstimatePart(texts.front())) {
+        std::optional<TEstimatePart> joined = JoinEstimateParts(parts, texts, error);
+        if (!joined) {
+            std::cerr << "kinorax-cli: " << error << "\n";
+            return 2;
+        }
+        return JoinedEstimate(*joined, output);
+    }
+    texts = TakeScanParts(parts, texts, error);
+    if (!error.empty()) {
+        std::cerr << "kinorax-cli: " << error << "\n";
+        return 2;
+    }
     int failed = -1;
     std::string merged = MergeScanCsv(texts, error, failed);
     if (!error.empty()) {

@@ -16,7 +16,7 @@ void WriteScanCsvHeader(const TCalculationData& data, std::ostream& out) {
     out << "\n";
 }
 
-void WriteScanCsvRun(const TCalculationData& data, int run, int status, double scanValue,
+void WriteScanCsvRun(const TCalculationData& data, int slot, int run, int status, double scanValue,
                      std::ostream& out) {
     const std::string prefix = std::to_string(run + 1) + "," +
                                (status < 0 ? std::string("-") : std::to_string(status)) + "," +
@@ -24,11 +24,11 @@ void WriteScanCsvRun(const TCalculationData& data, int run, int status, double s
     for (int row = 0; row < data.RowCount; ++row) {
         bool missing = false;
         for (int c = 0; c < data.ColumnCount; ++c)
-            missing = missing || data.GetCalcValue(run, c, row) == MissingValue;
+            missing = missing || data.GetCalcValue(slot, c, row) == MissingValue;
         if (missing) break;
         out << prefix;
         for (int c = 0; c < data.ColumnCount; ++c)
-            out << "," << ShortestText(data.GetCalcValue(run, c, row));
+            out << "," << ShortestText(data.GetCalcValue(slot, c, row));
         out << "\n";
         if (status < 0) break; // a run that was not integrated shows its initial row
     }

@@ -19,7 +19,8 @@ struct TScanCsvRun {
 };
 
 void WriteScanCsvHeader(const TCalculationData& data, std::ostream& out);
-void WriteScanCsvRun(const TCalculationData& data, int run, int status, double scanValue,
+// Writes scan run `run` (0-based), whose values are in run `slot` of `data`.
+void WriteScanCsvRun(const TCalculationData& data, int slot, int run, int status, double scanValue,
                      std::ostream& out);
 
 // Joins the slices: every run exactly once, then, as in one scan, the first failed run

@@ -112,7 +112,7 @@ private:
 };
 
 // The fixed text before each function: helpers, the mathematics error check,
-// the export marker, the function head and the seeding of the C generator.
+// the export marker, the function head and the seeding of the run's generator.
 // `multiplier` (10, 20, 30) keeps the clock seeds of the three libraries apart.
 void WritePreamble(SourceWriter& out, std::string_view head, int multiplier) {
     for (std::string_view line : {
@@ -135,23 +135,37 @@ void WritePreamble(SourceWriter& out, std::string_view head, int multiplier) {
              "    return nr;",
              "}",
              "",
-             "double randu(void)",
+             // The generator's state lives in the caller's control vector (c[3]), not in
+             // the C library's rand(): that one is shared by every thread and library of
+             // the process, so one run's draws would depend on the others.
+             "#define RAND_RANGE 32768",
+             "",
+             "static int rand_next(int *c)",
+             "{",
+             "    unsigned *state = (unsigned *)&c[3];",
+             "    *state = *state * 1103515245u + 12345u;",
+             "    return (int)((*state >> 16) % RAND_RANGE);",
+             "}",
+             "",
+             "static double randu_of(int *c)",
              "{",
              "    double m, a;",
-             // RAND_MAX + 1 overflows int where RAND_MAX is INT_MAX.
-             "    m = RAND_MAX + 1.0;",
-             "    a = (rand() + 0.5)/m;",
-             "    a = (rand() + a)/m;",
-             "    a = (rand() + a)/m;",
+             "    m = RAND_RANGE;",
+             "    a = (rand_next(c) + 0.5)/m;",
+             "    a = (rand_next(c) + a)/m;",
+             "    a = (rand_next(c) + a)/m;",
              "    return a;",
              "}",
              "",
-             "double randg(void)",
+             "static double randg_of(int *c)",
              "{",
              "    double a;",
-             "    a = sqrt(-2*log(randu()))*cos(2*PI*randu());",
+             "    a = sqrt(-2*log(randu_of(c)))*cos(2*PI*randu_of(c));",
              "    return a;",
              "}",
+             "",
+             "#define randu() randu_of(c)",
+             "#define randg() randg_of(c)",
              "",
              "static int EMathErrorState;",
              "",
@@ -179,11 +193,10 @@ void WritePreamble(SourceWriter& out, std::string_view head, int multiplier) {
     out.Line("");
     out.Line("    if (c[1] == 0) {");
     out.Line("        if (c[2] < 0) {");
-    out << "            srand(" << multiplier << "*(unsigned)time(NULL)+(unsigned)clock());";
+    out << "            c[3] = (int)(" << multiplier << "*(unsigned)time(NULL)+(unsigned)clock());";
     out.End();
-    for (std::string_view line :
-         {"        } else {", "            srand((unsigned)c[2]);", "        }",
-          "        c[1] = 1;", "    }", "", "    EMathError = 0;", ""})
+    for (std::string_view line : {"        } else {", "            c[3] = c[2];", "        }",
+                                  "        c[1] = 1;", "    }", "", "    EMathError = 0;", ""})
         out.Line(line);
 }
 

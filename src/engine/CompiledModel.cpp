@@ -87,9 +87,9 @@ void TCompiledModelFunctions::Unload() {
 }
 
 void TCompiledModelFunctions::BeginRun(bool useRandSeed, int randSeed) {
-    sde_.control = {-1, 0, useRandSeed ? randSeed + 10 : -1};
-    are_.control = {-1, 0, useRandSeed ? randSeed + 20 : -1};
-    eve_.control = {-1, 0, useRandSeed ? randSeed + 30 : -1};
+    sde_.control = {-1, 0, useRandSeed ? randSeed + 10 : -1, 0};
+    are_.control = {-1, 0, useRandSeed ? randSeed + 20 : -1, 0};
+    eve_.control = {-1, 0, useRandSeed ? randSeed + 30 : -1, 0};
 }
 
 void TCompiledModelFunctions::Derivatives(const std::vector<double>& state,

@@ -35,7 +35,7 @@ public:
     // Releases the libraries (after each analysis).
     void Unload();
 
-    // Start of a run: each library seeds its generator anew on its first call, from
+    // Start of a run: each library seeds its own generator anew on its first call, from
     // the fixed seed + 10, + 20, + 30 or, without a fixed seed, from the clock.
     void BeginRun(bool useRandSeed, int randSeed) override;
 
@@ -61,12 +61,13 @@ public:
     bool UsesRandomNumbers() const override { return interpreter_.UsesRandomNumbers(); }
 
 private:
-    // One loaded library: its function, control vector (index, seeded flag, seed)
-    // and the array lengths its code needs.
+    // One loaded library: its function, control vector (index, seeded flag, seed,
+    // generator state: all of a run's state the generated code keeps) and the array
+    // lengths its code needs.
     template <typename Signature> struct Library {
         DynamicLibrary library;
         Signature* function = nullptr;
-        std::array<int, 3> control{-1, 0, -1};
+        std::array<int, 4> control{-1, 0, -1, 0};
         std::map<std::string, int> extents;
 
         bool Fits(const char* name, size_t size) const;

@@ -60,6 +60,8 @@ void TGearMethod::InitializeRun(TCalculationData& data, int run) {
         InitialValues[c] = data.GetCalcValue(run, c, 0);
     State = InitialValues;
     excluded_.clear();
+    stepping_ = false;
+    edge_ = 0.0;
     Functions->BeginRun(UseRandSeed, RandSeed);
     if (Settings.H0 <= 1e-21) {
         Settings.H0 = 2e-5;

@@ -10,9 +10,20 @@
 
 namespace kr::detail {
 
-// The plain exchange sort: compare entry i with every later entry j and swap
-// when name i is greater than name j (byte-wise).
+// The order of the plain exchange sort: compare entry i with every later entry j and
+// swap when name i is greater than name j (byte-wise).
 template <class T> void ExchangeSortByName(std::vector<T*>& list) {
+    // With distinct names every sort gives the exchange sort's order, in n log n: large
+    // schemes must not take quadratic time. Equal names keep the exchange sort's own order.
+    std::vector<T*> sorted = list;
+    auto byName = [](const T* a, const T* b) { return a->SymbolName < b->SymbolName; };
+    std::sort(sorted.begin(), sorted.end(), byName);
+    if (std::adjacent_find(sorted.begin(), sorted.end(), [](const T* a, const T* b) {
+            return a->SymbolName == b->SymbolName;
+        }) == sorted.end()) {
+        list = std::move(sorted);
+        return;
+    }
     for (size_t i = 0; i < list.size(); ++i)
         for (size_t j = i + 1; j < list.size(); ++j)
             if (list[i]->SymbolName.compare(list[j]->SymbolName) > 0) std::swap(list[i], list[j]);

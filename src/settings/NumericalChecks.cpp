@@ -4,6 +4,7 @@
 #include "platform/NumberFormat.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kr {
 
@@ -15,11 +16,15 @@ std::optional<std::string> StandardMethodName(std::string_view name) {
 
 namespace {
 
-void CheckPositive(const char* name, double value, double smallest) {
-    if (std::isfinite(value) && value >= smallest) return;
+void CheckPositive(const char* name, double value, double smallest,
+                   double largest = std::numeric_limits<double>::max()) {
+    if (std::isfinite(value) && value >= smallest && value <= largest) return;
     std::string text = std::isnan(value)   ? std::string("NaN")
                        : std::isinf(value) ? std::string(value > 0 ? "INF" : "-INF")
                                            : FormatGeneral(value);
+    if (largest < std::numeric_limits<double>::max())
+        throw Error(std::string(name) + " is " + text + "; it must be a number from " +
+                    FormatGeneral(smallest) + " to " + FormatGeneral(largest) + ".");
     throw Error(std::string(name) + " is " + text + "; it must be a number of at least " +
                 FormatGeneral(smallest) + ".");
 }
@@ -33,7 +38,7 @@ void CheckNumericalSettings(TNumericalSettings& settings) {
                     "\"; it must be Gear, Runge-Kutta or Euler.");
     settings.Method = *method;
     CheckPositive("MaxStepSize", settings.MaxStepSize, SmallestMaxStepSize);
-    CheckPositive("Convergence", settings.Convergence, SmallestConvergence);
+    CheckPositive("Convergence", settings.Convergence, SmallestConvergence, LargestConvergence);
 }
 
 void CheckRunLength(double endTime, double maxStepSize) {

@@ -93,6 +93,134 @@ TEST_F(AnalysisCommandTest, SlicesMergeIntoTheWholeScan) {
     EXPECT_NE(missing.err.find("is missing"), std::string::npos) << missing.err;
 }
 
+// Parts that do not make one whole scan: each refused with exit 2 and a message naming
+// the part.
+TEST_F(AnalysisCommandTest, MergeRefusesAnythingButOneWholeScan) {
+    std::vector<std::string> parts;
+    for (int k = 1; k <= 3; ++k) {
+        parts.push_back(Path("part" + std::to_string(k) + ".csv"));
+        ASSERT_EQ(RunCli(Scan({"--part", std::to_string(k) + "/3", "-o", parts.back()})).exitCode,
+                  0);
+    }
+    const std::string other = Path("other.csv"), whole = Path("whole.csv");
+    ASSERT_EQ(RunCli(Scan({"--max", "3", "--part", "3/3", "-o", other})).exitCode, 0);
+    ASSERT_EQ(RunCli(Scan({"-o", whole})).exitCode, 0);
+    const std::string text = test::Slurp(parts[1]);
+    const std::string cut = Path("cut.csv"), holey = Path("holey.csv");
+    std::ofstream(cut) << text.substr(0, text.size() / 2);
+    // One row of a run taken out, the count of the end line still right.
+    {
+        std::istringstream in(text);
+        std::string line, kept;
+        int dataLines = 0, dropped = 0;
+        while (std::getline(in, line)) {
+            if (line.rfind("#", 0) == 0 || line.rfind("Run", 0) == 0) continue;
+            if (++dataLines == 5 && !dropped++) continue;
+            kept += line + "\n";
+        }
+        std::ofstream(holey) << text.substr(0, text.find("Run,"))
+                             << "Run,Status,Scan value,Time,E,ES,P,S\n"
+                             << kept << "# end of scan part 2/3, " << dataLines - 1
+                             << " data lines\n";
+    }
+    struct Case {
+        std::vector<std::string> Parts;
+        std::string Message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{parts[0], parts[1]}, "part 3/3 of the scan is missing"},
+             {{parts[0], parts[1], parts[1], parts[2]},
+              "'" + parts[1] + "' repeats part 2/3 of '" + parts[1] + "'"},
+             {{parts[0], parts[1], other},
+              "'" + other + "' is a part of another scan than '" + parts[0] + "'"},
+             {{parts[0], cut, parts[2]}, "'" + cut + "' is cut off"},
+             {{parts[0], holey, parts[2]}, "'" + holey + "' lacks rows of run"},
+             {{whole}, "'" + whole + "' is not a part of a scan"},
+             {{parts[0], Path("none.csv"), parts[2]}, "'" + Path("none.csv") + "' does not exist"},
+         }) {
+        std::vector<std::string> args = {"merge"};
+        args.insert(args.end(), c.Parts.begin(), c.Parts.end());
+        test::RunResult r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 2) << c.Message;
+        EXPECT_EQ(r.out, "") << c.Message;
+        EXPECT_NE(r.err.find(c.Message), std::string::npos) << r.err;
+    }
+}
+
+// Options that cannot do what they say: each refused with exit 2 and its message.
+TEST_F(AnalysisCommandTest, OptionsThatCannotWorkAreRefused) {
+    ASSERT_EQ(RunCli({"run", model, "--end", "20", "--points", "20", "--interpret", "--quiet", "-o",
+                      Path("data.csv")})
+                  .exitCode,
+              0);
+    const std::vector<std::string> estimate = {"estimate",       model,         "--data",
+                                               Path("data.csv"), "--interpret", "--quiet"};
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Message;
+    };
+    auto with = [](std::vector<std::string> args, std::vector<std::string> extra) {
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    for (const Case& c : std::vector<Case>{
+             {with(estimate, {"--bounds", "Binding.k=0.1:10", "--guess", "Catalysis.k=1"}),
+              "'Catalysis.k' is not estimated"},
+             {with(estimate, {"--bounds", "GA=0.1:10"}), "'GA' is not used by the model"},
+             {with(estimate, {"--bounds", "Binding.k=nan:1"}),
+              "invalid value 'Binding.k=nan:1' for --bounds"},
+             {with(estimate, {"--bounds", "Binding.k=0.1:10", "--end", "5"}),
+              "--end does not apply"},
+             {with(estimate, {"--bounds", "Binding.k=0.1:10", "--table-format"}),
+              "--table-format does not apply"},
+             {with(estimate, {"--bounds", "Binding.k=0.1:10", "--convergence", "0"}),
+              "Convergence is 0"},
+             {with(estimate, {"--bounds", "Binding.k=0.1:10", "--max-step", "-1"}),
+              "MaxStepSize is -1"},
+             {Scan({"--target", "Binding.zz"}), "'Binding.zz' is not a scan target"},
+             {Scan({"--max-step", "-1"}), "MaxStepSize is -1"},
+             {Scan({"--convergence", "0"}), "Convergence is 0"},
+             {Scan({"--convergence", "2"}), "Convergence is 2"},
+             {Scan({"--table-format"}), "--table-format does not apply"},
+         }) {
+        test::RunResult r = RunCli(c.Args);
+        EXPECT_EQ(r.exitCode, 2) << c.Message << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.Message), std::string::npos) << r.err;
+    }
+    // -o writes the table of estimated values to the file.
+    test::RunResult written =
+        RunCli(with(estimate, {"--bounds", "Binding.k=0.1:10", "--method", "ga", "--generations",
+                               "1", "--population", "8", "--seed", "3", "-o", Path("est.csv")}));
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(written.out, "");
+    EXPECT_EQ(test::Slurp(Path("est.csv")).rfind("name,value,", 0), 0u);
+}
+
+// Literal stepping, asked for on the command line or in the settings file, is what the
+// scan's runs use: the scan's run at the document's value equals the plain run.
+TEST_F(AnalysisCommandTest, ScansUseTheSteppingAskedFor) {
+    test::CliHome home;
+    auto scanRun = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = Scan({"--range-type", "specify", "--values", "1 2",
+                                              "--per-run", Path("runs"), "--end", "3"});
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(RunCli(args, &home).exitCode, 0);
+        return test::Slurp(Path("runs/run-1.csv"));
+    };
+    auto plainRun = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"run",      model, "--end",       "3",
+                                         "--points", "10",  "--interpret", "--quiet"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunCli(args, &home).out;
+    };
+    const std::string literal = plainRun({"--stepping", "literal"});
+    ASSERT_NE(literal, plainRun({}));
+    EXPECT_EQ(scanRun({"--stepping", "literal"}), literal);
+    std::ofstream(home / "config/kinorax/KINORAX2.ini")
+        << "[Compiler]\nUseCompiler=0\n[Gear]\nStepping=literal\n";
+    EXPECT_EQ(scanRun({}), literal);
+}
+
 TEST_F(AnalysisCommandTest, PerRunFilesMatchTheRunCommand) {
     test::RunResult scan =
         RunCli(Scan({"--range-type", "specify", "--values", "1 2", "--per-run", Path("runs")}));
@@ -171,7 +299,12 @@ TEST_F(AnalysisCommandTest, BadExperimentDataIsReported) {
              {"Time,E,ES,P,S\n0.5,1,0,0,10\n1,1,0,0,9\n", "The start time must be 0."},
              {"Time,E,ES,P,S\n0,1,0,0,\n1,1,0,0,9\n",
               "Please input the initial concentration of S."},
-             {"Time,E,ES,P,S\n0,1,0,0,10\n1,x,0,0,9\n", "An incorrect data was found in data !"},
+             {"Time,E,ES,P,S\n0,1,0,0,10\n1,x,0,0,9\n",
+              "An incorrect data was found in data ! (data, row 3, column E)"},
+             {"Time,E,ES,P,S\n0,1,0,0,10\n1,1,0,0,9\n,1,0,0,8\n2,1,0,0,7\n",
+              "The time of line 4 is empty."},
+             {"Time,E,ES,P,S\n0,1,0,0,10\n1,1,0,0,9\n\n2,1,0,0,7\n\n",
+              "The time of line 4 is empty."},
          }) {
         std::ofstream(Path("data.csv")) << c.Text;
         test::RunResult r = RunCli({"estimate", model, "--data", Path("data.csv"), "--bounds",
@@ -179,6 +312,12 @@ TEST_F(AnalysisCommandTest, BadExperimentDataIsReported) {
         EXPECT_EQ(r.exitCode, 2) << c.Text;
         EXPECT_NE(r.err.find(c.Message), std::string::npos) << r.err;
     }
+    test::RunResult missing = RunCli({"estimate", model, "--data", Path("none.csv"), "--bounds",
+                                      "Binding.k=0.1:10", "--method", "ga", "--interpret"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("The file " + Path("none.csv") + " does not exist."),
+              std::string::npos)
+        << missing.err;
 }
 
 } // namespace

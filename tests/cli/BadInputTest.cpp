@@ -80,6 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TextMaxStep", "text.krm", "example", "MaxStepSize=\"0.01\"",
                  "MaxStepSize=\"small\"",
                  "NumericalCalculation: MaxStepSize is \"small\", not a finite number."},
+        BadInput{"ConvergenceAboveOne", "loose.krm", "example", "Convergence=\"0.0001\"",
+                 "Convergence=\"2\"",
+                 "NumericalCalculation: Convergence is 2; it must be a number from 1E-15 to 1."},
         BadInput{"UnknownMethod", "method.krm", "example", "Method=\"Gear\"", "Method=\"Simpson\"",
                  "NumericalCalculation: Method is \"Simpson\"; it must be Gear, Runge-Kutta or "
                  "Euler."},

@@ -30,10 +30,10 @@ std::string Preamble(const std::string& source) {
 
 std::string Seeding(int multiplier) {
     return Lines({"{", "", "    if (c[1] == 0) {", "        if (c[2] < 0) {",
-                  "            srand(" + std::to_string(multiplier) +
+                  "            c[3] = (int)(" + std::to_string(multiplier) +
                       "*(unsigned)time(NULL)+(unsigned)clock());",
-                  "        } else {", "            srand((unsigned)c[2]);", "        }",
-                  "        c[1] = 1;", "    }", "", "    EMathError = 0;", ""});
+                  "        } else {", "            c[3] = c[2];", "        }", "        c[1] = 1;",
+                  "    }", "", "    EMathError = 0;", ""});
 }
 
 TMathematicalModel TwoStepModel() {
@@ -132,7 +132,8 @@ TEST(CodeGeneratorTest, PreambleIsTheSameInEverySource) {
     EXPECT_EQ(Preamble(GenerateEVESource(TwoStepModel(), RulesAndEvents())), sde);
     EXPECT_EQ(sde.rfind("#include <math.h>\n#include <stdlib.h>\n#include <time.h>\n", 0), 0u);
     for (const char* part : {"#define PI 3.141592653589793\n\nint fact(double n)\n{\n",
-                             "    a = sqrt(-2*log(randu()))*cos(2*PI*randu());\n",
+                             "    a = sqrt(-2*log(randu_of(c)))*cos(2*PI*randu_of(c));\n",
+                             "#define randu() randu_of(c)\n",
                              "#define DLLEXPORT __attribute__((visibility(\"default\")))\n\n"})
         EXPECT_NE(sde.find(part), std::string::npos) << part;
     EXPECT_EQ(sde.find('\r'), std::string::npos);

@@ -30,7 +30,8 @@ TEST(NumericalChecksTest, RefusesWhatNoRunCanUse) {
         {"Gear", -0.1, 0.1, "MaxStepSize is -0.1"},
         {"Gear", std::nan(""), 0.1, "MaxStepSize is NaN"},
         {"Gear", 0.1, inf, "Convergence is INF"},
-        {"Gear", 0.1, 0, "Convergence is 0; it must be a number of at least 1E-15."},
+        {"Gear", 0.1, 0, "Convergence is 0; it must be a number from 1E-15 to 1."},
+        {"Gear", 0.1, 2, "Convergence is 2; it must be a number from 1E-15 to 1."},
     };
     for (const CheckCase& c : cases) {
         TNumericalSettings settings;

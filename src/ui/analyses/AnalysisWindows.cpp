@@ -77,14 +77,9 @@ void TAnalysisWindows::RestoreAfterVirtualLab() {
 
 std::function<std::unique_ptr<TCompiledModelSource>(int)> TAnalysisWindows::CompiledSources() {
     if (!options_.UseCompiler) return {};
-    return [this](int) -> std::unique_ptr<TCompiledModelSource> {
-        try {
-            workFolders_.push_back(std::make_unique<TPrivateFolder>(folders_.temporary, "run-"));
-        } catch (const Error&) {
-            return nullptr;
-        }
-        return std::make_unique<TCompilerModelSource>(options_, workFolders_.back()->path());
-    };
+    // One build of the model for every worker of the command.
+    sharedBuild_ = std::make_unique<TSharedCompilerModelSource>(options_, folders_.temporary);
+    return [this](int) { return sharedBuild_->Worker(); };
 }
 
 void TAnalysisWindows::RunScan(QWidget* parent) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyses/CompilerModelSource.h"
 #include "analyses/OptConditions.h"
 #include "analyses/ScanConditions.h"
 #include "analyses/VirtualLab.h"
@@ -111,6 +112,7 @@ private:
     TTimeCourseGraphPreference* graphPreference_ = nullptr;
     QPointer<QWidget> signalGenerator_;
     std::vector<std::unique_ptr<class TPrivateFolder>> workFolders_;
+    std::unique_ptr<TSharedCompilerModelSource> sharedBuild_; // of the last command
 };
 
 } // namespace kr

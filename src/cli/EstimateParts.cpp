@@ -1,0 +1,216 @@
+#include "cli/EstimateParts.h"
+
+#include "engine/CodeGenerator.h"
+#include "platform/FileIO.h"
+#include "platform/NumberFormat.h"
+#include "results/CalculationCsv.h"
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+namespace kr::cli {
+
+namespace {
+
+constexpr const char* HeaderFormat = "# estimate part %d/%d: %d trials from trial %d of %d";
+constexpr const char* FooterFormat = "# end of estimate part %d/%d, %d data lines";
+
+std::string Quoted(const std::string& name) {
+    return "'" + name + "'";
+}
+
+std::string FileDigest(const std::string& path) {
+    try {
+        return SourceStamp(ReadWholeFile(path));
+    } catch (const std::exception&) {
+        return "missing";
+    }
+}
+
+// Arguments as one line: each one percent-encoded, separated by spaces.
+std::string EncodeCommand(const Arguments& command) {
+    std::string text;
+    for (const std::string& argument : command) {
+        if (!text.empty()) text += ' ';
+        for (unsigned char c : argument) {
+            if (c <= ' ' || c == '%' || c == '|' || c >= 0x7f) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", c);
+                text += hex;
+            } else {
+                text += static_cast<char>(c);
+            }
+        }
+    }
+    return text;
+}
+
+Arguments DecodeCommand(const std::string& text) {
+    Arguments command;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+        std::string argument;
+        for (size_t i = 0; i < word.size(); ++i) {
+            unsigned value = 0;
+            if (word[i] == '%' && i + 2 < word.size() &&
+                std::sscanf(word.substr(i + 1, 2).c_str(), "%2X", &value) == 1) {
+                argument += static_cast<char>(value);
+                i += 2;
+            } else {
+                argument += word[i];
+            }
+        }
+        command.push_back(argument);
+    }
+    return command;
+}
+
+std::vector<std::string> Split(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, separator);)
+        fields.push_back(field);
+    return fields;
+}
+
+std::string ReadPart(const std::string& name, const std::string& text, TEstimatePart& part) {
+    std::vector<std::string> lines = Split(text, '\n');
+    int first = 0, count = 0;
+    if (lines.empty() || std::sscanf(lines[0].c_str(), HeaderFormat, &part.K, &part.N, &count,
+                                     &first, &part.TrialCount) != 5)
+        return Quoted(name) + " is not a part of an estimation (estimate --part K/N writes them)";
+    part.FirstTrial = first - 1;
+    part.EndTrial = part.FirstTrial + count;
+    const size_t bar = lines[0].find(" | ");
+    part.Identity = bar == std::string::npos ? "" : lines[0].substr(bar + 3);
+    const size_t command = part.Identity.find("command=");
+    if (command != std::string::npos)
+        part.Command = DecodeCommand(part.Identity.substr(command + 8));
+    int k = 0, n = 0, counted = 0;
+    if (lines.size() < 3 || text.back() != '\n' ||
+        std::sscanf(lines.back().c_str(), FooterFormat, &k, &n, &counted) != 3 || k != part.K ||
+        n != part.N || counted != static_cast<int>(lines.size()) - 3)
+        return Quoted(name) + " is cut off: its end line is missing";
+    std::vector<std::string> header = Split(lines[1], ',');
+    if (header.size() < 3 || header[0] != "trial" || header[1] != "success")
+        return Quoted(name) + " is not a part of an estimation";
+    part.Names.assign(header.begin() + 2, header.end());
+    for (size_t i = 2; i + 1 < lines.size(); ++i) {
+        std::vector<std::string> fields = Split(lines[i], ',');
+        auto trial = fields.empty() ? std::nullopt : ParseInteger(fields[0]);
+        if (fields.size() != header.size() || !trial)
+            return Quoted(name) + " has a malformed line " + std::to_string(i + 1);
+        if (*trial != part.FirstTrial + static_cast<long long>(i) - 1)
+            return Quoted(name) + " lacks trial " +
+                   std::to_string(part.FirstTrial + static_cast<long long>(i) - 1);
+        std::vector<double> elite;
+        for (size_t f = 2; f < fields.size(); ++f) {
+            auto value = ParseNumber(fields[f]);
+            if (!value) return Quoted(name) + " has a malformed line " + std::to_string(i + 1);
+            elite.push_back(*value);
+        }
+        part.Elites.push_back(std::move(elite));
+        part.Success.push_back(fields[1] == "1");
+    }
+    if (static_cast<int>(part.Elites.size()) != count)
+        return Quoted(name) + " lacks trial " +
+               std::to_string(part.FirstTrial + 1 + static_cast<int>(part.Elites.size()));
+    return "";
+}
+
+} // namespace
+
+std::string EstimateIdentity(const std::string& document, const std::vector<std::string>& data,
+                             const Arguments& command) {
+    std::string digests;
+    for (const std::string& path : data)
+        digests += (digests.empty() ? "" : ",") + FileDigest(path);
+    return "document=" + FileDigest(document) + " | data=" + digests +
+           " | command=" + EncodeCommand(command);
+}
+
+std::string EstimatePartText(const TEstimatePart& part) {
+    char line[200];
+    std::snprintf(line, sizeof line, HeaderFormat, part.K, part.N, part.EndTrial - part.FirstTrial,
+                  part.FirstTrial + 1, part.TrialCount);
+    std::ostringstream text;
+    text << line << " | " << part.Identity << "\n";
+    text << "trial,success";
+    for (const std::string& name : part.Names)
+        text << "," << name;
+    text << "\n";
+    for (size_t t = 0; t < part.Elites.size(); ++t) {
+        text << part.FirstTrial + 1 + static_cast<int>(t) << ","
+             << (t < part.Success.size() && part.Success[t] ? "1" : "0");
+        for (double value : part.Elites[t])
+            text << "," << ShortestText(value);
+        text << "\n";
+    }
+    std::snprintf(line, sizeof line, FooterFormat, part.K, part.N,
+                  static_cast<int>(part.Elites.size()));
+    text << line << "\n";
+    return text.str();
+}
+
+bool IsEstimatePart(const std::string& text) {
+    return text.rfind("# estimate part ", 0) == 0;
+}
+
+std::optional<TEstimatePart> JoinEstimateParts(const std::vector<std::string>& names,
+                                               const std::vector<std::string>& texts,
+                                               std::string& error) {
+    std::map<int, TEstimatePart> parts;
+    std::map<int, std::string> partNames;
+    for (size_t p = 0; p < texts.size(); ++p) {
+        TEstimatePart part;
+        error = ReadPart(names[p], texts[p], part);
+        if (!error.empty()) return std::nullopt;
+        if (!parts.empty()) {
+            const TEstimatePart& first = parts.begin()->second;
+            if (part.Identity != first.Identity || part.N != first.N ||
+                part.TrialCount != first.TrialCount || part.Names != first.Names) {
+                error = Quoted(names[p]) + " is a part of another estimation than " +
+                        Quoted(partNames.begin()->second);
+                return std::nullopt;
+            }
+        }
+        const long long trials = part.TrialCount;
+        if (part.K < 1 || part.K > part.N || part.FirstTrial != (part.K - 1) * trials / part.N ||
+            part.EndTrial != part.K * trials / part.N) {
+            error = Quoted(names[p]) + " does not hold the trials of part " +
+                    std::to_string(part.K) + "/" + std::to_string(part.N);
+            return std::nullopt;
+        }
+        if (partNames.count(part.K)) {
+            error = Quoted(names[p]) + " repeats part " + std::to_string(part.K) + "/" +
+                    std::to_string(part.N) + " of " + Quoted(partNames[part.K]);
+            return std::nullopt;
+        }
+        partNames[part.K] = names[p];
+        parts[part.K] = std::move(part);
+    }
+    if (parts.empty()) {
+        error = "no part files given";
+        return std::nullopt;
+    }
+    TEstimatePart joined = parts.begin()->second;
+    for (int k = 1; k <= joined.N; ++k)
+        if (!parts.count(k)) {
+            error = "part " + std::to_string(k) + "/" + std::to_string(joined.N) +
+                    " of the estimation is missing";
+            return std::nullopt;
+        }
+    joined.K = 1;
+    joined.FirstTrial = 0;
+    joined.EndTrial = joined.TrialCount;
+    joined.Elites.clear();
+    joined.Success.clear();
+    for (auto& [k, part] : parts) {
+        joined.Elites.insert(joined.Elites.end(), part.Elites.begin(), part.Elites.end());
+        joined.Success.insert(joined.Success.end(), part.Success.begin(), part.Success.end());
+    }
+    return joined;
+}
+
+} // namespace kr::cli

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "cli/Commands.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kr::cli {
+
+// The trials of an estimation made in parts (`estimate --part K/N`), joined by `merge`
+// into the table one estimation with every trial gives.
+struct TEstimatePart {
+    int K = 1, N = 1;
+    int FirstTrial = 0, EndTrial = 0, TrialCount = 0; // trials [FirstTrial, EndTrial), 0-based
+    // What makes parts belong to one estimation: the digests of the document and the data
+    // files, and the command without its part, output, worker and quiet options.
+    std::string Identity;
+    Arguments Command;
+    std::vector<std::string> Names; // the estimated parameters, in table order
+    std::vector<std::vector<double>> Elites;
+    std::vector<bool> Success;
+};
+
+// The identity line's text of an estimation: digests of `document` and `data` and the
+// command.
+std::string EstimateIdentity(const std::string& document, const std::vector<std::string>& data,
+                             const Arguments& command);
+
+// The part file: a line with the slice and identity, "trial,success,NAMES", one line per
+// trial, and an end line that counts the trials (so that a cut-off part is seen).
+std::string EstimatePartText(const TEstimatePart& part);
+bool IsEstimatePart(const std::string& text);
+
+// Checks that `texts` (the files `names`) are every part of one estimation, each once and
+// whole, and joins their trials in trial order. Sets `error` (naming the part) when not.
+std::optional<TEstimatePart> JoinEstimateParts(const std::vector<std::string>& names,
+                                               const std::vector<std::string>& texts,
+                                               std::string& error);
+
+// The estimate command on the joined trials of its parts (merge): the table goes to
+// `output` ("" or "-": standard output). Returns the exit code.
+int JoinedEstimate(const TEstimatePart& joined, const std::string& output);
+
+} // namespace kr::cli
