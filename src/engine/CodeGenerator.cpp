@@ -187,6 +187,71 @@ static double kr_round15(double value)
 }
 )";
 
+// The operations the interpreter computes in extended precision (powers, logarithms,
+// remainders) or by another function (arc tangent), written the same way, so that
+// their results agree to the bit; a fault raises its flag and leaves the evaluation
+// to the interpreter, which reports it.
+constexpr std::string_view OperationHelpers = R"(static double kr_checked(long double value)
+{
+    double result = (double)value;
+    if (isnan(result)) feraiseexcept(FE_INVALID);
+    else if (isinf(result)) feraiseexcept(FE_OVERFLOW);
+    return result;
+}
+
+static long double kr_logl(long double a)
+{
+    if (a == 0) feraiseexcept(FE_DIVBYZERO);
+    if (a < 0 || isnan(a)) feraiseexcept(FE_INVALID);
+    return logl(a);
+}
+
+static double kr_pow(double a, double b)
+{
+    unsigned long long n;
+    long double result = 1.0L, factor = a;
+    if (b == 0) return 1.0;
+    if (a == 0 && b > 0) return 0.0;
+    if (trunc(b) == b && fabs(b) <= 2147483647.0) {
+        n = b < 0 ? (unsigned long long)(-(long long)b) : (unsigned long long)(long long)b;
+        for (;;) {
+            if (n & 1u) result *= factor;
+            n >>= 1;
+            if (n == 0) break;
+            factor *= factor;
+        }
+        if (isinf(result)) feraiseexcept(FE_OVERFLOW);
+        if (b < 0) {
+            if (result == 0) feraiseexcept(FE_DIVBYZERO);
+            result = 1.0L / result;
+        }
+        return kr_checked((double)result);
+    }
+    return kr_checked((double)expl((long double)b * kr_logl(a)));
+}
+
+static double kr_log(double a)
+{
+    return (double)kr_logl(a);
+}
+
+static double kr_fmod(double a, double b)
+{
+    if (b == 0) feraiseexcept(a == 0 ? FE_INVALID : FE_DIVBYZERO);
+    return kr_checked((double)(a - b * truncl((long double)a / b)));
+}
+
+static double kr_atan(double a)
+{
+    return atan2(a, 1.0);
+}
+
+#define pow kr_pow
+#define log kr_log
+#define fmod kr_fmod
+#define atan kr_atan
+)";
+
 // `text` as the value it stores: rounded like an interpreted value.
 std::string Rounded(const std::string& text) {
     return "kr_round15(" + text + ")";
@@ -299,6 +364,8 @@ void WritePreamble(SourceWriter& out, std::string_view head, int multiplier) {
          })
         out.Line(line);
     out << RoundingHelper;
+    out.Line("");
+    out << OperationHelpers;
     out.Line("");
     out.Line(head);
     out.Line("{");
