@@ -15,7 +15,8 @@ using test::CliHome;
 using test::RunCli;
 
 // Constants that do not survive 15 digits (0.1, a third to 30 digits, 1e-300 times
-// Avogadro's number) in kinetic laws, parameters, initial values, a rule and an event.
+// Avogadro's number), powers and logarithms, in kinetic laws, parameters, initial
+// values, a rule and an event.
 const char* AwkwardModel = R"(<?xml version="1.0" encoding="UTF-8"?>
 <sbml xmlns="http://www.sbml.org/sbml/level2/version4" level="2" version="4">
   <model id="Awkward">
@@ -53,7 +54,7 @@ const char* AwkwardModel = R"(<?xml version="1.0" encoding="UTF-8"?>
         <listOfReactants><speciesReference species="B"/></listOfReactants>
         <listOfProducts><speciesReference species="C"/></listOfProducts>
         <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML">
-          <apply><times/><ci>cell</ci><cn>0.0123456789012345678</cn><ci>B</ci><apply><divide/><cn>1</cn><cn>3</cn></apply></apply>
+          <apply><times/><ci>cell</ci><cn>0.0123456789012345678</cn><apply><power/><ci>B</ci><cn>1.5</cn></apply><apply><power/><apply><plus/><cn>1</cn><ci>A</ci></apply><cn>3</cn></apply><apply><ln/><apply><plus/><cn>2</cn><ci>C</ci></apply></apply><apply><divide/><cn>1</cn><cn>3</cn></apply></apply>
         </math></kineticLaw>
       </reaction>
     </listOfReactions>
