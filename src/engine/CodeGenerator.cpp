@@ -85,6 +85,178 @@ const std::string& Checked(const std::string& text) {
     return text;
 }
 
+// The interpreter rounds every expression value to 15 significant digits; the
+// generated code rounds each value it stores with the same steps, so that compiled
+// and interpreted evaluations give the same doubles.
+constexpr std::string_view RoundingHelper =
+    R"(/* The value rounded to 15 significant digits, step for step as the
+   interpreter rounds every expression value. */
+static const double KrPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+static void kr_multiply(double a, double b, double *hi, double *lo)
+{
+    double p = a * b;
+#if defined(__FMA__)
+    *hi = p;
+    *lo = __builtin_fma(a, b, -p);
+#else
+    double c, ah, al, bh, bl;
+    c = 134217729.0 * a;
+    ah = c - (c - a);
+    al = a - ah;
+    c = 134217729.0 * b;
+    bh = c - (c - b);
+    bl = b - bh;
+    *hi = p;
+    *lo = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+#endif
+}
+
+static double kr_half_even(double floorHi, double tie)
+{
+    if (tie < 0) return floorHi;
+    if (tie > 0) return floorHi + 1;
+    return (((int64_t)floorHi) & 1) == 0 ? floorHi : floorHi + 1;
+}
+
+static double kr_scale_down(double digits, int shift)
+{
+    char buffer[48];
+    snprintf(buffer, sizeof buffer, "%llue-%d", (unsigned long long)digits, shift);
+    return strtod(buffer, 0);
+}
+
+static double kr_sign(double value, double result)
+{
+    return value < 0 ? -result : result;
+}
+
+static double kr_round15(double value)
+{
+    double magnitude, hi, lo, floorHi, tie, digits, rest, h1, l1, h2, l2;
+    uint64_t bits;
+    int exponent, attempt, shift;
+    char buffer[64];
+    if (value == 0 || !isfinite(value)) return value == 0 ? 0.0 : value;
+    magnitude = fabs(value);
+    memcpy(&bits, &magnitude, sizeof bits);
+    exponent = (((int)((bits >> 52) & 0x7FF) - 1023) * 1233) >> 12;
+    for (attempt = 0; attempt < 3; ++attempt) {
+        shift = 14 - exponent;
+        if (shift >= 0 && shift <= 22) {
+            hi = magnitude * KrPowers[shift];
+            if (hi < 1e14) { --exponent; continue; }
+            if (hi >= 1e15) { ++exponent; continue; }
+            digits = (hi + 0x1p52) - 0x1p52;
+            if (fabs(hi - digits) < 0.4375) return kr_sign(value, digits / KrPowers[shift]);
+            kr_multiply(magnitude, KrPowers[shift], &h1, &l1);
+            floorHi = (double)(int64_t)hi;
+            tie = (hi - floorHi - 0.5) + l1;
+        } else if (shift < 0 && shift >= -22) {
+            hi = magnitude / KrPowers[-shift];
+            if (hi < 1e14) { --exponent; continue; }
+            if (hi >= 1e15) { ++exponent; continue; }
+            digits = (hi + 0x1p52) - 0x1p52;
+            if (fabs(hi - digits) < 0.4375) return kr_sign(value, digits * KrPowers[-shift]);
+            floorHi = (double)(int64_t)hi;
+            kr_multiply(floorHi + 0.5, KrPowers[-shift], &h1, &l1);
+            tie = (magnitude - h1) - l1;
+        } else if (shift > 22 && shift <= 44) {
+            kr_multiply(magnitude, KrPowers[22], &h1, &l1);
+            rest = KrPowers[shift - 22];
+            kr_multiply(h1, rest, &h2, &l2);
+            hi = h2;
+            if (hi < 1e14) { --exponent; continue; }
+            if (hi >= 1e15) { ++exponent; continue; }
+            digits = (hi + 0x1p52) - 0x1p52;
+            if (fabs(hi - digits) < 0.25) return kr_sign(value, kr_scale_down(digits, shift));
+            floorHi = (double)(int64_t)hi;
+            tie = ((hi - floorHi - 0.5) + l2) + l1 * rest;
+            if (fabs(tie) < 0x1p-30) break;
+            return kr_sign(value, kr_scale_down(kr_half_even(floorHi, tie), shift));
+        } else {
+            break;
+        }
+        digits = kr_half_even(floorHi, tie);
+        return kr_sign(value, shift >= 0 ? digits / KrPowers[shift] : digits * KrPowers[-shift]);
+    }
+    snprintf(buffer, sizeof buffer, "%.14e", value);
+    return strtod(buffer, 0);
+}
+)";
+
+// The operations the interpreter computes in extended precision (powers, logarithms,
+// remainders) or by another function (arc tangent), written the same way, so that
+// their results agree to the bit; a fault raises its flag and leaves the evaluation
+// to the interpreter, which reports it.
+constexpr std::string_view OperationHelpers = R"(static double kr_checked(long double value)
+{
+    double result = (double)value;
+    if (isnan(result)) feraiseexcept(FE_INVALID);
+    else if (isinf(result)) feraiseexcept(FE_OVERFLOW);
+    return result;
+}
+
+static long double kr_logl(long double a)
+{
+    if (a == 0) feraiseexcept(FE_DIVBYZERO);
+    if (a < 0 || isnan(a)) feraiseexcept(FE_INVALID);
+    return logl(a);
+}
+
+static double kr_pow(double a, double b)
+{
+    unsigned long long n;
+    long double result = 1.0L, factor = a;
+    if (b == 0) return 1.0;
+    if (a == 0 && b > 0) return 0.0;
+    if (trunc(b) == b && fabs(b) <= 2147483647.0) {
+        n = b < 0 ? (unsigned long long)(-(long long)b) : (unsigned long long)(long long)b;
+        for (;;) {
+            if (n & 1u) result *= factor;
+            n >>= 1;
+            if (n == 0) break;
+            factor *= factor;
+        }
+        if (isinf(result)) feraiseexcept(FE_OVERFLOW);
+        if (b < 0) {
+            if (result == 0) feraiseexcept(FE_DIVBYZERO);
+            result = 1.0L / result;
+        }
+        return kr_checked((double)result);
+    }
+    return kr_checked((double)expl((long double)b * kr_logl(a)));
+}
+
+static double kr_log(double a)
+{
+    return (double)kr_logl(a);
+}
+
+static double kr_fmod(double a, double b)
+{
+    if (b == 0) feraiseexcept(a == 0 ? FE_INVALID : FE_DIVBYZERO);
+    return kr_checked((double)(a - b * truncl((long double)a / b)));
+}
+
+static double kr_atan(double a)
+{
+    return atan2(a, 1.0);
+}
+
+#define pow kr_pow
+#define log kr_log
+#define fmod kr_fmod
+#define atan kr_atan
+)";
+
+// `text` as the value it stores: rounded like an interpreted value.
+std::string Rounded(const std::string& text) {
+    return "kr_round15(" + text + ")";
+}
+
 class SourceWriter {
 public:
     SourceWriter& operator<<(std::string_view piece) {
@@ -121,6 +293,9 @@ void WritePreamble(SourceWriter& out, std::string_view head, int multiplier) {
              "#include <time.h>",
              "#include <fenv.h>",
              "#include <errno.h>",
+             "#include <stdio.h>",
+             "#include <string.h>",
+             "#include <stdint.h>",
              "",
              "#define PI 3.141592653589793",
              "",
@@ -188,6 +363,10 @@ void WritePreamble(SourceWriter& out, std::string_view head, int multiplier) {
              "",
          })
         out.Line(line);
+    out << RoundingHelper;
+    out.Line("");
+    out << OperationHelpers;
+    out.Line("");
     out.Line(head);
     out.Line("{");
     out.Line("");
@@ -220,17 +399,17 @@ std::string GenerateSDESource(const TMathematicalModel& model) {
         out.End();
         const std::string trigger = j < model.TriggerTermsC.size() ? model.TriggerTermsC[j] : "1";
         if (trigger == "1") {
-            out << "    t[" << j << "] = " << Checked(model.RateTermsC[j]) << ";";
+            out << "    t[" << j << "] = " << Rounded(Checked(model.RateTermsC[j])) << ";";
             out.End();
         } else {
             const std::string& elseTerm =
                 j < model.ElseTermsC.size() ? model.ElseTermsC[j] : std::string();
             out << "    if (" << Checked(trigger) << ") {";
             out.End();
-            out << "        t[" << j << "] = " << Checked(model.RateTermsC[j]) << ";";
+            out << "        t[" << j << "] = " << Rounded(Checked(model.RateTermsC[j])) << ";";
             out.End();
             out.Line("    } else {");
-            out << "        t[" << j << "] = " << Checked(elseTerm) << ";";
+            out << "        t[" << j << "] = " << Rounded(Checked(elseTerm)) << ";";
             out.End();
             out.Line("    }");
         }
@@ -240,7 +419,7 @@ std::string GenerateSDESource(const TMathematicalModel& model) {
     for (size_t i = 0; i < model.RightHandSides.size(); ++i) {
         out << "    d[0] = " << i << ";";
         out.End();
-        out << "    df[" << i << "] = " << Checked(model.RightHandSides[i]) << ";";
+        out << "    df[" << i << "] = " << Rounded(Checked(model.RightHandSides[i])) << ";";
         out.End();
     }
     out.Line("    d[0] = -1;");
@@ -257,7 +436,7 @@ std::string GenerateARESource(const TMathematicalModel&, const TChangeConditions
         if (rule.Target < 0) throw Error("Algebraic rule without a target");
         out << "    c[0] = " << rule.Target << ";";
         out.End();
-        out << "    AX[" << rule.Target << "] = " << Checked(rule.CText) << ";";
+        out << "    AX[" << rule.Target << "] = " << Rounded(Checked(rule.CText)) << ";";
         out.End();
     }
     WriteEnding(out);
@@ -284,11 +463,11 @@ std::string GenerateEVESource(const TMathematicalModel&, const TChangeConditions
         out.Line("    }");
         out << "    if (ET[" << j << "] == 1) {";
         out.End();
-        out << "        EM[" << j << "] = " << Checked(event.AssignmentC) << ";";
+        out << "        EM[" << j << "] = " << Rounded(Checked(event.AssignmentC)) << ";";
         out.End();
         if (event.HasElse()) {
             out.Line("    } else {");
-            out << "        EE[" << j << "] = " << Checked(event.ElseC) << ";";
+            out << "        EE[" << j << "] = " << Rounded(Checked(event.ElseC)) << ";";
             out.End();
         }
         out.Line("    }");

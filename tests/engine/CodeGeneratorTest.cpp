@@ -65,21 +65,21 @@ TEST(CodeGeneratorTest, RatesWithoutTriggerAreSingleAssignments) {
         "DLLEXPORT int CalcSDE(int *c, int *d, double *t, double *df, double *X, double *k)\n" +
         Seeding(10) +
         Lines({"    c[0] = 0;",
-               "    t[0] = k[31]*X[1];",
+               "    t[0] = kr_round15(k[31]*X[1]);",
                "    c[0] = 1;",
                "    if (X[0]>1) {",
-               "        t[1] = k[32]*X[2];",
+               "        t[1] = kr_round15(k[32]*X[2]);",
                "    } else {",
-               "        t[1] = 0.0;",
+               "        t[1] = kr_round15(0.0);",
                "    }",
                "    c[0] = -1;",
                "",
                "    d[0] = 0;",
-               "    df[0] = 1.0;",
+               "    df[0] = kr_round15(1.0);",
                "    d[0] = 1;",
-               "    df[1] = - t[0];",
+               "    df[1] = kr_round15(- t[0]);",
                "    d[0] = 2;",
-               "    df[2] = t[0] - t[1];",
+               "    df[2] = kr_round15(t[0] - t[1]);",
                "    d[0] = -1;",
                "",
                "    return (EMathError);",
@@ -90,8 +90,9 @@ TEST(CodeGeneratorTest, RatesWithoutTriggerAreSingleAssignments) {
 TEST(CodeGeneratorTest, RulesAreWrittenInPriorityOrder) {
     const std::string expected =
         "DLLEXPORT int CalcARE(int *c, double *AX, double *X, double *k)\n" + Seeding(20) +
-        Lines({"    c[0] = 3;", "    AX[3] = X[1]*2;", "    c[0] = 1;", "    AX[1] = k[1]+X[3];",
-               "    c[0] = -1;", "", "    return (EMathError);", "}"});
+        Lines({"    c[0] = 3;", "    AX[3] = kr_round15(X[1]*2);", "    c[0] = 1;",
+               "    AX[1] = kr_round15(k[1]+X[3]);", "    c[0] = -1;", "",
+               "    return (EMathError);", "}"});
     EXPECT_EQ(Body(GenerateARESource(TwoStepModel(), RulesAndEvents())), expected);
 }
 
@@ -106,9 +107,9 @@ TEST(CodeGeneratorTest, EventsComputeElseOnlyWhenTheyHaveOne) {
                "        ET[0] = 0;",
                "    }",
                "    if (ET[0] == 1) {",
-               "        EM[0] = 0;",
+               "        EM[0] = kr_round15(0);",
                "    } else {",
-               "        EE[0] = X[1];",
+               "        EE[0] = kr_round15(X[1]);",
                "    }",
                "    c[0] = 1;",
                "    if (X[1]<1) {",
@@ -117,7 +118,7 @@ TEST(CodeGeneratorTest, EventsComputeElseOnlyWhenTheyHaveOne) {
                "        ET[1] = 0;",
                "    }",
                "    if (ET[1] == 1) {",
-               "        EM[1] = k[2];",
+               "        EM[1] = kr_round15(k[2]);",
                "    }",
                "    c[0] = -1;",
                "",

@@ -3,6 +3,7 @@
 #include "engine/ChangeConditions.h"
 #include "engine/CodeGenerator.h"
 #include "engine/MathematicalModel.h"
+#include "expression/DecimalRounding.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
@@ -156,25 +157,27 @@ TEST_F(CompiledModelTest, GivesTheNumbersOfTheExpressions) {
         std::vector<double> t(3), f(9, 7.0), values(2), triggers(2), assigned(2), elses(2);
         TEvaluationPlace place;
         compiled.Derivatives(X, k, t, f, place);
-        double t1 = X[0] > 1 ? k[2] * X[3] : 0.5 * k[2];
-        double t2 = std::sqrt(X[1]) + std::exp(-X[3]) / (1 + X[2]);
-        EXPECT_DOUBLE_EQ(t[0], k[1] * X[1] * X[2] * X[2]);
-        EXPECT_DOUBLE_EQ(t[1], t1);
-        EXPECT_DOUBLE_EQ(t[2], t2);
-        EXPECT_EQ(f, (std::vector<double>{1.0, t[1] - t[0], 2 * t[0] - t[2], t[2] - t[1], 0, 0, 0,
-                                          0, 0}));
+        // Every stored value is rounded to 15 digits, as the interpreter rounds it.
+        const auto R = RoundTo15Digits;
+        double t1 = R(X[0] > 1 ? k[2] * X[3] : 0.5 * k[2]);
+        double t2 = R(std::sqrt(X[1]) + std::exp(-X[3]) / (1 + X[2]));
+        EXPECT_EQ(t[0], R(k[1] * X[1] * X[2] * X[2]));
+        EXPECT_EQ(t[1], t1);
+        EXPECT_EQ(t[2], t2);
+        EXPECT_EQ(f, (std::vector<double>{1.0, R(t[1] - t[0]), R(2 * t[0] - t[2]), R(t[2] - t[1]),
+                                          0, 0, 0, 0, 0}));
         EXPECT_EQ(place.Rate, -1);
         EXPECT_EQ(place.Variable, -1);
 
         compiled.AlgebraicRules(X, k, t, values, place);
-        EXPECT_EQ(values, (std::vector<double>{X[1] * 2 + k[3], std::fabs(X[3] - X[1])}));
+        EXPECT_EQ(values, (std::vector<double>{R(X[1] * 2 + k[3]), R(std::fabs(X[3] - X[1]))}));
 
         compiled.Events(X, k, t, triggers, assigned, elses);
         bool fires = X[0] >= 1;
         EXPECT_EQ(triggers, (std::vector<double>{fires ? 1.0 : 0.0, X[1] < 1 ? 1.0 : 0.0}));
-        EXPECT_EQ(assigned[0], fires ? k[1] * 2 : 0.0);
-        EXPECT_EQ(elses[0], fires ? 0.0 : X[2]);
-        EXPECT_EQ(assigned[1], X[1] < 1 ? X[3] : 0.0);
+        EXPECT_EQ(assigned[0], fires ? R(k[1] * 2) : 0.0);
+        EXPECT_EQ(elses[0], fires ? 0.0 : R(X[2]));
+        EXPECT_EQ(assigned[1], X[1] < 1 ? R(X[3]) : 0.0);
     }
     EXPECT_EQ(interpreter.calls, 0);
 }
