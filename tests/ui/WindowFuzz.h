@@ -51,6 +51,7 @@ enum class TFuzzAction {
     RenameLayer,
     DeleteLayer,
     SwitchLayer,
+    MoveLayer,
     PropertyEdit,
     GlobalParameterEdit,
     SymbolListEdit,

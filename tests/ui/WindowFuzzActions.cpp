@@ -30,6 +30,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -116,6 +117,10 @@ void TFuzzSession::Act(TFuzzAction action) {
     case TFuzzAction::SwitchLayer:
         form_->Tabs()->setCurrentIndex(random_.Below(form_->LayerCount()));
         return;
+    case TFuzzAction::MoveLayer: // a tab dragged to another place
+        form_->Tabs()->tabBar()->moveTab(random_.Below(form_->LayerCount()),
+                                         random_.Below(form_->LayerCount()));
+        return;
     case TFuzzAction::PropertyEdit:
         return PropertyEdit();
     case TFuzzAction::GlobalParameterEdit:
@@ -129,30 +134,36 @@ void TFuzzSession::Act(TFuzzAction action) {
     case TFuzzAction::CloseAndReopen:
         return CloseAndReopen();
     case TFuzzAction::TimeCourse:
-        Trigger("TimeCourseCalculationAction");
-        return;
+        return Run("TimeCourseCalculationAction");
     case TFuzzAction::Scan:
-        Trigger("ParameterScanningAction");
-        return;
+        return Run("ParameterScanningAction");
     case TFuzzAction::VirtualLab:
-        Trigger("VirtualLabAction");
-        return;
+        return Run("VirtualLabAction");
     case TFuzzAction::NewScheme:
         ui_.answers = {Interaction::Answer::No};
         Trigger("NewAction");
         return;
     case TFuzzAction::OpenExample:
-    case TFuzzAction::MergeExample: {
-        const char* examples[] = {"EnzymeReaction.krm", "AlgebraicEvent.krm",
-                                  "TwoLayerCompartment.krm"};
-        const std::filesystem::path file =
-            std::filesystem::path(KR_SOURCE_DIR) / "examples" / examples[random_.Below(3)];
-        ui_.answers = {Interaction::Answer::No};
-        dialogs_.openFiles = {QString::fromStdString(file.string())};
-        Trigger(action == TFuzzAction::OpenExample ? "OpenAction" : "MergeAction");
-        return;
+        return OpenExample("OpenAction");
+    case TFuzzAction::MergeExample:
+        return OpenExample("MergeAction");
     }
-    }
+}
+
+void TFuzzSession::OpenExample(const char* command) {
+    const char* examples[] = {"EnzymeReaction.krm", "AlgebraicEvent.krm",
+                              "TwoLayerCompartment.krm"};
+    const std::filesystem::path file =
+        std::filesystem::path(KR_SOURCE_DIR) / "examples" / examples[random_.Below(3)];
+    ui_.answers = {Interaction::Answer::No};
+    dialogs_.openFiles = {QString::fromStdString(file.string())};
+    Trigger(command);
+}
+
+void TFuzzSession::Run(const char* command) {
+    // Random drawings seldom make a model: now and then the user opens one that does.
+    if (random_.Chance(40)) OpenExample("OpenAction");
+    Trigger(command);
 }
 
 QPoint TFuzzSession::RandomViewPoint() {

@@ -41,7 +41,7 @@ struct TActionInfo {
     int Weight; // how often a user does it, relative to the others
 };
 
-constexpr std::array<TActionInfo, 31> Actions{{
+constexpr std::array<TActionInfo, 32> Actions{{
     {TFuzzAction::Place, "Place", 16},
     {TFuzzAction::Connect, "Connect", 16},
     {TFuzzAction::Move, "Move", 6},
@@ -61,15 +61,16 @@ constexpr std::array<TActionInfo, 31> Actions{{
     {TFuzzAction::RenameLayer, "RenameLayer", 2},
     {TFuzzAction::DeleteLayer, "DeleteLayer", 1},
     {TFuzzAction::SwitchLayer, "SwitchLayer", 3},
+    {TFuzzAction::MoveLayer, "MoveLayer", 1},
     {TFuzzAction::PropertyEdit, "PropertyEdit", 6},
     {TFuzzAction::GlobalParameterEdit, "GlobalParameterEdit", 1},
     {TFuzzAction::SymbolListEdit, "SymbolListEdit", 2},
     {TFuzzAction::LibraryDefinition, "LibraryDefinition", 1},
     {TFuzzAction::Save, "Save", 2},
     {TFuzzAction::CloseAndReopen, "CloseAndReopen", 1},
-    {TFuzzAction::TimeCourse, "TimeCourse", 1},
-    {TFuzzAction::Scan, "Scan", 1},
-    {TFuzzAction::VirtualLab, "VirtualLab", 1},
+    {TFuzzAction::TimeCourse, "TimeCourse", 2},
+    {TFuzzAction::Scan, "Scan", 2},
+    {TFuzzAction::VirtualLab, "VirtualLab", 2},
     {TFuzzAction::NewScheme, "NewScheme", 1},
     {TFuzzAction::OpenExample, "OpenExample", 2},
     {TFuzzAction::MergeExample, "MergeExample", 1},

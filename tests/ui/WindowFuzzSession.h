@@ -57,6 +57,8 @@ private:
     void Save();
     void CloseAndReopen();
     void UndoRedoAll();
+    void OpenExample(const char* command);
+    void Run(const char* command);
     TSymbol* RandomSymbol(bool visibleOnly = true);
     std::optional<QPoint> FaceOnView(const TSymbol& symbol);
     QPoint RandomViewPoint();

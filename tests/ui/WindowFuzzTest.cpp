@@ -3,7 +3,8 @@
 //   KR_FUZZ_ACTIONS=n     steps per seed (default 500)
 //   KR_FUZZ_SEED=s        WindowFuzz.Replay plays that seed alone (the seed groups skip)
 //   KR_FUZZ_STEPS="..."   WindowFuzz.Replay plays exactly these steps ("Place:12 Undo:7 ...")
-//   KR_FUZZ_TRACE=1       print each step before it is played (to find a crashing step)
+//   KR_FUZZ_TRACE=1       print each step and the messages it showed (a crash ends the run
+//                         without a report: the last step printed is the one that crashed)
 //   KR_FUZZ_SHRINK=s      seconds spent shrinking a failing list (default 60; 0: none)
 #include "WindowFuzz.h"
 
@@ -16,8 +17,10 @@
 namespace kr::testing_support {
 namespace {
 
-constexpr int GroupCount = 5;
-constexpr int SeedsPerGroup = 4;
+// Twenty seeds in ten test entries, so that two at a time stay well within the timeout
+// under the sanitizers.
+constexpr int GroupCount = 10;
+constexpr int SeedsPerGroup = 2;
 
 std::optional<std::string> Env(const char* name) {
     const char* value = std::getenv(name);
