@@ -61,6 +61,7 @@ enum class TFuzzAction {
     TimeCourse,
     Scan,
     VirtualLab,
+    ShowResults,
     NewScheme,
     OpenExample,
     MergeExample,

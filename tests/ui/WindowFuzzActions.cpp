@@ -16,6 +16,7 @@
 #include "ui/results/CalculationDataForm.h"
 #include "ui/results/MassBalanceForm.h"
 #include "ui/results/PhasePlaneDiagramForm.h"
+#include "ui/results/ReactantLists.h"
 #include "ui/results/ResultWindows.h"
 #include "ui/results/SelectReactantsDialog.h"
 #include "ui/results/TimeCourseGraphForm.h"
@@ -117,6 +118,13 @@ void TFuzzSession::Act(TFuzzAction action) {
     case TFuzzAction::SwitchLayer:
         form_->Tabs()->setCurrentIndex(random_.Below(form_->LayerCount()));
         return;
+    case TFuzzAction::ShowResults: {
+        const char* commands[] = {"MassBalanceEquationsAction", "NumericalTimeCourseDataAction",
+                                  "TimeCourseGraphAllAction", "TimeCourseGraphSelectAction",
+                                  "PhasePlaneDiagramAction"};
+        if (Trigger(commands[random_.Below(5)])) ++counts_["result windows"];
+        return;
+    }
     case TFuzzAction::MoveLayer: // a tab dragged to another place
         form_->Tabs()->tabBar()->moveTab(random_.Below(form_->LayerCount()),
                                          random_.Below(form_->LayerCount()));
@@ -508,6 +516,13 @@ void TFuzzSession::HandleModal() {
             else
                 ++counts_["time courses"];
         }
+    } else if (auto* select = dynamic_cast<TSelectReactantsDialog*>(w)) {
+        QListWidget* left = select->Lists()->Left();
+        for (int i = random_.Below(3); i >= 0 && left->count() > 0; --i)
+            left->item(random_.Below(left->count()))->setSelected(true);
+        Click(select->Lists()->MoveRightButton());
+        Click(select->OkButton());
+        if (select->isVisible()) select->reject();
     } else if (auto* message = dynamic_cast<TResultsMessageForm*>(w)) {
         QTest::mouseClick(message->OkButton, Qt::LeftButton);
     } else if (auto* scan = dynamic_cast<TScanConditionsForm*>(w)) {

@@ -41,7 +41,7 @@ struct TActionInfo {
     int Weight; // how often a user does it, relative to the others
 };
 
-constexpr std::array<TActionInfo, 32> Actions{{
+constexpr std::array<TActionInfo, 33> Actions{{
     {TFuzzAction::Place, "Place", 16},
     {TFuzzAction::Connect, "Connect", 16},
     {TFuzzAction::Move, "Move", 6},
@@ -71,6 +71,7 @@ constexpr std::array<TActionInfo, 32> Actions{{
     {TFuzzAction::TimeCourse, "TimeCourse", 2},
     {TFuzzAction::Scan, "Scan", 2},
     {TFuzzAction::VirtualLab, "VirtualLab", 2},
+    {TFuzzAction::ShowResults, "ShowResults", 3},
     {TFuzzAction::NewScheme, "NewScheme", 1},
     {TFuzzAction::OpenExample, "OpenExample", 2},
     {TFuzzAction::MergeExample, "MergeExample", 1},
