@@ -17,10 +17,10 @@
 namespace kr::testing_support {
 namespace {
 
-// Twenty seeds in ten test entries, so that two at a time stay well within the timeout
+// Twenty seeds, each its own test entry, so that two at a time stay well within the timeout
 // under the sanitizers.
-constexpr int GroupCount = 10;
-constexpr int SeedsPerGroup = 2;
+constexpr int GroupCount = 20;
+constexpr int SeedsPerGroup = 1;
 
 std::optional<std::string> Env(const char* name) {
     const char* value = std::getenv(name);
