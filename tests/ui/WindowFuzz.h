@@ -47,6 +47,7 @@ enum class TFuzzAction {
     Redo,
     UndoRedoAll,
     CreateShortcut,
+    ChooseInExplorer,
     NewLayer,
     RenameLayer,
     DeleteLayer,

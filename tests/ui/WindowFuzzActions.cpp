@@ -23,6 +23,7 @@
 #include "ui/run/ProgressForm.h"
 #include "ui/run/ResultsMessageForm.h"
 #include "ui/run/TimeCourseConditionsForm.h"
+#include "ui/shell/SymbolExplorer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +35,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 namespace kr::testing_support {
 namespace {
@@ -108,6 +110,19 @@ void TFuzzSession::Act(TFuzzAction action) {
         return UndoRedoAll();
     case TFuzzAction::CreateShortcut:
         return CreateShortcut();
+    case TFuzzAction::ChooseInExplorer: {
+        // A click on a name in the symbol explorer shows that symbol, on its layer.
+        QTreeWidget* explorer = form_->Explorer();
+        std::vector<QTreeWidgetItem*> names;
+        for (int i = 0; i < explorer->topLevelItemCount(); ++i)
+            for (int j = 0; j < explorer->topLevelItem(i)->childCount(); ++j)
+                names.push_back(explorer->topLevelItem(i)->child(j));
+        if (names.empty()) return;
+        QTreeWidgetItem* item =
+            names[static_cast<size_t>(random_.Below(static_cast<int>(names.size())))];
+        emit explorer->itemClicked(item, 0);
+        return;
+    }
     case TFuzzAction::NewLayer:
         Trigger("CreateNewLayerAction");
         return;

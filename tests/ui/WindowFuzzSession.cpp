@@ -41,7 +41,7 @@ struct TActionInfo {
     int Weight; // how often a user does it, relative to the others
 };
 
-constexpr std::array<TActionInfo, 33> Actions{{
+constexpr std::array<TActionInfo, 34> Actions{{
     {TFuzzAction::Place, "Place", 16},
     {TFuzzAction::Connect, "Connect", 16},
     {TFuzzAction::Move, "Move", 6},
@@ -57,6 +57,7 @@ constexpr std::array<TActionInfo, 33> Actions{{
     {TFuzzAction::Redo, "Redo", 4},
     {TFuzzAction::UndoRedoAll, "UndoRedoAll", 2},
     {TFuzzAction::CreateShortcut, "CreateShortcut", 2},
+    {TFuzzAction::ChooseInExplorer, "ChooseInExplorer", 2},
     {TFuzzAction::NewLayer, "NewLayer", 2},
     {TFuzzAction::RenameLayer, "RenameLayer", 2},
     {TFuzzAction::DeleteLayer, "DeleteLayer", 1},

@@ -7,6 +7,7 @@
 //                         without a report: the last step printed is the one that crashed)
 //   KR_FUZZ_SHRINK=s      seconds spent shrinking a failing list (default 60; 0: none)
 #include "WindowFuzz.h"
+#include "SchemeConsistency.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,40 @@ TEST(WindowFuzz, StepListsReadBackAndSeedsRepeat) {
     EXPECT_EQ(StepsText(*again), StepsText(steps));
     EXPECT_FALSE(ParseSteps("Place:1 Fly:2"));
     EXPECT_FALSE(ParseSteps("Place"));
+}
+
+// The checker itself sees the faults it is there for.
+TEST(WindowFuzz, SchemeCheckFindsBrokenConnections) {
+    TReactionScheme scheme;
+    TLayer& one = scheme.AddLayer("Layer 1");
+    TLayer& two = scheme.AddLayer("Layer 2");
+    auto x = CreateSymbolOfType("Reactant");
+    auto y = CreateSymbolOfType("Reactant");
+    auto step = CreateSymbolOfType("Mass Action");
+    x->SymbolName = "X";
+    y->SymbolName = "Y";
+    step->SymbolName = "R";
+    auto* reactantX = static_cast<TReactant*>(x.get());
+    auto* reactantY = static_cast<TReactant*>(y.get());
+    auto* reaction = static_cast<TMassAction*>(step.get());
+    one.Reactants.emplace_back(static_cast<TReactant*>(x.release()));
+    two.Reactants.emplace_back(static_cast<TReactant*>(y.release()));
+    one.Reactions.emplace_back(static_cast<TReaction*>(step.release()));
+    ASSERT_TRUE(scheme.Connect(*reactantX, *reaction, ConnectionRole::Substrate));
+    EXPECT_TRUE(SchemeFaults(scheme).empty());
+
+    reaction->Products = {reactantY, reactantY};
+    reactantX->Bound = true;
+    const std::vector<std::string> faults = SchemeFaults(scheme);
+    const std::vector<std::string> expected = {
+        "X: bound flag disagrees with its defining equation", "R: product Y is on another layer",
+        "R: product Y is on another layer", "R: product Y listed twice"};
+    EXPECT_EQ(faults, expected);
+    reaction->Products.clear();
+    reactantX->Bound = false;
+    scheme.ClearLayer(two);
+    reaction->Substrates.push_back(reactantY); // no longer in the scheme
+    EXPECT_EQ(SchemeFaults(scheme), std::vector<std::string>{"R: substrate is not in the scheme"});
 }
 
 } // namespace
