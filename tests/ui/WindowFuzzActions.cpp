@@ -164,6 +164,7 @@ void TFuzzSession::Act(TFuzzAction action) {
         return Run("VirtualLabAction");
     case TFuzzAction::NewScheme:
         ui_.answers = {Interaction::Answer::No};
+        documentReplaced_ = true;
         Trigger("NewAction");
         return;
     case TFuzzAction::OpenExample:
@@ -180,6 +181,7 @@ void TFuzzSession::OpenExample(const char* command) {
         std::filesystem::path(KR_SOURCE_DIR) / "examples" / examples[random_.Below(3)];
     ui_.answers = {Interaction::Answer::No};
     dialogs_.openFiles = {QString::fromStdString(file.string())};
+    documentReplaced_ = documentReplaced_ || std::string(command) == "OpenAction";
     Trigger(command);
 }
 
@@ -396,14 +398,20 @@ void TFuzzSession::SymbolListEdit() {
     dialogs_.dialogScript.push_back([this](QDialog& dialog) {
         auto& list = static_cast<TSymbolListDialog&>(dialog);
         const int tabs = list.Tabs()->count();
+        // Cells are edited as a user does: a double click, the new text, Enter.
         for (int edit = random_.Below(3); edit >= 0 && tabs > 0; --edit) {
-            QTableWidget* grid = list.Grid(random_.Below(tabs));
+            const int tab = random_.Below(tabs);
+            list.Tabs()->setCurrentIndex(tab);
+            QTableWidget* grid = list.Grid(tab);
             if (!grid || grid->rowCount() == 0 || grid->columnCount() < 2) continue;
             const int row = random_.Below(grid->rowCount());
             const int column = 1 + random_.Below(grid->columnCount() - 1);
-            if (QTableWidgetItem* item = grid->item(row, column))
-                if (item->flags() & Qt::ItemIsEditable)
-                    item->setText(QString::fromStdString(RandomValue()));
+            QTableWidgetItem* item = grid->item(row, column);
+            if (!item || !(item->flags() & Qt::ItemIsEditable)) continue;
+            grid->scrollToItem(item);
+            if (QLineEdit* editor = DoubleClickCell(*grid, row, column))
+                TypeAndEnter(*editor, QString::fromStdString(RandomValue()));
+            if (QLineEdit* again = OpenLineEditor(*grid)) QTest::keyClick(again, Qt::Key_Escape);
         }
         if (random_.Chance(20))
             list.reject();
@@ -472,6 +480,7 @@ void TFuzzSession::Save() {
     const QString path = QString::fromStdString(
         (temp_.path() / ("save" + std::to_string(fileCount_++) + ".krm")).string());
     dialogs_.saveFiles = {path};
+    documentReplaced_ = true; // the title names the file, and a lone "Layer 1" takes its name
     if (!Trigger("SaveAsAction")) return;
     if (!std::filesystem::exists(path.toStdString())) {
         faults_.push_back("Save As wrote no file");
@@ -494,6 +503,7 @@ void TFuzzSession::Save() {
 
 void TFuzzSession::CloseAndReopen() {
     ui_.answers = {Interaction::Answer::No};
+    documentReplaced_ = true;
     form_->close();
     if (form_->isVisible()) return; // closing was refused
     if (savedPath_.isEmpty() || random_.Chance(20)) {

@@ -218,6 +218,7 @@ std::optional<std::string> TFuzzSession::Play(const TFuzzStep& step) {
     random_ = TFuzzRandom(step.Choice);
     faults_.clear();
     multipleCreated_ = false;
+    documentReplaced_ = false;
     const std::string before = State();
     const TUndoBuffer& undo = form_->UndoBuffer();
     const bool undoFromLast = step.Action == TFuzzAction::Undo && undo.AtLast();
@@ -238,7 +239,12 @@ std::optional<std::string> TFuzzSession::Play(const TFuzzStep& step) {
     dialogs_.symbolCount.reset();
     if (faults_.empty()) CheckWindow();
     if (faults_.empty()) FollowUndoHistory(before, undoFromLast, countBefore);
-    if (State() != before) ++counts_[std::string("changed by ") + ActionName(step.Action)];
+    if (State() != before) {
+        ++counts_[std::string("changed by ") + ActionName(step.Action)];
+        // A change the document does not know of is lost at the next close.
+        if (faults_.empty() && !documentReplaced_ && !form_->Document().NeedsSaving())
+            faults_.push_back("the drawing changed but nothing asks to save it");
+    }
     largest_ = std::max(largest_, dataset_->Scheme.SymbolCount());
     if (faults_.empty()) return std::nullopt;
     std::string message;

@@ -103,7 +103,9 @@ private:
     std::string topState_;
     std::unordered_set<size_t> seen_;
     bool multipleCreated_ = false; // the step created several symbols (several snapshots)
-    bool unseenStates_ = false;    // the buffer may hold documents no step ended in
+    bool unseenStates_ = false;
+    bool documentReplaced_ = false; // the step opened, started anew or saved a document    // the
+                                    // buffer may hold documents no step ended in
 };
 
 } // namespace kr::testing_support
