@@ -200,6 +200,16 @@ std::string TFuzzSession::State() {
     return state;
 }
 
+std::string TFuzzSession::Normalized(const std::string& state) {
+    // The editor assigns reactants to compartments lazily (when it leaves its modes), so a
+    // document and its normalised form count as one.
+    RecordingInteraction quiet;
+    TReactionScheme copy;
+    RestoreSnapshot(copy, state, quiet, &libraries_);
+    copy.NormalizeCompartments();
+    return BuildSnapshot(copy, TEditorView{0, {}, false}, quiet);
+}
+
 void TFuzzSession::WaitUntilIdle() {
     QElapsedTimer waited;
     waited.start();
@@ -291,7 +301,8 @@ void TFuzzSession::CheckWindow() {
 void TFuzzSession::FollowUndoHistory(const std::string& before, bool undoFromLast,
                                      int countBefore) {
     const TUndoBuffer& undo = form_->UndoBuffer();
-    const std::string after = State();
+    const std::string after = Normalized(State());
+    const std::string beforeNormalized = Normalized(before);
     const std::hash<std::string> hash;
     if (undo.Count() == 0) {
         startState_.reset();
@@ -302,31 +313,31 @@ void TFuzzSession::FollowUndoHistory(const std::string& before, bool undoFromLas
     } else if (countBefore == 0) {
         // The first snapshot holds the document before this step, unless the step took
         // several (symbols created at once).
-        startState_ = before;
+        startState_ = beforeNormalized;
         startKnown_ = !multipleCreated_;
     }
     if (undo.Count() >= TUndoBuffer::Capacity) overflowed_ = true;
     // Symbols created at once take a snapshot each, between states no step ended in.
     if (multipleCreated_ && undo.Count() > 0) unseenStates_ = true;
-    seen_.insert(hash(before));
+    seen_.insert(hash(beforeNormalized));
     seen_.insert(hash(after));
     if (undo.Empty() || undo.AtLast())
         topState_ = after;
     else if (undoFromLast)
-        topState_ = before;
+        topState_ = beforeNormalized;
 }
 
 void TFuzzSession::UndoRedoAll() {
     const std::hash<std::string> hash;
     const TUndoBuffer& undo = form_->UndoBuffer();
     if (!Enabled("UndoAction")) return;
-    const std::string present = State();
+    const std::string present = Normalized(State());
     // The document redoing everything gives (the present one when at the last snapshot).
     const std::string top = undo.AtLast() ? present : topState_;
     std::vector<std::string> undone;
     while (Enabled("UndoAction") && undone.size() <= static_cast<size_t>(TUndoBuffer::Capacity)) {
         Trigger("UndoAction");
-        undone.push_back(State());
+        undone.push_back(Normalized(State()));
         if (!unseenStates_ && !seen_.contains(hash(undone.back()))) {
             faults_.push_back("Undo gave a document never seen before");
             return;
@@ -341,14 +352,15 @@ void TFuzzSession::UndoRedoAll() {
          Enabled("RedoAction") && redone <= static_cast<size_t>(TUndoBuffer::Capacity) + 1;
          ++redone) {
         Trigger("RedoAction");
-        const std::string state = State();
+        const std::string state = Normalized(State());
         if ((redone < k && state != undone[k - 1 - redone]) || (redone == k && state != present)) {
             faults_.push_back("Redo does not retrace the undone documents");
             return;
         }
     }
     if (Enabled("RedoAction")) faults_.push_back("Redo stays enabled beyond the capacity");
-    if (State() != top) faults_.push_back("redoing everything does not give the last document");
+    if (Normalized(State()) != top)
+        faults_.push_back("redoing everything does not give the last document");
 }
 
 std::string TFuzzSession::Summary() const {

@@ -37,6 +37,8 @@ private:
     bool Trigger(const char* action);
     // The drawing as a snapshot stores it (no selection, first page).
     std::string State();
+    // The same document with its compartments normalised, for comparing undone documents.
+    std::string Normalized(const std::string& state);
 
     // The actions (WindowFuzzActions.cpp); each takes its choices from `random_`.
     void Act(TFuzzAction action);
