@@ -262,10 +262,15 @@ int ScanCommand(const Arguments& arguments) {
                 output->Write(lines);
                 if (output->Failed()) throw AbortError(output->FailureText());
             } else {
+                // A run cut short by a stop leaves the file of an earlier scan alone: its
+                // rows go to run-K.partial.csv.
                 WriteCalculationCsv(dataset.CalcData, slot, text);
                 TOutputFile file(PerRunFile(perRun.back(), run));
                 file.Write(text.str());
-                file.Commit();
+                if (status == static_cast<int>(CalcStatusKind::Aborted) || *runOptions.Abort)
+                    file.CommitPartial();
+                else
+                    file.Commit();
             }
         };
         TProgressBar bar(!options->Quiet);

@@ -56,7 +56,7 @@ Inputs MakeInputs(const CliHome& home) {
     in.data = (home / "data.csv").string();
     in.sbml = (home / "model.xml").string();
     EXPECT_EQ(RunCli({"scan", in.model, "--target", "S", "--scan-points", "3", "--end", "2",
-                      "--points", "4", "--interpret", "--quiet", "-o", in.part},
+                      "--points", "4", "--interpret", "--quiet", "--part", "1/1", "-o", in.part},
                      &home)
                   .exitCode,
               0);
