@@ -14,16 +14,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATA
         FILES_MATCHING PATTERN "*.krm")
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kinorax)
 
-# The command-line manual page lists every command with the options the program itself prints.
+# The command-line manual page (written by src/cli whenever the program is built).
 set(cli_manpage ${CMAKE_BINARY_DIR}/man/kinorax-cli.1)
-add_custom_command(
-  OUTPUT ${cli_manpage}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-  COMMAND ${KR_PACKAGING}/make-cli-manpage $<TARGET_FILE:kinorax-cli> ${PROJECT_VERSION}
-          ${cli_manpage}
-  DEPENDS kinorax-cli ${KR_PACKAGING}/make-cli-manpage
-  COMMENT "Writing the manual page of kinorax-cli")
-add_custom_target(manpages ALL DEPENDS ${cli_manpage})
 install(FILES ${cli_manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 if(KR_BUILD_GUI)

@@ -3,6 +3,7 @@
 #include "cli/AnalysisSupport.h"
 #include "cli/CommandOutput.h"
 #include "cli/EstimateParts.h"
+#include "cli/Help.h"
 #include "cli/ModelLoading.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
@@ -21,7 +22,8 @@ namespace kr::cli {
 namespace {
 
 const char* EstimateUsage =
-    "usage: kinorax-cli estimate FILE.krm|FILE.xml --data SHEET.csv [--data ...]\n"
+    "usage: kinorax-cli estimate FILE.krm|FILE.xml --data SHEET.csv|BOOK.xlsx|BOOK.xls [--data "
+    "...]\n"
     "           [--method powell|ga|hybrid] [--allowance PERCENT] [--trials N]\n"
     "           [--generations N] [--population N] [--offspring N] [--seed N]\n"
     "           [--bounds NAME=MIN:MAX ...] [--guess NAME=VALUE ...] [--jobs N]\n"
@@ -385,6 +387,7 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
 } // namespace
 
 int EstimateCommand(const Arguments& arguments) {
+    if (WantsHelp(arguments)) return ShowHelp((std::string(EstimateUsage) + "\n").c_str());
     return Estimate(arguments, nullptr, "");
 }
 

@@ -15,7 +15,7 @@ const char* const ProgramHelp =
     "  info FILE.krm|MODEL.xml     summary of a reaction scheme\n"
     "  eval TEXT                   value, C translation or check of a kinetic expression\n"
     "  scan FILE.krm --target NAME parameter scan as CSV (--part K/N for a slice)\n"
-    "  merge PART.csv...           join the slices of a scan\n"
+    "  merge PART.csv...           join the slices of a scan or an estimation\n"
     "  estimate FILE.krm --data F  parameter estimation against measured time courses\n"
     "  export-sbml FILE.krm        reaction scheme as SBML Level 2 Version 4\n"
     "  export-octave FILE.krm      MATLAB/GNU Octave scripts of the model\n"

@@ -3,6 +3,7 @@
 #include "cli/AnalysisSupport.h"
 #include "cli/CommandOutput.h"
 #include "cli/EstimateParts.h"
+#include "cli/Help.h"
 #include "cli/ModelLoading.h"
 #include "cli/ProgressBar.h"
 #include "cli/ScanCsv.h"
@@ -132,6 +133,7 @@ std::string OutcomeText(const TScanOutcome& outcome) {
 } // namespace
 
 int ScanCommand(const Arguments& arguments) {
+    if (WantsHelp(arguments)) return ShowHelp((std::string(ScanUsage) + "\n").c_str());
     Arguments args = arguments;
     auto jobs = TakeJobsOption(args, ScanUsage);
     if (!jobs) return 2;
@@ -306,6 +308,7 @@ int MergeCommand(const Arguments& arguments) {
     const char* usage = "usage: kinorax-cli merge PART.csv... [-o FILE.csv]\n"
                         "  the parts of one scan (scan --part K/N) or of one estimation\n"
                         "  (estimate --part K/N)";
+    if (WantsHelp(arguments)) return ShowHelp((std::string(usage) + "\n").c_str());
     std::vector<std::string> parts;
     std::string output;
     for (size_t i = 0; i < arguments.size(); ++i) {

@@ -32,18 +32,6 @@ const std::map<std::string, CommandFunction>& CommandTable() {
 // Usage of the commands that print no help of their own.
 const std::map<std::string, const char*>& UsageTable() {
     static const std::map<std::string, const char*> table = {
-        {"scan", "usage: kinorax-cli scan FILE.krm --target NAME [--range-type "
-                 "sensitivity|value|specify]\n"
-                 "         [--min X] [--max Y] [--scan-points N] [--values \"V1,V2,...\"] "
-                 "[--part K/N]\n"
-                 "         [--jobs N] [--per-run DIR] [--end T] [--points N] [--seed N] "
-                 "[-o FILE.csv]\n"},
-        {"merge", "usage: kinorax-cli merge PART.csv... [-o FILE.csv]\n"},
-        {"estimate",
-         "usage: kinorax-cli estimate FILE.krm --data SHEET.csv|BOOK.xlsx|BOOK.xls [--data ...]\n"
-         "         [--method powell|ga|hybrid] [--allowance PERCENT] [--trials N]\n"
-         "         [--generations N] [--population N] [--offspring N] [--seed N]\n"
-         "         [--bounds NAME=MIN:MAX ...] [--guess NAME=VALUE ...] [--jobs N] [--points N]\n"},
         {"export-sbml", "usage: kinorax-cli export-sbml FILE.krm|MODEL.xml -o OUT.xml\n"},
         {"export-octave",
          "usage: kinorax-cli export-octave FILE.krm -o NAME.m [--end T] [--points N]\n"},
