@@ -422,7 +422,10 @@ TEST(PerRunFilesTest, AreCheckedBeforeTheScanAndKeptWhenItIsStopped) {
     start.signalWhen = [begun] {
         return std::chrono::steady_clock::now() - begun > std::chrono::milliseconds(1500);
     };
-    test::CliEnd stopped = test::RunCliWith(scan("3", "1e5"), home, start);
+    // Euler steps of 1e-3 up to 1e5 keep the first run going until the signal comes.
+    Arguments slow = scan("3", "1e5");
+    slow.insert(slow.end(), {"--method", "Euler", "--max-step", "1e-3"});
+    test::CliEnd stopped = test::RunCliWith(slow, home, start);
     EXPECT_TRUE(stopped.exitCode == 1 || stopped.endSignal == SIGTERM) << stopped.err;
     EXPECT_EQ(Slurp(runs / "run-1.csv"), first);
     EXPECT_EQ(LeftOvers(home), std::vector<std::string>{});
