@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -89,13 +90,20 @@ private:
 };
 
 // The command as the parts of one estimation share it: without the options that choose the
-// part, its output, the workers and the progress shown.
-Arguments SharedCommand(const Arguments& arguments) {
+// part, its output, the workers and the progress shown, and with the document and the data
+// files as absolute paths, so that parts started from other folders or with other spellings
+// of the same files belong together and merge can read the files from any folder.
+Arguments SharedCommand(const Arguments& arguments, const std::string& input) {
     Arguments kept;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         if (a == "--part" || a == "-o" || a == "--jobs")
             ++i;
+        else if (a == "--data" && i + 1 < arguments.size()) {
+            kept.push_back(a);
+            kept.push_back(std::filesystem::absolute(arguments[++i]).lexically_normal().string());
+        } else if (a == input)
+            kept.push_back(std::filesystem::absolute(a).lexically_normal().string());
         else if (a != "--quiet")
             kept.push_back(a);
     }
@@ -323,7 +331,8 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
     std::vector<std::string> names;
     for (int k = 0; k < c.UnknownCount(); ++k)
         names.push_back(shownName(k));
-    const std::string identity = EstimateIdentity(options->Input, data, SharedCommand(arguments));
+    const std::string identity =
+        EstimateIdentity(options->Input, data, SharedCommand(arguments, options->Input));
 
     TEstimationRunOptions run;
     if (joined) {
