@@ -35,16 +35,7 @@ inline CliEnd RunCliWith(const std::vector<std::string>& arguments, const CliHom
     // A pipe nobody reads from: its reading end is closed before the program starts.
     if (start.closedPipe && ::pipe(pipeEnds) != 0) return {};
     if (start.closedPipe) ::close(pipeEnds[0]);
-    const std::string program = std::string(KR_BIN_DIR) + "/kinorax-cli";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> environment = home.Environment();
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const CliCommandLine line(arguments, home);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -58,8 +49,8 @@ inline CliEnd RunCliWith(const std::vector<std::string>& arguments, const CliHom
     posix_spawn_file_actions_adddup2(&actions, errFd, 2);
     CliEnd end;
     pid_t child = -1;
-    bool spawned =
-        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
+    bool spawned = posix_spawn(&child, line.program.c_str(), &actions, nullptr, line.argv.data(),
+                               line.envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     if (start.closedPipe) ::close(pipeEnds[1]);
     int status = 0;

@@ -83,6 +83,31 @@ private:
     fs::path root_;
 };
 
+// The built kinorax-cli's path, argument vector and environment (that of `home`) as
+// posix_spawn takes them. Not copied: the vectors point into its own strings.
+class CliCommandLine {
+public:
+    CliCommandLine(const std::vector<std::string>& arguments, const CliHome& home)
+        : program(std::string(KR_BIN_DIR) + "/kinorax-cli"), environment_(home.Environment()) {
+        arguments_.push_back(program);
+        arguments_.insert(arguments_.end(), arguments.begin(), arguments.end());
+        for (std::string& argument : arguments_)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        for (std::string& entry : environment_)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+    }
+    CliCommandLine(const CliCommandLine&) = delete;
+    CliCommandLine& operator=(const CliCommandLine&) = delete;
+
+    const std::string program;
+    std::vector<char*> argv, envp;
+
+private:
+    std::vector<std::string> arguments_, environment_;
+};
+
 // Runs the built kinorax-cli with `arguments` (no shell) in `home` (a private one when
 // none is given), capturing both streams. Safe to call from several threads at once.
 inline RunResult RunCli(const std::vector<std::string>& arguments, const CliHome* home = nullptr) {
@@ -91,16 +116,7 @@ inline RunResult RunCli(const std::vector<std::string>& arguments, const CliHome
     std::string outPath = (where / "out-XXXXXX").string(),
                 errPath = (where / "err-XXXXXX").string();
     int outFd = ::mkstemp(outPath.data()), errFd = ::mkstemp(errPath.data());
-    const std::string program = std::string(KR_BIN_DIR) + "/kinorax-cli";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> environment = where.Environment();
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const CliCommandLine line(arguments, where);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -110,7 +126,8 @@ inline RunResult RunCli(const std::vector<std::string>& arguments, const CliHome
     RunResult result;
     pid_t child = -1;
     if (outFd >= 0 && errFd >= 0 &&
-        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+        posix_spawn(&child, line.program.c_str(), &actions, nullptr, line.argv.data(),
+                    line.envp.data()) == 0) {
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
