@@ -1,37 +1,99 @@
 #include "analyses/CompilerModelSource.h"
 
 #include "engine/CompiledModel.h"
+#include "engine/CompiledModelCache.h"
+#include "engine/ModelBuild.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
 #include "settings/Options.h"
 
+#include <algorithm>
+
 namespace kr {
+
+namespace {
+
+std::shared_ptr<TCompiledModelCache> MakeCache(const TOptions& options,
+                                               const TCompileSetup& setup) {
+    if (setup.CacheFolder.empty()) return nullptr;
+    return std::make_shared<TCompiledModelCache>(
+        setup.CacheFolder, static_cast<std::uintmax_t>(std::max(options.CompiledModelCacheMiB, 0))
+                               << 20);
+}
+
+// A run waits for the build when asked to, and when the model draws random numbers: the
+// compiled generator draws other numbers than the interpreter's, so a switch during the run
+// would make its numbers depend on when the compiler finished.
+bool WaitsForBuild(const TCompileSetup& setup, const TModelFunctions& interpreter) {
+    return setup.Wait == TCompileWait::ForBuild || interpreter.UsesRandomNumbers();
+}
+
+// The functions a run uses with `build`: the compiled ones once the build has ended
+// (null when it failed), or the interpreter until the build, started now, is ready.
+std::unique_ptr<TModelFunctions> FunctionsOf(const std::shared_ptr<TModelBuild>& build,
+                                             TModelFunctions& interpreter,
+                                             const TChangeConditions& conditions, bool wait,
+                                             long switchAt) {
+    if (wait) {
+        build->Wait();
+        if (!build->Report().Built) return nullptr;
+        auto functions = std::make_unique<TCompiledModelFunctions>(interpreter);
+        // Loaded libraries stay mapped when their files go with the folder.
+        functions->Load(build->Folder(), build->Sources(), conditions);
+        if (!functions->HasSDE()) return nullptr;
+        return functions;
+    }
+    build->Start();
+    auto functions = std::make_unique<TSwitchingModelFunctions>(interpreter, build, conditions);
+    if (switchAt >= 0) functions->SwitchAt(switchAt);
+    return functions;
+}
+
+} // namespace
+
+TCompilerModelSource::TCompilerModelSource(const TOptions& options, std::filesystem::path workBase,
+                                           std::chrono::milliseconds timeLimit)
+    : TCompilerModelSource(options, std::move(workBase), TCompileSetup{{}, {}, timeLimit}) {}
+
+TCompilerModelSource::TCompilerModelSource(const TOptions& options, std::filesystem::path workBase,
+                                           TCompileSetup setup)
+    : options_(options), workBase_(std::move(workBase)), setup_(std::move(setup)),
+      cache_(MakeCache(options, setup_)) {}
+
+TCompilerModelSource::~TCompilerModelSource() = default;
 
 std::unique_ptr<TModelFunctions> TCompilerModelSource::Load(TConfigurationDataset& dataset,
                                                             TModelFunctions& interpreter) {
     report_ = {};
+    build_.reset();
     if (!options_.UseCompiler) return nullptr;
-    std::optional<TPrivateFolder> folder;
+    std::shared_ptr<TModelBuild> build;
     try {
-        folder.emplace(workBase_, "run-");
+        build = std::make_shared<TModelBuild>(dataset.Model, dataset.Conditions, options_,
+                                              workBase_, cache_, setup_.TimeLimit);
     } catch (const Error& e) {
         report_.Attempted = true;
         report_.Reason = e.what();
         return nullptr;
     }
-    report_ =
-        BuildCompiledModel(dataset.Model, dataset.Conditions, options_, folder->path(), timeLimit_);
-    if (!report_.Built) return nullptr;
-    auto functions = std::make_unique<TCompiledModelFunctions>(interpreter);
-    // Loaded libraries stay mapped when their files go with the folder.
-    functions->Load(folder->path(), dataset.Model, dataset.Conditions);
-    if (!functions->HasSDE()) {
+    const bool wait = WaitsForBuild(setup_, interpreter);
+    auto functions = FunctionsOf(build, interpreter, dataset.Conditions, wait, switchAt_);
+    if (!wait) {
+        build_ = std::move(build);
+        return functions;
+    }
+    // The build's folder goes now; the loaded libraries stay mapped.
+    report_ = build->Report();
+    if (report_.Built && !functions) {
         report_.Built = false;
         report_.Reason = "the compiled model cannot be loaded";
-        return nullptr;
     }
     return functions;
+}
+
+TCompileReport TCompilerModelSource::LastCompile() const {
+    return build_ ? build_->Report() : report_;
 }
 
 class TSharedCompilerModelSource::WorkerSource : public TCompiledModelSource {
@@ -41,7 +103,7 @@ public:
                                           TModelFunctions& interpreter) override {
         return shared_.Load(dataset, interpreter);
     }
-    TCompileReport LastCompile() const override { return shared_.report_; }
+    TCompileReport LastCompile() const override { return shared_.Report(); }
 
 private:
     TSharedCompilerModelSource& shared_;
@@ -50,12 +112,22 @@ private:
 TSharedCompilerModelSource::TSharedCompilerModelSource(const TOptions& options,
                                                        std::filesystem::path workBase,
                                                        std::chrono::milliseconds timeLimit)
-    : options_(options), workBase_(std::move(workBase)), timeLimit_(timeLimit) {}
+    : TSharedCompilerModelSource(options, std::move(workBase), TCompileSetup{{}, {}, timeLimit}) {}
+
+TSharedCompilerModelSource::TSharedCompilerModelSource(const TOptions& options,
+                                                       std::filesystem::path workBase,
+                                                       TCompileSetup setup)
+    : options_(options), workBase_(std::move(workBase)), setup_(std::move(setup)),
+      cache_(MakeCache(options, setup_)) {}
 
 TSharedCompilerModelSource::~TSharedCompilerModelSource() = default;
 
 std::unique_ptr<TCompiledModelSource> TSharedCompilerModelSource::Worker() {
     return std::make_unique<WorkerSource>(*this);
+}
+
+TCompileReport TSharedCompilerModelSource::Report() const {
+    return build_ ? build_->Report() : report_;
 }
 
 std::unique_ptr<TModelFunctions> TSharedCompilerModelSource::Load(TConfigurationDataset& dataset,
@@ -64,26 +136,22 @@ std::unique_ptr<TModelFunctions> TSharedCompilerModelSource::Load(TConfiguration
     if (!tried_) {
         tried_ = true;
         try {
-            folder_ = std::make_unique<TPrivateFolder>(workBase_, "run-");
+            build_ = std::make_shared<TModelBuild>(dataset.Model, dataset.Conditions, options_,
+                                                   workBase_, cache_, setup_.TimeLimit);
+            ++builds_;
         } catch (const Error& e) {
             report_.Attempted = true;
             report_.Reason = e.what();
-            return nullptr;
         }
-        ++builds_;
-        report_ = BuildCompiledModel(dataset.Model, dataset.Conditions, options_, folder_->path(),
-                                     timeLimit_);
     }
-    if (!report_.Built) return nullptr;
-    auto functions = std::make_unique<TCompiledModelFunctions>(interpreter);
-    functions->Load(folder_->path(), dataset.Model, dataset.Conditions);
-    if (!functions->HasSDE()) return nullptr;
-    return functions;
+    if (!build_) return nullptr;
+    return FunctionsOf(build_, interpreter, dataset.Conditions, WaitsForBuild(setup_, interpreter),
+                       -1);
 }
 
 void ApplyDesktopCompileFailure(const TCompileReport& report, TOptions& options,
                                 Interaction& interaction) {
-    if (!report.Attempted || report.Built) return;
+    if (!report.Failed()) return;
     interaction.error(CompileErrorMessage);
     options.DisableCompiler();
     try {

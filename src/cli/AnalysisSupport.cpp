@@ -49,11 +49,8 @@ TWorkerSources::TWorkerSources(const TRunOptions& run, Interaction& ui) {
     }
     // The private folder under the temporary folder keeps parallel array jobs on one
     // machine apart.
-    shared_ = std::make_unique<TSharedCompilerModelSource>(
-        options, settings_->Paths.temporary,
-        run.CompileTimeLimit
-            ? std::chrono::milliseconds(std::chrono::seconds(*run.CompileTimeLimit))
-            : DefaultCompileTimeLimit);
+    shared_ = std::make_unique<TSharedCompilerModelSource>(options, settings_->Paths.temporary,
+                                                           CompileSetupFor(run, *settings_));
 }
 
 TWorkerSources::~TWorkerSources() = default;

@@ -14,19 +14,17 @@ namespace kr::cli {
 namespace {
 
 // The settings and work folder behind a compiled run; owns what the source refers to.
-// A failed build is said on stderr with its reason; the settings file is not touched.
+// A failed build is said on stderr with its reason (when the run waited for it; a build
+// beside the run is reported by the command); the settings file is not touched.
 class TCliCompiledSource : public TCompiledModelSource {
 public:
-    TCliCompiledSource(TCliSettings settings, std::chrono::milliseconds timeLimit)
+    TCliCompiledSource(TCliSettings settings, TCompileSetup setup)
         : settings_(std::move(settings)),
-          source_(*settings_.Options, settings_.Paths.temporary, timeLimit) {}
+          source_(*settings_.Options, settings_.Paths.temporary, std::move(setup)) {}
     std::unique_ptr<TModelFunctions> Load(TConfigurationDataset& dataset,
                                           TModelFunctions& interpreter) override {
         auto functions = source_.Load(dataset, interpreter);
-        TCompileReport report = source_.LastCompile();
-        if (report.Attempted && !report.Built)
-            std::cerr << "kinorax-cli: the model could not be compiled (" << report.Reason
-                      << "); it runs interpreted\n";
+        ReportFailure(source_.LastCompile());
         return functions;
     }
     TCompileReport LastCompile() const override { return source_.LastCompile(); }
@@ -93,15 +91,30 @@ void UseCompilerAsAsked(const TRunOptions& run, TOptions& options) {
     }
 }
 
+void ReportFailure(const TCompileReport& report) {
+    if (report.Failed())
+        std::cerr << "kinorax-cli: the model could not be compiled (" << report.Reason
+                  << "); it runs interpreted\n";
+}
+
+TCompileSetup CompileSetupFor(const TRunOptions& run, const TCliSettings& settings) {
+    TCompileSetup setup;
+    setup.CacheFolder = settings.Paths.cache;
+    // An explicit --compile runs compiled from the start; by default the run never waits.
+    setup.Wait = run.Compile == true ? TCompileWait::ForBuild : TCompileWait::Never;
+    setup.TimeLimit = run.CompileTimeLimit
+                          ? std::chrono::milliseconds(std::chrono::seconds(*run.CompileTimeLimit))
+                          : DefaultCompileTimeLimit;
+    return setup;
+}
+
 std::unique_ptr<TCompiledModelSource>
 MakeCompiledModelSource(const TRunOptions& run, std::optional<TCliSettings> settings) {
     if (run.Compile == false || !settings) return nullptr;
     TOptions& options = *settings->Options;
     UseCompilerAsAsked(run, options);
-    return std::make_unique<TCliCompiledSource>(
-        std::move(*settings), run.CompileTimeLimit
-                                  ? std::chrono::seconds(*run.CompileTimeLimit)
-                                  : std::chrono::milliseconds(DefaultCompileTimeLimit));
+    TCompileSetup setup = CompileSetupFor(run, *settings);
+    return std::make_unique<TCliCompiledSource>(std::move(*settings), std::move(setup));
 }
 
 } // namespace kr::cli

@@ -78,9 +78,15 @@ int RunCommand(const Arguments& args) {
 
     const bool completed = outcome.Status == CalcStatusKind::Completed;
     std::cerr << outcome.Text << "\n";
-    if (outcome.Compile.Attempted && outcome.Compile.Built)
-        std::cerr << "Compile time: " << FormatFixed(outcome.Compile.Milliseconds / 1000.0, 3)
-                  << " sec\n";
+    // A build beside the run has its outcome only now (or is still pending, and stops).
+    const TCompileReport compile = compiled ? compiled->LastCompile() : outcome.Compile;
+    if (compile.Pending || compile.Stopped)
+        std::cerr << "Compile: not ready before the run ended; it ran interpreted\n";
+    else if (!outcome.Compile.Failed())
+        ReportFailure(compile);
+    if (compile.Attempted && compile.Built)
+        std::cerr << "Compile time: " << FormatFixed(compile.Milliseconds / 1000.0, 3) << " sec"
+                  << (compile.CompilerRuns == 0 ? " (from the cache)" : "") << "\n";
     std::cerr << "Calculation time: " << FormatFixed(outcome.CalcTime / 1000.0, 3) << " sec\n";
     if (!(book ? book->Finish(completed) : output->Finish(completed))) return 2;
     return completed ? 0 : 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyses/CompilerModelSource.h"
 #include "analyses/TimeCourse.h"
 #include "cli/Commands.h"
 #include "engine/ConfigurationDataset.h"
@@ -57,6 +58,13 @@ bool ApplyNumericalOptions(const TRunOptions& options, const std::optional<TCliS
 // Settles the compiler option of a run: an explicit --compile switches the compiler found
 // on PATH on when the settings have none; says so when there is no compiler.
 void UseCompilerAsAsked(const TRunOptions& run, TOptions& options);
+
+// How compiled models are found and whether runs wait for them: the user's cache folder,
+// waiting only for an explicit --compile, and the time limit of the options.
+TCompileSetup CompileSetupFor(const TRunOptions& run, const TCliSettings& settings);
+
+// Says on stderr why a build failed, when it did.
+void ReportFailure(const TCompileReport& report);
 
 // The compiled-model source for a run, or null to interpret. A failed build is
 // reported on stderr and the run goes on interpreted; the settings stay as they are.

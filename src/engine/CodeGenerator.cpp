@@ -1,6 +1,7 @@
 #include "engine/CodeGenerator.h"
 
 #include "engine/ChangeConditions.h"
+#include "engine/CompiledModelCache.h"
 #include "engine/MathematicalModel.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
@@ -519,12 +520,6 @@ std::string StampedSource(const std::string& source) {
 
 namespace {
 
-using SourceGenerator = std::string (*)(const TMathematicalModel&, const TChangeConditions&);
-
-std::string SDESource(const TMathematicalModel& model, const TChangeConditions&) {
-    return GenerateSDESource(model);
-}
-
 // The first lines of the compiler's messages, enough to see what went wrong.
 std::string CompilerMessages(const std::string& output) {
     std::string text;
@@ -538,14 +533,15 @@ std::string CompilerMessages(const std::string& output) {
     return text;
 }
 
-// Steps of one build: write the source (stamped with its own digest, so the loader can
-// tell the library built from it), compile it with the work folder as current
-// directory, and check that the library is there. Returns why it failed, or nothing.
-std::optional<std::string> CompileUnit(std::string_view name, SourceGenerator generate,
-                                       const TMathematicalModel& model,
-                                       const TChangeConditions& conditions, const TOptions& options,
+// Steps of one build: take the library from the cache when it holds this source's, else
+// write the source (stamped with its own digest, so the loader can tell the library built
+// from it), compile it with the work folder as current directory, check that the library is
+// there and keep it in the cache. Returns why it failed, or nothing.
+std::optional<std::string> CompileUnit(std::string_view name, const std::string& source,
+                                       const std::vector<std::string>& arguments,
                                        const fs::path& workFolder,
-                                       std::chrono::milliseconds timeLimit) {
+                                       std::chrono::milliseconds timeLimit,
+                                       const TBuildContext& context, TCompileReport& report) {
     const std::string sourceName = std::string(name) + ".c";
     const std::string libraryName = std::string(name) + ".so";
     for (const char* suffix : {".c", ".o", ".so"}) {
@@ -555,19 +551,30 @@ std::optional<std::string> CompileUnit(std::string_view name, SourceGenerator ge
         if (fs::exists(fs::symlink_status(old, ec)))
             return "cannot remove " + old.string() + ": " + ec.message();
     }
-    std::string source;
-    try {
-        source = StampedSource(generate(model, conditions));
-    } catch (const Error& e) {
-        return std::string("the model cannot be written as C: ") + e.what();
+    std::string key;
+    if (context.Cache) {
+        key = context.Cache->Key(source, arguments, context.Stop);
+        if (std::optional<std::string> kept = context.Cache->Find(key)) {
+            try {
+                WriteFileAtomically(workFolder / libraryName, *kept);
+                ++report.CacheHits;
+                return std::nullopt;
+            } catch (const Error&) {
+                // Built below as without the cache.
+            }
+        }
     }
     try {
         WriteFileAtomically(workFolder / sourceName, source);
     } catch (const Error& e) {
         return e.what();
     }
-    std::vector<std::string> arguments = options.CompileArguments(sourceName, libraryName);
-    ProcessResult result = RunProcess(arguments, workFolder, timeLimit);
+    ++report.CompilerRuns;
+    ProcessResult result = RunProcess(arguments, workFolder, timeLimit, context.Stop);
+    if (result.stopped) {
+        report.Stopped = true;
+        return "the build was stopped";
+    }
     if (!result.started) return "the compiler " + arguments[0] + " cannot be started";
     if (result.timedOut)
         return "the compiler " + arguments[0] + " did not finish " + sourceName + " within " +
@@ -581,39 +588,56 @@ std::optional<std::string> CompileUnit(std::string_view name, SourceGenerator ge
     std::error_code ec;
     if (!fs::is_regular_file(workFolder / libraryName, ec))
         return "the compiler " + arguments[0] + " made no " + libraryName;
+    if (context.Cache) {
+        try {
+            context.Cache->Store(key, ReadWholeFile(workFolder / libraryName));
+        } catch (const Error&) {
+            // Not kept; this run has its library all the same.
+        }
+    }
     return std::nullopt;
 }
 
 } // namespace
 
-TCompileReport BuildCompiledModel(const TMathematicalModel& model,
-                                  const TChangeConditions& conditions, const TOptions& options,
-                                  const fs::path& workFolder, std::chrono::milliseconds timeLimit) {
-    struct Unit {
-        const char* name;
-        bool needed;
-        SourceGenerator generate;
-    };
-    const Unit units[] = {
-        {"SDE", true, SDESource},
-        {"ARE", !conditions.AlgebraicRules.empty(), GenerateARESource},
-        {"EVE", !conditions.Events.empty(), GenerateEVESource},
-    };
+TModelSources GenerateModelSources(const TMathematicalModel& model,
+                                   const TChangeConditions& conditions, const TOptions& options) {
+    TModelSources sources;
+    try {
+        sources.Units.push_back({"SDE", StampedSource(GenerateSDESource(model)), {}});
+        if (!conditions.AlgebraicRules.empty())
+            sources.Units.push_back(
+                {"ARE", StampedSource(GenerateARESource(model, conditions)), {}});
+        if (!conditions.Events.empty())
+            sources.Units.push_back(
+                {"EVE", StampedSource(GenerateEVESource(model, conditions)), {}});
+    } catch (const Error& e) {
+        sources.Units.clear();
+        sources.Failure = std::string("the model cannot be written as C: ") + e.what();
+    }
+    for (TModelSources::Unit& unit : sources.Units)
+        unit.Arguments = options.CompileArguments(unit.Name + ".c", unit.Name + ".so");
+    return sources;
+}
+
+TCompileReport BuildModelSources(const TModelSources& sources, const fs::path& workFolder,
+                                 std::chrono::milliseconds timeLimit,
+                                 const TBuildContext& context) {
     TCompileReport report;
     const auto start = std::chrono::steady_clock::now();
     report.Attempted = true;
-    report.Built = true;
-    for (const Unit& unit : units) {
-        if (!unit.needed) continue;
+    report.Built = sources.Failure.empty();
+    report.Reason = sources.Failure;
+    for (const TModelSources::Unit& unit : sources.Units) {
+        if (!report.Built) break;
         auto left = timeLimit - std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::steady_clock::now() - start);
         std::optional<std::string> failure =
-            CompileUnit(unit.name, unit.generate, model, conditions, options, workFolder,
-                        std::max(left, std::chrono::milliseconds(1)));
+            CompileUnit(unit.Name, unit.Source, unit.Arguments, workFolder,
+                        std::max(left, std::chrono::milliseconds(1)), context, report);
         if (failure) {
             report.Built = false;
             report.Reason = *failure;
-            break;
         }
     }
     report.Milliseconds =
@@ -621,6 +645,14 @@ TCompileReport BuildCompiledModel(const TMathematicalModel& model,
                                        std::chrono::steady_clock::now() - start)
                                        .count());
     return report;
+}
+
+TCompileReport BuildCompiledModel(const TMathematicalModel& model,
+                                  const TChangeConditions& conditions, const TOptions& options,
+                                  const fs::path& workFolder, std::chrono::milliseconds timeLimit,
+                                  const TBuildContext& context) {
+    return BuildModelSources(GenerateModelSources(model, conditions, options), workFolder,
+                             timeLimit, context);
 }
 
 } // namespace kr

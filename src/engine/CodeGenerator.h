@@ -6,11 +6,14 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kr {
 
 class TChangeConditions;
+class TCompiledModelCache;
 class TOptions;
+class TProcessStop;
 struct TMathematicalModel;
 
 inline constexpr const char* CompileErrorMessage =
@@ -57,16 +60,52 @@ struct TCompileReport {
     bool Built = false;     // every library the model needs was built
     std::string Reason;     // why not: the compiler's messages, a time-out, ...
     std::uint32_t Milliseconds = 0;
+    int CompilerRuns = 0; // libraries compiled
+    int CacheHits = 0;    // libraries taken from the cache
+    bool Stopped = false; // the build was stopped before it was done
+    bool Pending = false; // still building beside the run
+    // A build that failed for a reason of its own (not still running, not stopped).
+    bool Failed() const { return Attempted && !Built && !Pending && !Stopped; }
 };
+
+// Where a build may find and keep its libraries, and what stops it early.
+struct TBuildContext {
+    TCompiledModelCache* Cache = nullptr; // none: always compile
+    const TProcessStop* Stop = nullptr;   // raised: the running compiler is killed
+};
+
+// The stamped sources a model's libraries are built from (SDE, then ARE when there are
+// algebraic rules, EVE when there are events) with the compiler's arguments for each, or
+// why the model cannot be written as C. Made before a build, so that the build reads
+// nothing a run may change.
+struct TModelSources {
+    struct Unit {
+        std::string Name;                   // "SDE", "ARE", "EVE"
+        std::string Source;                 // stamped
+        std::vector<std::string> Arguments; // compiler and arguments, no shell
+    };
+    std::vector<Unit> Units;
+    std::string Failure;
+};
+TModelSources GenerateModelSources(const TMathematicalModel& model,
+                                   const TChangeConditions& conditions, const TOptions& options);
+
+// Builds the libraries of `sources` in `workFolder` as BuildCompiledModel does.
+TCompileReport BuildModelSources(const TModelSources& sources,
+                                 const std::filesystem::path& workFolder,
+                                 std::chrono::milliseconds timeLimit = DefaultCompileTimeLimit,
+                                 const TBuildContext& context = {});
 
 // Writes and compiles SDE.c, then ARE.c when there are algebraic rules and EVE.c
 // when there are events, into `workFolder` (a folder of this run alone) with the
 // compiler of `options`. A compiler that has not finished within `timeLimit` (all
-// units together) is stopped. Changes no settings and shows nothing: the caller
-// decides what a failure means.
+// units together) is stopped. A library the cache holds is taken from it instead of being
+// compiled, and a compiled one is kept there. Changes no settings and shows nothing: the
+// caller decides what a failure means.
 TCompileReport BuildCompiledModel(const TMathematicalModel& model,
                                   const TChangeConditions& conditions, const TOptions& options,
                                   const std::filesystem::path& workFolder,
-                                  std::chrono::milliseconds timeLimit = DefaultCompileTimeLimit);
+                                  std::chrono::milliseconds timeLimit = DefaultCompileTimeLimit,
+                                  const TBuildContext& context = {});
 
 } // namespace kr

@@ -78,6 +78,27 @@ void TCompiledModelFunctions::Load(const fs::path& folder, const TMathematicalMo
     }
 }
 
+void TCompiledModelFunctions::Load(const fs::path& folder, const TModelSources& sources,
+                                   const TChangeConditions& conditions) {
+    Unload();
+    const std::string stampLine = std::string("\nDLLEXPORT const char ") + SourceStampSymbol;
+    for (const TModelSources::Unit& unit : sources.Units) {
+        // The source as it was before its stamp line was added.
+        const std::string source = unit.Source.substr(0, unit.Source.rfind(stampLine));
+        const fs::path path = folder / (unit.Name + ".so");
+        if (unit.Name == "SDE") {
+            LoadLibrary(sde_, path, "CalcSDE", source);
+        } else if (unit.Name == "ARE" && !conditions.AlgebraicRules.empty()) {
+            for (const TAlgebraicRuleEquationData& rule : conditions.AlgebraicRules)
+                ruleTargets_.push_back(rule.Target);
+            LoadLibrary(are_, path, "CalcARE", source);
+        } else if (unit.Name == "EVE" && !conditions.Events.empty()) {
+            eventCount_ = conditions.Events.size();
+            LoadLibrary(eve_, path, "CalcEVE", source);
+        }
+    }
+}
+
 void TCompiledModelFunctions::Unload() {
     sde_.Reset();
     are_.Reset();

@@ -13,6 +13,7 @@ namespace kr {
 
 class TChangeConditions;
 struct TMathematicalModel;
+struct TModelSources;
 
 // The model functions of the compiled libraries (CalcSDE, CalcARE, CalcEVE).
 // Each evaluation whose library is not loaded, whose arrays are too short for the
@@ -31,6 +32,9 @@ public:
     // be loaded, lacks its function or was not built from this model's source (its
     // stamp differs) leaves its evaluations to the interpreter.
     void Load(const std::filesystem::path& folder, const TMathematicalModel& model,
+              const TChangeConditions& conditions);
+    // The same for libraries built from `sources` (GenerateModelSources of this model).
+    void Load(const std::filesystem::path& folder, const TModelSources& sources,
               const TChangeConditions& conditions);
     // Releases the libraries (after each analysis).
     void Unload();

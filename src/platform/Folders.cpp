@@ -80,6 +80,10 @@ Folders Folders::FromEnvironment(const fs::path& executable) {
     std::string config = Environment("XDG_CONFIG_HOME");
     fs::path configBase = config.empty() ? HomeFolder() / ".config" : fs::path(config);
     folders.configuration = configBase / executable.stem().string();
+    // Made when the first compiled model is kept; the desktop program and the command line
+    // share it.
+    std::string cache = Environment("XDG_CACHE_HOME");
+    folders.cache = (cache.empty() ? HomeFolder() / ".cache" : fs::path(cache)) / "kinorax";
     std::error_code ec;
     fs::path exeFolder = fs::weakly_canonical(executable, ec).parent_path();
     if (fs::exists(exeFolder / "StandardSymbols.krm", ec))

@@ -13,6 +13,7 @@ struct Folders {
     std::filesystem::path documents;     // user's documents folder ("" when there is none)
     std::filesystem::path configuration; // folder that holds the settings file
     std::filesystem::path program;       // folder of the standard symbols document
+    std::filesystem::path cache;         // compiled models kept between runs ("" for none)
 
     // Folders of the running user, from the environment (XDG rules).
     static Folders FromEnvironment(const std::filesystem::path& executable);

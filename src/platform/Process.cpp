@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,11 +43,35 @@ void CloseQuietly(int fd) {
 
 } // namespace
 
+TProcessStop::TProcessStop() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+TProcessStop::~TProcessStop() {
+    CloseQuietly(fd_);
+}
+
+void TProcessStop::Raise() {
+    std::uint64_t one = 1;
+    if (fd_ >= 0) {
+        while (::write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+bool TProcessStop::Raised() const {
+    pollfd ready{fd_, POLLIN, 0};
+    return fd_ >= 0 && ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& arguments,
                          const std::filesystem::path& folder,
-                         std::optional<std::chrono::milliseconds> timeLimit) {
+                         std::optional<std::chrono::milliseconds> timeLimit,
+                         const TProcessStop* stop) {
     ProcessResult result;
     if (arguments.empty() || !std::filesystem::path(arguments[0]).is_absolute()) return result;
+    if (stop && stop->Raised()) {
+        result.stopped = true;
+        return result;
+    }
 
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return result;
@@ -106,11 +132,15 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
             }
             wait = static_cast<int>(std::min<long long>(left.count(), 60000));
         }
-        pollfd ready{pipeEnds[0], POLLIN, 0};
-        int polled = ::poll(&ready, 1, wait);
+        pollfd ready[2] = {{pipeEnds[0], POLLIN, 0}, {stop ? stop->Descriptor() : -1, POLLIN, 0}};
+        int polled = ::poll(ready, 2, wait);
         if (polled < 0 && errno == EINTR) continue;
         if (polled < 0) break;
-        if (polled == 0) continue;
+        if (ready[1].revents & POLLIN) {
+            result.stopped = true;
+            break;
+        }
+        if (polled == 0 || !(ready[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -118,7 +148,7 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
         result.output.append(buffer, std::min(room, static_cast<size_t>(n)));
     }
     CloseQuietly(pipeEnds[0]);
-    if (result.timedOut) ::kill(-pid, SIGKILL);
+    if (result.timedOut || result.stopped) ::kill(-pid, SIGKILL);
 
     int status = 0;
     pid_t waited;
@@ -126,7 +156,7 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
         waited = ::waitpid(pid, &status, 0);
     } while (waited < 0 && errno == EINTR);
     interrupt_cleanup::Forget(cleanupTicket);
-    if (waited == pid && WIFEXITED(status) && !result.timedOut)
+    if (waited == pid && WIFEXITED(status) && !result.timedOut && !result.stopped)
         result.exitCode = WEXITSTATUS(status);
     return result;
 }

@@ -8,8 +8,25 @@
 
 namespace kr {
 
+// A request to end a running program early, raised from any thread: RunProcess then kills
+// the program with its process group. Raised once, it stays raised.
+class TProcessStop {
+public:
+    TProcessStop();
+    ~TProcessStop();
+    TProcessStop(const TProcessStop&) = delete;
+    TProcessStop& operator=(const TProcessStop&) = delete;
+    void Raise();
+    bool Raised() const;
+    int Descriptor() const { return fd_; } // readable once raised
+
+private:
+    int fd_ = -1;
+};
+
 struct ProcessResult {
     bool started = false;  // false: the program could not be started at all
+    bool stopped = false;  // ended (or never started) because the stop was raised
     int exitCode = -1;     // -1 when it was ended by a signal
     bool timedOut = false; // stopped because it ran past its time limit
     std::string output;    // standard output and standard error together (the first 64 KiB)
@@ -21,9 +38,11 @@ struct ProcessResult {
 // no search of PATH) in `folder`, with standard input from /dev/null and its
 // output captured, and waits until it has finished. With a time limit, a program
 // still running when it has passed is killed together with every process it started
-// (it runs in a process group of its own), and the result says so.
+// (it runs in a process group of its own), and the result says so; so is one running
+// when `stop` is raised. The program inherits the calling thread's scheduling priority.
 ProcessResult RunProcess(const std::vector<std::string>& arguments,
                          const std::filesystem::path& folder,
-                         std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
+                         std::optional<std::chrono::milliseconds> timeLimit = std::nullopt,
+                         const TProcessStop* stop = nullptr);
 
 } // namespace kr

@@ -105,6 +105,9 @@ void TOptions::ReadCompiler(Interaction& interaction, const TCompilerSearch& sea
         ClearCompiler();
         WriteCompiler();
     }
+    // Read only: the key is written by hand, and its absence means the default.
+    CompiledModelCacheMiB = std::clamp(
+        ini_.ReadInteger("Compiler", "CacheSize", DefaultCompiledModelCacheMiB), 0, 1 << 20);
 }
 
 void TOptions::ReadLibraryPath(TLibraryKind kind, const Folders& folders,

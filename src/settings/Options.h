@@ -52,6 +52,10 @@ public:
     std::string BCCBinFile = FirstMarker;
     std::string BCCIncPath = FirstMarker;
     std::string BCCLibPath = FirstMarker;
+    // Size limit of the folder of compiled models kept between runs, in MiB ("CacheSize" in
+    // the Compiler section; 0 keeps none).
+    static constexpr int DefaultCompiledModelCacheMiB = 256;
+    int CompiledModelCacheMiB = DefaultCompiledModelCacheMiB;
 
     // Library documents, indexed by TLibraryKind
     std::array<std::string, 3> LibraryPaths{FirstMarker, FirstMarker, FirstMarker};

@@ -2,6 +2,7 @@
 
 #include "analyses/CompilerModelSource.h"
 #include "document/Document.h"
+#include "engine/ModelBuild.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
 #include "settings/CompilerSearch.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <fstream>
 
 namespace kr {
 namespace {
@@ -59,7 +62,9 @@ TEST_F(CompiledRunTest, CompiledAndInterpretedRunsAgree) {
          {"EnzymeReaction.krm", "TwoLayerCompartment.krm", "AlgebraicEvent.krm"}) {
         TConfigurationDataset interpreted(ui), compiled(ui);
         std::vector<double> expected = Run(example, nullptr, interpreted);
-        TCompilerModelSource source(*options, folders.temporary);
+        // Compiled from the start: the run waits for the build.
+        TCompilerModelSource source(*options, folders.temporary,
+                                    TCompileSetup{{}, TCompileWait::ForBuild});
         std::vector<double> got = Run(example, &source, compiled);
         ASSERT_EQ(got.size(), expected.size());
         for (size_t i = 0; i < got.size(); ++i)
@@ -77,7 +82,8 @@ TEST_F(CompiledRunTest, FailingCompilerFallsBackAndLeavesTheSettingsAlone) {
     options->BCCBinFile = (folder / "no-such-compiler").string();
     TConfigurationDataset interpreted(ui), fallback(ui);
     std::vector<double> expected = Run("EnzymeReaction.krm", nullptr, interpreted);
-    TCompilerModelSource source(*options, folders.temporary);
+    TCompilerModelSource source(*options, folders.temporary,
+                                TCompileSetup{{}, TCompileWait::ForBuild});
     EXPECT_EQ(Run("EnzymeReaction.krm", &source, fallback), expected);
     EXPECT_TRUE(options->UseCompiler);
     EXPECT_TRUE(ui.errors.empty());
@@ -92,6 +98,62 @@ TEST_F(CompiledRunTest, FailingCompilerFallsBackAndLeavesTheSettingsAlone) {
                             "Change to interpreter mode.\t");
     TOptions reread(folders, ui, TCompilerSearch{});
     EXPECT_FALSE(reread.UseCompiler);
+}
+
+// A run that starts interpreted and takes the compiled functions midway, and one that
+// takes them from the cache at its first evaluation, give the interpreted run's numbers to
+// the last bit: when the compiler finishes cannot change a run's result.
+TEST_F(CompiledRunTest, SwitchedCachedAndInterpretedRunsGiveTheSameNumbers) {
+    ASSERT_TRUE(options->UseCompiler) << "no C compiler on PATH";
+    const TCompileSetup setup{folder / "cache", TCompileWait::Never};
+    for (const char* example : {"EnzymeReaction.krm", "AlgebraicEvent.krm"}) {
+        TConfigurationDataset interpreted(ui), switched(ui), cached(ui);
+        const std::vector<double> expected = Run(example, nullptr, interpreted);
+
+        TCompilerModelSource building(*options, folders.temporary, setup);
+        building.SwitchAt(40);
+        EXPECT_EQ(Run(example, &building, switched), expected) << example;
+        TCompileReport report = building.LastCompile();
+        EXPECT_TRUE(report.Built) << report.Reason;
+        EXPECT_GE(report.CompilerRuns, 1) << example;
+
+        TCompilerModelSource fromCache(*options, folders.temporary, setup);
+        fromCache.SwitchAt(0);
+        EXPECT_EQ(Run(example, &fromCache, cached), expected) << example;
+        report = fromCache.LastCompile();
+        EXPECT_EQ(report.CompilerRuns, 0) << example;
+        EXPECT_GE(report.CacheHits, 1) << example;
+#if defined(__x86_64__)
+        // Without fused multiply-add the compiled functions pass the check and take over.
+        EXPECT_EQ(building.Build()->FirstSwitch(), 41) << example;
+        EXPECT_EQ(fromCache.Build()->FirstSwitch(), 1) << example;
+#endif
+    }
+    EXPECT_TRUE(ui.errors.empty());
+}
+
+// A build that has not ended when the run does is stopped with its compiler; the run is
+// interpreted and complete.
+TEST_F(CompiledRunTest, RunNeverWaitsForASlowCompiler) {
+    const fs::path compiler = folder / "slow-cc";
+    {
+        std::ofstream script(compiler);
+        script << "#!/bin/sh\nsleep 60\n";
+    }
+    fs::permissions(compiler, fs::perms::owner_all);
+    options->UseCompiler = true;
+    options->BCCBinFile = compiler.string();
+    TConfigurationDataset interpreted(ui), beside(ui);
+    const std::vector<double> expected = Run("EnzymeReaction.krm", nullptr, interpreted);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        TCompilerModelSource source(*options, folders.temporary,
+                                    TCompileSetup{folder / "cache", TCompileWait::Never});
+        EXPECT_EQ(Run("EnzymeReaction.krm", &source, beside), expected);
+        EXPECT_TRUE(source.LastCompile().Pending);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(fs::is_empty(folders.temporary));
 }
 
 } // namespace

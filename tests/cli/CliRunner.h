@@ -75,6 +75,7 @@ public:
         env.push_back("TMPDIR=" + (root_ / "tmp").string());
         env.push_back("XDG_CONFIG_HOME=" + (root_ / "config").string());
         env.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
+        env.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
         env.push_back("XDG_DOCUMENTS_DIR=" + (root_ / "Documents").string());
         return env;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/ChangeConditions.h"
 #include "engine/CodeGenerator.h"
+#include "engine/CompiledModelCache.h"
 #include "engine/MathematicalModel.h"
 #include "expression/DecimalRounding.h"
 #include "platform/DynamicLibrary.h"
@@ -413,6 +414,76 @@ TEST_F(CompiledModelTest, UnwritableSourceIsReported) {
     EXPECT_FALSE(Build(Model(1, {"X[1]"})));
     EXPECT_NE(report.Reason.find("Cannot write"), std::string::npos) << report.Reason;
     EXPECT_TRUE(options->UseCompiler);
+}
+
+TEST_F(CompiledModelTest, CacheServesTheLibraryAndRebuildsADamagedOne) {
+    TCompiledModelCache cache(root / "cache", 1 << 20);
+    TMathematicalModel model = Model(1, {"k[1]*X[1]"});
+    model.RightHandSides[1] = "- t[0]";
+    auto build = [&] {
+        fs::remove_all(work);
+        fs::create_directories(work);
+        report = BuildCompiledModel(model, {}, *options, work, timeLimit, {&cache, nullptr});
+        EXPECT_TRUE(report.Built) << report.Reason;
+    };
+    auto entries = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(root / "cache"))
+            found.push_back(entry.path());
+        return found;
+    };
+    // The library built from the cache computes the model.
+    auto computes = [&] {
+        TCompiledModelFunctions functions(interpreter);
+        functions.Load(work, model, {});
+        ASSERT_TRUE(functions.HasSDE());
+        std::vector<double> state{0, 3, 10, 0, 0, 0, 10}, params{0, 2}, rates(1), f(7);
+        TEvaluationPlace place;
+        functions.Derivatives(state, params, rates, f, place);
+        EXPECT_EQ(f[1], -6.0);
+    };
+
+    build();
+    EXPECT_EQ(report.CompilerRuns, 1);
+    ASSERT_EQ(entries().size(), 1u);
+    build();
+    EXPECT_EQ(report.CompilerRuns, 0);
+    EXPECT_EQ(report.CacheHits, 1);
+    computes();
+
+    // Damaged in the middle of its code, and cut short: built again, never loaded.
+    const fs::path entry = entries()[0];
+    std::string bytes = ReadWholeFile(entry);
+    for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i)
+        bytes[i] = '\xcc';
+    for (const std::string& damaged : {bytes, bytes.substr(0, bytes.size() / 2)}) {
+        WriteFileAtomically(entry, damaged);
+        build();
+        EXPECT_EQ(report.CompilerRuns, 1);
+        EXPECT_EQ(report.CacheHits, 0);
+        computes();
+        build();
+        EXPECT_EQ(report.CacheHits, 1);
+        computes();
+    }
+    EXPECT_EQ(entries().size(), 1u);
+}
+
+TEST_F(CompiledModelTest, OtherCompilerArgumentsOrSourceMakeAnotherEntry) {
+    TCompiledModelCache cache(root / "cache", 1 << 20);
+    std::vector<std::string> arguments = options->CompileArguments("SDE.c", "SDE.so");
+    const std::string key = cache.Key("source", arguments);
+    EXPECT_EQ(cache.Key("source", arguments), key);
+    EXPECT_NE(cache.Key("source2", arguments), key);
+    arguments.insert(arguments.begin() + 1, "-ffast-math");
+    EXPECT_NE(cache.Key("source", arguments), key);
+    // Another compiler (same flags) is another entry too.
+    const fs::path other = root / "other-cc";
+    WriteFileAtomically(other, "#!/bin/sh\necho other compiler 1.0\n");
+    ::chmod(other.c_str(), 0755);
+    arguments = options->CompileArguments("SDE.c", "SDE.so");
+    arguments[0] = other.string();
+    EXPECT_NE(cache.Key("source", arguments), key);
 }
 
 } // namespace

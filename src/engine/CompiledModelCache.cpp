@@ -1,0 +1,232 @@
+#include "engine/CompiledModelCache.h"
+
+#include "platform/Process.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef KR_VERSION
+#define KR_VERSION "unknown"
+#endif
+
+namespace kr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every kept file ends with this trailer: a mark, the library's length (16 hexadecimal
+// digits) and its digest (32).
+constexpr std::string_view TrailerMark = "\nKRCACHE1";
+constexpr size_t TrailerSize = TrailerMark.size() + 16 + 32;
+// A larger file is no library of ours.
+constexpr std::uintmax_t LargestEntry = std::uintmax_t(1) << 30;
+constexpr std::string_view TemporaryPrefix = ".tmp-";
+// A temporary file this old belongs to a program that ended while writing it.
+constexpr auto LeftTemporaryAge = std::chrono::hours(1);
+
+std::string Trailer(const std::string& library) {
+    char length[17];
+    std::snprintf(length, sizeof length, "%016llx",
+                  static_cast<unsigned long long>(library.size()));
+    return std::string(TrailerMark) + length + ContentDigest(library);
+}
+
+bool IsEntryName(const std::string& name) {
+    if (name.size() != 32 + 3 || name.compare(32, 3, ".so") != 0) return false;
+    return std::all_of(name.begin(), name.begin() + 32,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool ReadAll(int fd, std::string& text, size_t size) {
+    text.resize(size);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, text.data() + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string ContentDigest(std::string_view text) {
+    // FNV-1a with 128 bits: offset basis and prime of the published parameters.
+    unsigned __int128 hash =
+        (static_cast<unsigned __int128>(0x6c62272e07bb0142ull) << 64) | 0x62b821756295c58dull;
+    const unsigned __int128 prime = (static_cast<unsigned __int128>(1) << 88) | 0x13b;
+    for (char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= prime;
+    }
+    char digits[33];
+    std::snprintf(digits, sizeof digits, "%016llx%016llx",
+                  static_cast<unsigned long long>(hash >> 64),
+                  static_cast<unsigned long long>(hash));
+    return digits;
+}
+
+TCompiledModelCache::TCompiledModelCache(fs::path folder, std::uintmax_t limitBytes)
+    : folder_(std::move(folder)), limit_(limitBytes) {}
+
+fs::path TCompiledModelCache::EntryPath(const std::string& key) const {
+    return folder_ / (key + ".so");
+}
+
+bool TCompiledModelCache::FolderUsable() {
+    std::lock_guard lock(mutex_);
+    if (usable_) return *usable_;
+    usable_ = false;
+    if (folder_.empty() || limit_ == 0) return false;
+    std::error_code ec;
+    fs::create_directories(folder_.parent_path(), ec);
+    if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    // Libraries found here are run: a folder that is a link or that others may write to
+    // (they could put their own code under a model's name) is not used.
+    struct stat info {};
+    if (::lstat(folder_.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & 022) != 0)
+        return false;
+    usable_ = true;
+    return true;
+}
+
+std::string TCompiledModelCache::CompilerIdentity(const std::string& executable,
+                                                  const TProcessStop* stop) {
+    {
+        std::lock_guard lock(mutex_);
+        auto known = identities_.find(executable);
+        if (known != identities_.end()) return known->second;
+    }
+    ProcessResult version =
+        RunProcess({executable, "--version"}, "/", std::chrono::milliseconds(10000), stop);
+    std::string identity =
+        executable + "\n" + std::to_string(version.exitCode) + "\n" + version.output;
+    std::lock_guard lock(mutex_);
+    if (!version.stopped) identities_.emplace(executable, identity);
+    return identity;
+}
+
+std::string TCompiledModelCache::Key(std::string_view stampedSource,
+                                     const std::vector<std::string>& arguments,
+                                     const TProcessStop* stop) {
+    std::string text = "kinorax compiled model\n";
+    text += KR_VERSION;
+    text += '\n';
+    text += CompilerIdentity(arguments.empty() ? std::string() : arguments[0], stop);
+    for (const std::string& argument : arguments) {
+        text += '\0';
+        text += argument;
+    }
+    text += '\n';
+    text += stampedSource;
+    return ContentDigest(text);
+}
+
+std::optional<std::string> TCompiledModelCache::Find(const std::string& key) {
+    if (!FolderUsable()) return std::nullopt;
+    const fs::path path = EntryPath(key);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::string content;
+    bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                 static_cast<std::uintmax_t>(info.st_size) <= LargestEntry &&
+                 static_cast<size_t>(info.st_size) > TrailerSize &&
+                 ReadAll(fd, content, static_cast<size_t>(info.st_size));
+    std::string library;
+    if (whole) {
+        library = content.substr(0, content.size() - TrailerSize);
+        whole = content.compare(library.size(), TrailerSize, Trailer(library)) == 0;
+    }
+    if (whole) {
+        // The time of last use orders the files for eviction.
+        ::futimens(fd, nullptr);
+    } else {
+        // Removed unless another program has meanwhile put a whole file in its place.
+        struct stat now {};
+        if (::lstat(path.c_str(), &now) == 0 && now.st_ino == info.st_ino &&
+            now.st_dev == info.st_dev)
+            ::unlink(path.c_str());
+    }
+    ::close(fd);
+    if (!whole) return std::nullopt;
+    return library;
+}
+
+bool TCompiledModelCache::Store(const std::string& key, const std::string& library) {
+    if (!FolderUsable() || library.size() + TrailerSize > limit_) return false;
+    std::string temporary = (folder_ / (std::string(TemporaryPrefix) + key + "-XXXXXX")).string();
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool written = WriteAll(fd, library) && WriteAll(fd, Trailer(library));
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.c_str(), EntryPath(key).c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    Evict(key);
+    return true;
+}
+
+void TCompiledModelCache::Evict(const std::string& keep) {
+    if (!FolderUsable()) return;
+    struct Entry {
+        fs::path path;
+        std::uintmax_t size;
+        fs::file_time_type used;
+    };
+    std::vector<Entry> entries;
+    std::uintmax_t total = 0;
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError)) continue;
+        const std::string name = it->path().filename().string();
+        fs::file_time_type used = it->last_write_time(entryError);
+        if (entryError) continue;
+        if (name.rfind(TemporaryPrefix, 0) == 0) {
+            if (now - used > LeftTemporaryAge) fs::remove(it->path(), entryError);
+            continue;
+        }
+        if (!IsEntryName(name)) continue;
+        std::uintmax_t size = it->file_size(entryError);
+        if (entryError) continue;
+        entries.push_back({it->path(), size, used});
+        total += size;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.used < b.used; });
+    const std::string kept = keep.empty() ? std::string() : keep + ".so";
+    for (const Entry& entry : entries) {
+        if (total <= limit_) break;
+        if (entry.path.filename() == kept) continue;
+        std::error_code removeError;
+        fs::remove(entry.path, removeError);
+        // Gone either way: removed here or by another program evicting at the same time.
+        total -= entry.size;
+    }
+}
+
+} // namespace kr

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "engine/CodeGenerator.h"
+#include "engine/CompiledModel.h"
+#include "engine/ModelFunctions.h"
+#include "platform/Folders.h"
+#include "platform/Process.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace kr {
+
+class TChangeConditions;
+class TCompiledModelCache;
+class TOptions;
+struct TMathematicalModel;
+
+// One build of a model's libraries into a private work folder (kept while the object
+// lives), either in the calling thread or on a thread of its own beside the run. The
+// sources and compiler arguments are taken when the object is made, so the build reads
+// nothing a run changes. A build still running when the object goes is stopped and its
+// compiler killed.
+class TModelBuild {
+public:
+    // Raises Error when the work folder cannot be made.
+    TModelBuild(const TMathematicalModel& model, const TChangeConditions& conditions,
+                const TOptions& options, const std::filesystem::path& workBase,
+                std::shared_ptr<TCompiledModelCache> cache, std::chrono::milliseconds timeLimit);
+    ~TModelBuild();
+    TModelBuild(const TModelBuild&) = delete;
+    TModelBuild& operator=(const TModelBuild&) = delete;
+
+    // Builds now, in this thread (nothing when the build was started already).
+    void Run();
+    // Builds on a thread of its own at a lower scheduling priority than the run's.
+    void Start();
+    // True once the build has ended, built or not; safe from any thread.
+    bool Ready() const { return ready_.load(std::memory_order_acquire); }
+    // Waits for the build (building now when it was never started).
+    void Wait();
+    // Stops a running build (its compiler is killed) and waits for its thread.
+    void Stop();
+
+    // The final report once Ready; before, a report that says the build is pending.
+    TCompileReport Report() const;
+    const std::filesystem::path& Folder() const { return folder_.path(); }
+    const TModelSources& Sources() const { return sources_; }
+
+    // How many right-hand sides the first run to take the compiled functions had
+    // evaluated before it did, or -1 while none has.
+    long FirstSwitch() const { return firstSwitch_.load(); }
+    void RecordSwitch(long evaluations);
+
+private:
+    void Build();
+
+    TModelSources sources_;
+    TPrivateFolder folder_;
+    std::shared_ptr<TCompiledModelCache> cache_;
+    std::chrono::milliseconds timeLimit_;
+    TProcessStop stop_;
+    std::mutex mutex_; // guards starting the build
+    bool started_ = false;
+    std::thread thread_;
+    TCompileReport report_; // written once, before ready_
+    std::atomic<bool> ready_{false};
+    std::atomic<long> firstSwitch_{-1};
+};
+
+// The model functions of a run whose compiled libraries are still being built: the
+// interpreter evaluates until the build is ready, then the compiled functions take over at
+// the next right-hand side. Both give the same doubles, so the moment of the switch leaves
+// the run's numbers as they are; the switch is made only when the compiled right-hand side
+// at that state equals the interpreter's to the last bit, otherwise the run stays
+// interpreted. A failed build leaves the run interpreted.
+class TSwitchingModelFunctions : public TModelFunctions {
+public:
+    TSwitchingModelFunctions(TModelFunctions& interpreter, std::shared_ptr<TModelBuild> build,
+                             const TChangeConditions& conditions);
+
+    // For tests: the switch comes at the `evaluation`-th right-hand side of this object,
+    // waiting there for the build, instead of whenever the build is ready.
+    void SwitchAt(long evaluation) { switchAt_ = evaluation; }
+    bool Switched() const { return compiled_ != nullptr; }
+
+    void Derivatives(const std::vector<double>& state, std::vector<double>& params,
+                     std::vector<double>& rates, std::vector<double>& f,
+                     TEvaluationPlace& place) override;
+    void AlgebraicRules(const std::vector<double>& state, std::vector<double>& params,
+                        std::vector<double>& rates, std::vector<double>& values,
+                        TEvaluationPlace& place) override {
+        Current().AlgebraicRules(state, params, rates, values, place);
+    }
+    double AlgebraicRule(int rule, const std::vector<double>& state, std::vector<double>& params,
+                         std::vector<double>& rates, TEvaluationPlace& place) override {
+        return Current().AlgebraicRule(rule, state, params, rates, place);
+    }
+    void Events(const std::vector<double>& state, std::vector<double>& params,
+                std::vector<double>& rates, std::vector<double>& triggers,
+                std::vector<double>& values, std::vector<double>& elses) override {
+        Current().Events(state, params, rates, triggers, values, elses);
+    }
+    double EventValue(int event, EventExpression which, const std::vector<double>& state,
+                      std::vector<double>& params, std::vector<double>& rates) override {
+        return Current().EventValue(event, which, state, params, rates);
+    }
+    void BeginRun(bool useRandSeed, int randSeed) override;
+    bool UsesRandomNumbers() const override { return interpreter_.UsesRandomNumbers(); }
+
+private:
+    TModelFunctions& Current() {
+        return compiled_ ? static_cast<TModelFunctions&>(*compiled_) : interpreter_;
+    }
+    void SwitchAfter(const std::vector<double>& state, const std::vector<double>& params,
+                     const std::vector<double>& rates, const std::vector<double>& f);
+
+    TModelFunctions& interpreter_;
+    std::shared_ptr<TModelBuild> build_;
+    const TChangeConditions& conditions_;
+    std::unique_ptr<TCompiledModelFunctions> compiled_;
+    bool settled_ = false; // switched, or for good interpreted
+    long evaluations_ = 0;
+    long switchAt_ = -1;
+    bool useRandSeed_ = false;
+    int randSeed_ = 0;
+};
+
+} // namespace kr
