@@ -44,7 +44,8 @@ std::unique_ptr<TModelFunctions> FunctionsOf(const std::shared_ptr<TModelBuild>&
         if (!functions->HasSDE()) return nullptr;
         return functions;
     }
-    build->Start();
+    // A model in the cache is ready now and switches at its first right-hand side.
+    if (!build->FromCache()) build->Start();
     auto functions = std::make_unique<TSwitchingModelFunctions>(interpreter, build, conditions);
     if (switchAt >= 0) functions->SwitchAt(switchAt);
     return functions;

@@ -1,6 +1,8 @@
 #include "engine/ModelBuild.h"
 
 #include "engine/CompiledModelCache.h"
+#include "platform/Errors.h"
+#include "platform/FileIO.h"
 
 #include <cstring>
 #include <sys/resource.h>
@@ -34,6 +36,29 @@ TModelBuild::~TModelBuild() {
 void TModelBuild::Build() {
     report_ = BuildModelSources(sources_, folder_.path(), timeLimit_, {cache_.get(), &stop_});
     ready_.store(true, std::memory_order_release);
+}
+
+bool TModelBuild::FromCache() {
+    std::lock_guard lock(mutex_);
+    if (started_ || !cache_ || !sources_.Failure.empty()) return false;
+    std::vector<std::string> libraries;
+    for (const TModelSources::Unit& unit : sources_.Units) {
+        std::optional<std::string> kept = cache_->Find(cache_->Key(unit.Source, unit.Arguments));
+        if (!kept) return false;
+        libraries.push_back(std::move(*kept));
+    }
+    try {
+        for (size_t u = 0; u < libraries.size(); ++u)
+            WriteFileAtomically(folder_.path() / (sources_.Units[u].Name + ".so"), libraries[u]);
+    } catch (const Error&) {
+        return false;
+    }
+    started_ = true;
+    report_.Attempted = true;
+    report_.Built = true;
+    report_.CacheHits = static_cast<int>(libraries.size());
+    ready_.store(true, std::memory_order_release);
+    return true;
 }
 
 void TModelBuild::Run() {

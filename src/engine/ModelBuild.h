@@ -35,6 +35,9 @@ public:
     TModelBuild(const TModelBuild&) = delete;
     TModelBuild& operator=(const TModelBuild&) = delete;
 
+    // Takes every library from the cache now, in this thread, when it holds them all: the
+    // build is then ready (and true is returned) without a compiler run.
+    bool FromCache();
     // Builds now, in this thread (nothing when the build was started already).
     void Run();
     // Builds on a thread of its own at a lower scheduling priority than the run's.

@@ -66,9 +66,10 @@ TEST(CompiledCacheTest, TwoProcessesBuildOneUncachedModelAtOnce) {
     EXPECT_EQ(test::Slurp(home / "third.csv"), test::Slurp(home / "first.csv"));
 }
 
-// The default run (compiler on, nothing cached: interpreted, then switched when the build is
-// ready, or interpreted to the end), the same run again (compiled from the cache) and the
-// interpreted run write the same bytes.
+// The default run (compiler on, nothing cached: interpreted, switched when the build is ready
+// or interpreted to the end, its build stopped), the run that waits for the compiler and fills
+// the cache, the default run taking the model from the cache, and the interpreted run all
+// write the same bytes.
 TEST(CompiledCacheTest, DefaultRunsGiveTheInterpretedRunsBytes) {
     CliHome home;
     // No compiler settings yet: the first start takes cc from PATH and switches compiling on.
@@ -76,17 +77,20 @@ TEST(CompiledCacheTest, DefaultRunsGiveTheInterpretedRunsBytes) {
     for (const char* example : {"EnzymeReaction.krm", "AlgebraicEvent.krm"}) {
         const std::vector<std::string> run = {"run", Example(example), "--end", "200", "--points",
                                               "400", "--convergence",  "1e-8"};
-        std::string bytes[3];
-        const char* modes[3] = {"", "", "--interpret"};
-        for (int m = 0; m < 3; ++m) {
+        const char* modes[4] = {"", "--compile", "", "--interpret"};
+        std::string bytes[4];
+        for (int m = 0; m < 4; ++m) {
             std::vector<std::string> arguments = run;
             if (*modes[m]) arguments.push_back(modes[m]);
             test::RunResult result = RunCli(arguments, &home);
             ASSERT_EQ(result.exitCode, 0) << example << " " << m << ": " << result.err;
+            if (m == 2) {
+                EXPECT_NE(result.err.find("(from the cache)"), std::string::npos) << result.err;
+            }
             bytes[m] = result.out;
         }
-        EXPECT_EQ(bytes[0], bytes[2]) << example;
-        EXPECT_EQ(bytes[1], bytes[2]) << example;
+        for (int m = 0; m < 3; ++m)
+            EXPECT_EQ(bytes[m], bytes[3]) << example << " " << m;
     }
 }
 
