@@ -122,9 +122,14 @@ static double kr_half_even(double floorHi, double tie)
     return (((int64_t)floorHi) & 1) == 0 ? floorHi : floorHi + 1;
 }
 
+/* Set by the program when it loads the library: its own conversion of digits * 10^-shift,
+   correctly rounded like strtod and much faster than text. */
+DLLEXPORT double (*KinoRaxScaleDown)(double, int) = 0;
+
 static double kr_scale_down(double digits, int shift)
 {
     char buffer[48];
+    if (KinoRaxScaleDown) return KinoRaxScaleDown(digits, shift);
     snprintf(buffer, sizeof buffer, "%llue-%d", (unsigned long long)digits, shift);
     return strtod(buffer, 0);
 }
@@ -353,7 +358,9 @@ void WritePreamble(SourceWriter& out, std::string_view head, int multiplier) {
              "    if (fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW) || errno == EDOM) {",
              "        EMathErrorState = -1;",
              "    }",
-             "    feclearexcept(FE_ALL_EXCEPT);",
+             "    if (fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW)) {",
+             "        feclearexcept(FE_ALL_EXCEPT);",
+             "    }",
              "    errno = 0;",
              "    return &EMathErrorState;",
              "}",

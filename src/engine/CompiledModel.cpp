@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -16,14 +18,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int MathFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
-
-// Runs one compiled evaluation; true when it reported no mathematics error and
-// left no floating-point exception flag behind.
+// Runs one compiled evaluation; true when it reported no mathematics error. The generated
+// code collects the floating-point flags itself (clearing them when it starts and testing
+// and clearing them when it returns), so they need no second look here.
 template <typename Call> bool Succeeds(Call call) {
-    std::feclearexcept(MathFlags);
-    int result = call();
-    return result == 0 && !std::fetestexcept(MathFlags);
+    return call() == 0;
+}
+
+// digits * 10^-shift correctly rounded, through the fast conversions of the standard
+// library; handed to every loaded library for its rounding to 15 digits.
+double ScaleDownDecimal(double digits, int shift) {
+    char buffer[48];
+    char* end = std::to_chars(buffer, buffer + 24, static_cast<std::uint64_t>(digits)).ptr;
+    *end++ = 'e';
+    *end++ = '-';
+    end = std::to_chars(end, buffer + sizeof buffer, shift).ptr;
+    double result = 0;
+    std::from_chars(buffer, end, result);
+    return result;
 }
 
 int Extent(const std::map<std::string, int>& extents, const char* name) {
@@ -52,7 +64,13 @@ void TCompiledModelFunctions::LoadLibrary(Library<Signature>& target, const fs::
         return;
     }
     target.function = target.library.template Function<Signature>(name);
-    if (!target.function) target.Reset();
+    if (!target.function) {
+        target.Reset();
+        return;
+    }
+    using ScaleDown = double (*)(double, int);
+    if (auto* scaleDown = static_cast<ScaleDown*>(target.library.Symbol("KinoRaxScaleDown")))
+        *scaleDown = ScaleDownDecimal;
 }
 
 void TCompiledModelFunctions::Load(const fs::path& folder, const TMathematicalModel& model,

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,6 +180,28 @@ TEST_F(CompiledModelTest, GivesTheNumbersOfTheExpressions) {
         EXPECT_EQ(assigned[0], fires ? R(k[1] * 2) : 0.0);
         EXPECT_EQ(elses[0], fires ? 0.0 : R(X[2]));
         EXPECT_EQ(assigned[1], X[1] < 1 ? R(X[3]) : 0.0);
+    }
+    EXPECT_EQ(interpreter.calls, 0);
+}
+
+// Values far below 1 take the rounding's slow path (digits scaled down by a power of ten
+// beyond the exact ones), which the program hands to the library as its own conversion.
+TEST_F(CompiledModelTest, SmallValuesRoundLikeTheInterpreter) {
+    TMathematicalModel model = Model(1, {"X[1]*k[1]"});
+    ASSERT_TRUE(Build(model)) << report.Reason;
+    TCompiledModelFunctions compiled(interpreter);
+    compiled.Load(work, model, {});
+    ASSERT_TRUE(compiled.HasSDE());
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-70, 3);
+    for (int i = 0; i < 5000; ++i) {
+        std::vector<double> X{0, mantissa(random) * std::pow(10.0, exponent(random)), 10, 0, 0, 0,
+                              10},
+            k{0, mantissa(random)}, t(1), f(7);
+        TEvaluationPlace place;
+        compiled.Derivatives(X, k, t, f, place);
+        ASSERT_EQ(t[0], RoundTo15Digits(X[1] * k[1])) << X[1] << " * " << k[1];
     }
     EXPECT_EQ(interpreter.calls, 0);
 }
