@@ -230,6 +230,21 @@ TEST_F(OptionsTest, BadOrOutOfRangeValuesFallBack) {
               std::string::npos);
 }
 
+// The size limit of the compiled-model cache is read, held to its range and never written.
+TEST_F(OptionsTest, CacheSizeIsReadAndHeldToItsRange) {
+    const struct {
+        const char* text;
+        int mib;
+    } cases[] = {{"", 256}, {"CacheSize=64\n", 64}, {"CacheSize=-5\n", 0}, {"CacheSize=x\n", 256}};
+    for (const auto& c : cases) {
+        WriteText(SettingsFile(), std::string("[Compiler]\n") + c.text);
+        RecordingInteraction interaction;
+        TOptions options(folders, interaction, search);
+        EXPECT_EQ(options.CompiledModelCacheMiB, c.mib) << c.text;
+        EXPECT_EQ(options.Ini().Text().find("CacheSize") == std::string::npos, *c.text == 0);
+    }
+}
+
 TEST_F(OptionsTest, ResetOfNumericalValuesWritesGearAndRand) {
     WriteText(SettingsFile(), "[Gear]\nMethod=Euler\nMaxStepSize=0.5\nTuning=3\n"
                               "[Rand]\nUseRandSeed=1\nRandSeed=42\n");
