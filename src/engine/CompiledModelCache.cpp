@@ -31,6 +31,8 @@ constexpr std::uintmax_t LargestEntry = std::uintmax_t(1) << 30;
 constexpr std::string_view TemporaryPrefix = ".tmp-";
 // A temporary file this old belongs to a program that ended while writing it.
 constexpr auto LeftTemporaryAge = std::chrono::hours(1);
+// How long the compiler may take to say its version (a few milliseconds as a rule).
+constexpr std::chrono::milliseconds IdentityTimeLimit{1000};
 
 std::string Trailer(const std::string& library) {
     char length[17];
@@ -118,10 +120,13 @@ std::string TCompiledModelCache::CompilerIdentity(const std::string& executable,
         auto known = identities_.find(executable);
         if (known != identities_.end()) return known->second;
     }
-    ProcessResult version =
-        RunProcess({executable, "--version"}, "/", std::chrono::milliseconds(10000), stop);
+    // Asked before a run may start: a compiler that does not answer at once cannot be told
+    // apart from another, so nothing of it is kept (an empty identity).
+    ProcessResult version = RunProcess({executable, "--version"}, "/", IdentityTimeLimit, stop);
     std::string identity =
-        executable + "\n" + std::to_string(version.exitCode) + "\n" + version.output;
+        version.started && !version.timedOut && !version.stopped
+            ? executable + "\n" + std::to_string(version.exitCode) + "\n" + version.output
+            : std::string();
     std::lock_guard lock(mutex_);
     if (!version.stopped) identities_.emplace(executable, identity);
     return identity;
@@ -130,10 +135,13 @@ std::string TCompiledModelCache::CompilerIdentity(const std::string& executable,
 std::string TCompiledModelCache::Key(std::string_view stampedSource,
                                      const std::vector<std::string>& arguments,
                                      const TProcessStop* stop) {
+    const std::string identity =
+        CompilerIdentity(arguments.empty() ? std::string() : arguments[0], stop);
+    if (identity.empty()) return {};
     std::string text = "kinorax compiled model\n";
     text += KR_VERSION;
     text += '\n';
-    text += CompilerIdentity(arguments.empty() ? std::string() : arguments[0], stop);
+    text += identity;
     for (const std::string& argument : arguments) {
         text += '\0';
         text += argument;
@@ -144,7 +152,7 @@ std::string TCompiledModelCache::Key(std::string_view stampedSource,
 }
 
 std::optional<std::string> TCompiledModelCache::Find(const std::string& key) {
-    if (!FolderUsable()) return std::nullopt;
+    if (key.empty() || !FolderUsable()) return std::nullopt;
     const fs::path path = EntryPath(key);
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -175,7 +183,7 @@ std::optional<std::string> TCompiledModelCache::Find(const std::string& key) {
 }
 
 bool TCompiledModelCache::Store(const std::string& key, const std::string& library) {
-    if (!FolderUsable() || library.size() + TrailerSize > limit_) return false;
+    if (key.empty() || !FolderUsable() || library.size() + TrailerSize > limit_) return false;
     std::string temporary = (folder_ / (std::string(TemporaryPrefix) + key + "-XXXXXX")).string();
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;

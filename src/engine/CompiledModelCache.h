@@ -35,7 +35,8 @@ public:
     std::uintmax_t LimitBytes() const { return limit_; }
 
     // The key of one library; asks the compiler for its version the first time (`stop` ends
-    // that question early).
+    // that question early). Empty, so that nothing is found or kept, for a compiler that
+    // does not say its version within a second.
     std::string Key(std::string_view stampedSource, const std::vector<std::string>& arguments,
                     const TProcessStop* stop = nullptr);
 

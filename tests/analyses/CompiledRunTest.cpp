@@ -2,6 +2,7 @@
 
 #include "analyses/CompilerModelSource.h"
 #include "document/Document.h"
+#include "engine/CompiledModelCache.h"
 #include "engine/ModelBuild.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
@@ -133,12 +134,13 @@ TEST_F(CompiledRunTest, SwitchedCachedAndInterpretedRunsGiveTheSameNumbers) {
 }
 
 // A build that has not ended when the run does is stopped with its compiler; the run is
-// interpreted and complete.
+// interpreted and complete. A compiler that does not even say its version holds the run up
+// for a second at most, and nothing of it is kept.
 TEST_F(CompiledRunTest, RunNeverWaitsForASlowCompiler) {
     const fs::path compiler = folder / "slow-cc";
     {
         std::ofstream script(compiler);
-        script << "#!/bin/sh\nsleep 60\n";
+        script << "#!/bin/sh\ncase \"$1\" in --version) echo slow cc 1.0 ;; *) sleep 60 ;; esac\n";
     }
     fs::permissions(compiler, fs::perms::owner_all);
     options->UseCompiler = true;
@@ -150,10 +152,24 @@ TEST_F(CompiledRunTest, RunNeverWaitsForASlowCompiler) {
         TCompilerModelSource source(*options, folders.temporary,
                                     TCompileSetup{folder / "cache", TCompileWait::Never});
         EXPECT_EQ(Run("EnzymeReaction.krm", &source, beside), expected);
-        EXPECT_TRUE(source.LastCompile().Pending);
+        EXPECT_TRUE(source.LastCompile().Pending) << source.LastCompile().Reason;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_TRUE(fs::is_empty(folders.temporary));
+
+    {
+        std::ofstream script(compiler, std::ios::trunc);
+        script << "#!/bin/sh\nsleep 60\n";
+    }
+    TConfigurationDataset silent(ui);
+    TCompileSetup setup{folder / "cache2", TCompileWait::Never};
+    {
+        TCompilerModelSource source(*options, folders.temporary, setup);
+        EXPECT_EQ(Run("EnzymeReaction.krm", &source, silent), expected);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    TCompiledModelCache cache(setup.CacheFolder, 1 << 20);
+    EXPECT_EQ(cache.Key("source", {compiler.string()}), "");
 }
 
 } // namespace
