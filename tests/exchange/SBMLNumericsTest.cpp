@@ -96,6 +96,25 @@ TEST_F(SBMLNumericsTest, ProductWithOnlySubstanceUnits) {
     EXPECT_NEAR(Value("P", 1), 2.0, 1e-6);
 }
 
+// A law with a function is not mass action: k * factorial(S) with S = 3 (a boundary
+// species) makes P at 6 per time, not at k * S.
+TEST_F(SBMLNumericsTest, FactorialInALawIsNotMassAction) {
+    const std::string model =
+        OneCompartment() +
+        "<listOfSpecies><species id=\"S\" compartment=\"C\" initialAmount=\"3\" "
+        "boundaryCondition=\"true\"/><species id=\"P\" compartment=\"C\" initialAmount=\"0\"/>"
+        "</listOfSpecies><listOfParameters><parameter id=\"k\" value=\"1\"/></listOfParameters>"
+        "<listOfReactions>" +
+        Reaction("R", "S", "P", Apply("times", Ci("k") + Apply("factorial", Ci("S")))) +
+        "</listOfReactions>";
+    for (SBMLParameterMode mode :
+         {SBMLParameterMode::Incorporate, SBMLParameterMode::AllParameters}) {
+        dataset.Scheme = TReactionScheme();
+        Run(SBMLDocument(model), 1.0, 1, mode);
+        EXPECT_NEAR(Value("P", 1), 6.0, 1e-6);
+    }
+}
+
 // A chain of assignment rules has its values at the start.
 TEST_F(SBMLNumericsTest, ChainOfAssignmentRulesAtTheStart) {
     Run(SBMLDocument(OneCompartment() +
