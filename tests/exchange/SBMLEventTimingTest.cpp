@@ -146,6 +146,34 @@ TEST_F(SBMLEventTimingTest, TriggerTrueAfterTheStartFiresAtOnce) {
     EXPECT_EQ(Value("x", 1), 5.0);
 }
 
+// A piecewise computes only the branch it takes: x = piecewise(0, t <= 0, ln(t)) is 0 at
+// the start, where ln(t) has no value, and ln(t) after it; z = piecewise(arctanh(t), t < 1,
+// 10) is 10 from t = 1 on, where arctanh has none.
+TEST_F(SBMLEventTimingTest, PiecewiseBranchNotTakenIsNotEvaluated) {
+    auto rule = [](const std::string& variable, const std::string& value,
+                   const std::string& condition, const std::string& otherwise) {
+        return "<assignmentRule variable=\"" + variable + "\">" +
+               MathOf("<piecewise><piece>" + value + condition + "</piece><otherwise>" + otherwise +
+                      "</otherwise></piecewise>") +
+               "</assignmentRule>";
+    };
+    Run(TimingModel(
+            "<parameter id=\"x\" value=\"0\" constant=\"false\"/>"
+            "<parameter id=\"z\" value=\"0\" constant=\"false\"/>",
+            "<listOfRules>" +
+                rule("x", Cn("0"), Apply("leq", Time() + Cn("0")), Apply("ln", Time())) +
+                rule("z", Apply("arctanh", Time()), Apply("lt", Time() + Cn("1")), Cn("10")) +
+                "</listOfRules>"),
+        2.0, 4);
+    EXPECT_EQ(Value("x", 0), 0.0);
+    EXPECT_EQ(Value("z", 0), 0.0);
+    EXPECT_NEAR(Value("z", 1), std::atanh(0.5), 1e-12);
+    for (int row = 1; row <= 4; ++row)
+        EXPECT_NEAR(Value("x", row), std::log(0.5 * row), 1e-12) << row;
+    for (int row = 2; row <= 4; ++row)
+        EXPECT_EQ(Value("z", row), 10.0) << row;
+}
+
 // A delayed event that triggers again before its earlier firings have executed keeps one
 // execution per firing. sin(2 pi t) > 0 rises just after 0, 1, 2, ...; each firing sets y
 // to t, the value at its trigger time or, without useValuesFromTriggerTime, at its
