@@ -177,7 +177,6 @@ void TChangeConditions::InitializeRun(TRunState& run, TCalculationData& data, in
     startData_ = &data;
     startRun_ = runIndex;
     PendingEvents.clear();
-    runDelays_.assign(Events.size(), std::nan(""));
     // Every run starts as the first: no rates yet (rules at the start never see another
     // run's rates, and the first evaluation is the same in every run).
     run.RateValues.clear();
@@ -317,17 +316,16 @@ void TChangeConditions::ProcessEvents(TRunState& run, bool atStart) {
     using Which = TModelFunctions::EventExpression;
     EvaluateEvents(run, atStart);
     double t = run.State[0];
-    if (runDelays_.size() != Events.size()) runDelays_.assign(Events.size(), std::nan(""));
     for (TEventData& event : Events) {
         bool schedule = event.Always() || (event.PreviousTrigger == 0 && event.CurrentTrigger == 1);
         if (!schedule) continue;
-        // A delay expression is evaluated when first needed and kept for the rest of the run.
-        double& delay = runDelays_[static_cast<size_t>(&event - Events.data())];
-        if (event.DelayValue >= 0.0)
-            delay = event.DelayValue;
-        else if (std::isnan(delay))
-            delay = run.Functions->EventValue(event.EventIndex, Which::Delay, run.State,
-                                              run.ParameterValues, run.RateValues);
+        // A delay expression is evaluated at each trigger time: every firing keeps its own
+        // execution time, also while earlier firings are still pending.
+        const double delay =
+            event.DelayValue >= 0.0
+                ? event.DelayValue
+                : run.Functions->EventValue(event.EventIndex, Which::Delay, run.State,
+                                            run.ParameterValues, run.RateValues);
         event.ExecutionTime = t + delay;
         event.JustAfter = ChangesJustAfter && !atStart;
         PendingEvents.push_back(event);

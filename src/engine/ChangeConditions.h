@@ -174,7 +174,6 @@ private:
     std::vector<double> triggers_, values_, elses_, ruleValues_;
     std::vector<int> crossingSigns_, signs_;
     bool crossingChanged_ = false;
-    std::vector<double> runDelays_; // per event, NaN until its delay expression is evaluated
 };
 
 // For a trigger whose top operator is "=", the IP term of the difference of its two

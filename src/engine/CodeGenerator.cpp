@@ -3,13 +3,13 @@
 #include "engine/ChangeConditions.h"
 #include "engine/CompiledModelCache.h"
 #include "engine/MathematicalModel.h"
+#include "expression/CTranslator.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/Process.h"
 #include "settings/Options.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -22,13 +22,6 @@ namespace kr {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Names an expression may use: the references, the preamble's helpers, the C
-// mathematics functions of the translation and the cast it writes.
-constexpr std::array<std::string_view, 24> AllowedNames = {
-    "X",     "k",    "t",    "PI",  "randu", "randg", "fact", "pow",
-    "fmod",  "fabs", "sqrt", "exp", "log",   "log10", "ceil", "floor",
-    "round", "sin",  "cos",  "tan", "asin",  "acos",  "atan", "double"};
 
 bool IsNameStart(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
@@ -73,8 +66,9 @@ const std::string& Checked(const std::string& text) {
             while (i < text.size() && IsNameChar(text[i]))
                 ++i;
             std::string_view name(text.data() + begin, i - begin);
-            if (std::find(AllowedNames.begin(), AllowedNames.end(), name) == AllowedNames.end())
-                return reject();
+            // Names an expression may use: those the C translation writes (references, the
+            // preamble's helpers, the C mathematics functions and the cast).
+            if (!IsCTranslationName(name)) return reject();
         } else if (std::string_view(" +-*/()[],<>=!&|^").find(c) != std::string_view::npos) {
             if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*'))
                 return reject();

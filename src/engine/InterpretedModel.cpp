@@ -1,5 +1,7 @@
 #include "engine/InterpretedModel.h"
 
+#include "platform/Errors.h"
+
 #include <utility>
 
 namespace kr {
@@ -56,6 +58,9 @@ TInterpretedModel::TInterpretedModel(const TMathematicalModel& model,
         }
         rates_.push_back(std::move(rate));
     }
+    for (const TEventData& data : conditions.Events)
+        if (data.RateIndex >= 0 && static_cast<size_t>(data.RateIndex) < rates_.size())
+            rates_[static_cast<size_t>(data.RateIndex)].OfEvent = true;
     for (const std::string& rhs : model.RightHandSides)
         rightHandSides_.push_back(rhs == "0.0" ? TCompiledTerm() : compile(rhs));
     for (const TAlgebraicRuleEquationData& rule : conditions.AlgebraicRules)
@@ -86,7 +91,15 @@ void TInterpretedModel::Derivatives(const std::vector<double>& state, std::vecto
     for (size_t j = 0; j < rates_.size(); ++j) {
         place.Rate = static_cast<int>(j);
         const Rate& rate = rates_[j];
-        if (!rate.Triggered)
+        if (rate.OfEvent) {
+            // An event's assignment may have no value where its trigger does not hold (a
+            // piecewise's branch not taken); the event pass reports the faults that count.
+            try {
+                t[j] = Value(rate.Term);
+            } catch (const NumericError&) {
+                t[j] = 0.0;
+            }
+        } else if (!rate.Triggered)
             t[j] = Value(rate.Term);
         else
             t[j] = Value(rate.Trigger) == 1.0 ? Value(rate.Term) : Value(rate.Else);
@@ -129,10 +142,25 @@ void TInterpretedModel::Events(const std::vector<double>& state, std::vector<dou
     triggers.assign(events_.size(), 0.0);
     values.assign(events_.size(), 0.0);
     elses.assign(events_.size(), 0.0);
+    // Like a switch's rate, an event counts only the branch its trigger takes: the other
+    // may have no value where it is not taken (a division or logarithm the condition
+    // guards, as in a piecewise), and a fault there leaves 0. Both are still computed, so
+    // that random draws do not depend on the trigger. An equality trigger holds at its
+    // crossing whatever its value, so its assignment always counts.
+    auto untaken = [this](const TCompiledTerm& term) {
+        try {
+            return Value(term);
+        } catch (const NumericError&) {
+            return 0.0;
+        }
+    };
     for (size_t e = 0; e < events_.size(); ++e) {
-        triggers[e] = Value(events_[e].Trigger);
-        values[e] = Value(events_[e].Assignment);
-        if (events_[e].HasElse) elses[e] = Value(events_[e].Else);
+        const Event& event = events_[e];
+        triggers[e] = Value(event.Trigger);
+        const bool holds = triggers[e] == 1.0;
+        values[e] =
+            holds || !event.Crossing.Empty() ? Value(event.Assignment) : untaken(event.Assignment);
+        if (event.HasElse) elses[e] = holds ? untaken(event.Else) : Value(event.Else);
     }
 }
 

@@ -42,6 +42,7 @@ private:
     struct Rate {
         TCompiledTerm Term, Trigger, Else;
         bool Triggered = false;
+        bool OfEvent = false; // the assignment of an event, which the event pass evaluates
     };
     struct Event {
         TCompiledTerm Trigger, Assignment, Else, Delay, Priority, Crossing;

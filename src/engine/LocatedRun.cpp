@@ -234,12 +234,22 @@ void TGearMethod::DerivedConcentrations(const std::vector<double>& y, std::vecto
         Conditions->ApplyAlgebraicRulesTo(*this, conc, rulePasses_);
     }
     if (rulesSetCompartments_) {
-        // Species concentrations follow the compartment sizes the rules give.
-        probe_ = y;
+        // Species concentrations follow the compartment sizes the rules give. (`y` may be
+        // probe_ itself: the sizes the state holds are kept aside.)
+        const std::vector<double> stored = y;
+        probe_ = stored;
         for (const auto& rule : Conditions->AlgebraicRules)
             if (CompartmentIndex[rule.Target] == -1) probe_[rule.Target] = conc[rule.Target];
         conc = probe_;
         ToConcentrations(conc);
+        // Boundary species held as concentrations keep their amounts: the state holds
+        // their concentrations in the sizes it holds, the rules give the sizes now.
+        const int held = std::min(N, static_cast<int>(HeldAsConcentration.size()));
+        for (int i = 1; i < held; ++i) {
+            const int c = CompartmentIndex[i];
+            if (HeldAsConcentration[i] && c > 0 && probe_[c] != stored[c] && probe_[c] != 0.0)
+                conc[i] = stored[i] * stored[c] / probe_[c];
+        }
         if (!smoothSignals_.empty()) ApplySignalsBeforeStop(conc);
         Conditions->ApplyAlgebraicRulesTo(*this, conc, rulePasses_);
     }
@@ -261,6 +271,12 @@ void TGearMethod::SyncDerived(std::vector<double>& y) {
     if (excluded_.empty()) return;
     std::vector<double> conc;
     DerivedConcentrations(y, conc);
+    if (rulesSetCompartments_) {
+        // Boundary species held as concentrations in the sizes the rules set (amounts kept).
+        const int held = std::min(N, static_cast<int>(HeldAsConcentration.size()));
+        for (int i = 1; i < held; ++i)
+            if (HeldAsConcentration[i] && CompartmentIndex[i] > 0) y[i] = conc[i];
+    }
     for (int i : excluded_)
         if (!HasCompartments || CompartmentIndex[i] == -1) y[i] = conc[i];
     if (HasCompartments)

@@ -1,6 +1,7 @@
 #include "exchange/MathMLConverter.h"
 
 #include <climits>
+#include <vector>
 
 namespace kr {
 
@@ -35,6 +36,36 @@ constexpr TFunctionInfo Functions[] = {
     {"arcsin", "asin"}, {"arccos", "acos"}, {"arctan", "atan"},
 };
 
+// Functions of MathML that the kinetic language writes with its own functions; "#" stands
+// for the argument in parentheses.
+constexpr TFunctionInfo DerivedFunctions[] = {
+    {"sec", "1/cos#"},
+    {"csc", "1/sin#"},
+    {"cot", "1/tan#"},
+    {"sinh", "(exp#-exp(-#))/2"},
+    {"cosh", "(exp#+exp(-#))/2"},
+    {"tanh", "(exp#-exp(-#))/(exp#+exp(-#))"},
+    {"sech", "2/(exp#+exp(-#))"},
+    {"csch", "2/(exp#-exp(-#))"},
+    {"coth", "(exp#+exp(-#))/(exp#-exp(-#))"},
+    {"arcsec", "acos(1/#)"},
+    {"arccsc", "asin(1/#)"},
+    {"arccot", "atan(1/#)"},
+    {"arcsinh", "log(#+sqrt(#*#+1))"},
+    {"arccosh", "log(#+sqrt(#*#-1))"},
+    {"arctanh", "log((1+#)/(1-#))/2"},
+    {"arcsech", "log((1+sqrt(1-#*#))/#)"},
+    {"arccsch", "log(1/#+sqrt(1/(#*#)+1))"},
+    {"arccoth", "log((#+1)/(#-1))/2"},
+};
+
+// Relations that MathML applies to more than two operands: a chain that holds when each
+// neighbouring pair does.
+bool IsChainedRelation(std::string_view element) {
+    return element == "eq" || element == "lt" || element == "gt" || element == "leq" ||
+           element == "geq";
+}
+
 const TOperatorInfo* FindOperator(std::string_view element) {
     for (const TOperatorInfo& info : Operators)
         if (info.Element == element) return &info;
@@ -43,6 +74,12 @@ const TOperatorInfo* FindOperator(std::string_view element) {
 
 const TFunctionInfo* FindFunction(std::string_view element) {
     for (const TFunctionInfo& info : Functions)
+        if (info.Element == element) return &info;
+    return nullptr;
+}
+
+const TFunctionInfo* FindDerivedFunction(std::string_view element) {
+    for (const TFunctionInfo& info : DerivedFunctions)
         if (info.Element == element) return &info;
     return nullptr;
 }
@@ -161,6 +198,19 @@ std::string TMathMLConverter::Apply(pugi::xml_node apply, bool topLevel, int dep
 
     if (const TOperatorInfo* op = FindOperator(name)) {
         if (count == 0 && !op->Empty.empty()) return std::string(op->Empty);
+        if (count > 2 && IsChainedRelation(name)) {
+            // a < b < c holds when a < b and b < c: "(a<b)&(b<c)".
+            std::vector<std::string> texts;
+            for (int i = 0; i < count; ++i)
+                texts.push_back(Operand(operands[i], depth + 1));
+            std::string text;
+            for (int i = 0; i + 1 < count; ++i) {
+                if (i > 0) text += "&";
+                text += "(" + texts[i] + std::string(op->Text) + texts[i + 1] + ")";
+                Checked(text);
+            }
+            return text;
+        }
         if (count < op->MinOperands || count > op->MaxOperands)
             RefuseMalformed("applies " + std::string(name) + " to " + std::to_string(count) +
                             " operand" + (count == 1 ? "" : "s"));
@@ -180,6 +230,22 @@ std::string TMathMLConverter::Apply(pugi::xml_node apply, bool topLevel, int dep
             RefuseMalformed("applies " + std::string(name) + " to " + std::to_string(count) +
                             " operands");
         return FunctionText(function->Name, operands[0], depth + 1);
+    }
+    if (const TFunctionInfo* derived = FindDerivedFunction(name)) {
+        if (count != 1)
+            RefuseMalformed("applies " + std::string(name) + " to " + std::to_string(count) +
+                            " operands");
+        pugi::xml_node argument = operands[0];
+        const std::string inner = LocalName(argument) == "apply" ? Apply(argument, false, depth + 1)
+                                                                 : Operand(argument, depth + 1);
+        std::string text = "(";
+        for (char c : derived->Name) {
+            if (c == '#')
+                text += "(" + inner + ")";
+            else
+                text += c;
+        }
+        return Checked(text + ")");
     }
     if (name == "ci") {
         TMathMLEnvironment* environment = owner_.Environment();

@@ -2,11 +2,11 @@
 
 #include "exchange/MathML.h"
 #include "exchange/SBMLComponents.h"
+#include "expression/Operations.h"
 #include "model/ReactionScheme.h"
 #include "platform/NumberFormat.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 namespace kr {
@@ -14,17 +14,6 @@ namespace kr {
 namespace {
 
 constexpr std::string_view Delimiters = "+-*/^ ()%&|!><=?";
-
-constexpr std::array<std::string_view, 23> KeptWords = {
-    "MOD", "AND",  "OR",    "NOT",  "XOR",   "ABS",   "SQRT", "FACT",
-    "EXP", "LOG",  "LOG10", "CEIL", "FLOOR", "ROUND", "SIN",  "COS",
-    "TAN", "ASIN", "ACOS",  "ATAN", "RANDU", "RANDG", "PI"};
-
-bool IsKeptWord(std::string_view word) {
-    for (std::string_view kept : KeptWords)
-        if (EqualsIgnoreCase(word, kept)) return true;
-    return false;
-}
 
 int IndexOf(const std::vector<std::string>& list, std::string_view word) {
     for (size_t i = 0; i < list.size(); ++i)
@@ -68,7 +57,7 @@ std::string SlotFormula(const std::string& formula, const TSBMLFormulaNames& nam
             out += static_cast<char>('A' + m);
         } else if (EqualsIgnoreCase(word, "TIME")) {
             out += "Time";
-        } else if (IsKeptWord(word)) {
+        } else if (IsLanguageWord(word)) {
             out += word;
         } else if (size_t n = EquationNumberLength(formula, pos, word); n > 0) {
             out += formula.substr(pos, n);

@@ -2,20 +2,15 @@
 // classification of the identifiers of kinetic laws.
 #include "exchange/SBMLComponents.h"
 
+#include "expression/Operations.h"
 #include "expression/RandomGenerator.h"
 #include "platform/NumberFormat.h"
 
 #include <algorithm>
-#include <array>
 
 namespace kr {
 
 namespace {
-
-// Function words that keep a kinetic law from being mass action or Michaelis-Menten.
-constexpr std::array<const char*, 19> FunctionWords = {
-    "TIME", "ABS", "SQRT", "EXP",  "LOG",  "LOG10", "CEIL", "FLOOR", "ROUND", "SIN",
-    "COS",  "TAN", "ASIN", "ACOS", "ATAN", "AND",   "OR",   "NOT",   "XOR"};
 
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -34,11 +29,19 @@ const TSBMLReactionSpecies* FindReference(const std::vector<TSBMLReactionSpecies
 
 } // namespace
 
+// The words that keep a kinetic law from being mass action or Michaelis-Menten: the time,
+// the functions and the logical operators, found anywhere in the formula (modulo comes as
+// "%" in imported formulas, which the callers test with the other operator characters).
 bool ContainsFunctionWord(const std::string& formula) {
-    std::string upper = ToUpperAscii(formula);
-    for (const char* word : FunctionWords)
-        if (upper.find(word) != std::string::npos) return true;
-    return false;
+    const std::string upper = ToUpperAscii(formula);
+    bool found = upper.find(TimeWord) != std::string::npos;
+    for (const TOperationInfo& info : Operations)
+        if (info.Code != TOpCode::Modulo)
+            ForEachSpelling(info, [&](std::string_view spelling) {
+                if (SpeltWithLetters(spelling) && upper.find(spelling) != std::string::npos)
+                    found = true;
+            });
+    return found;
 }
 
 void TSBMLComponents::ReadReactions(pugi::xml_node list) {

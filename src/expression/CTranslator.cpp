@@ -1,5 +1,6 @@
 #include "expression/CTranslator.h"
 
+#include "expression/Operations.h"
 #include "expression/SyntaxTree.h"
 
 #include <vector>
@@ -7,6 +8,19 @@
 namespace kr {
 
 namespace {
+
+// The names the translation writes besides those of the operations' C texts: the
+// reference letters, the operands and the cast of promoted operations.
+constexpr std::string_view PiName = "PI";
+constexpr std::string_view UniformName = "randu";
+constexpr std::string_view GaussianName = "randg";
+constexpr std::string_view CastName = "double";
+constexpr std::string_view OwnNames[] = {"X",         "k",          "t",     PiName,
+                                         UniformName, GaussianName, CastName};
+
+bool IsCNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 // The C text of an operation cut at its operands: before the first, between the
 // two (binary only) and after the last.
@@ -92,13 +106,15 @@ void TCWriter::Put(std::string_view piece) {
 void TCWriter::PutLeaf(const TSyntaxNode& node) {
     switch (node.Kind) {
     case TNodeKind::Pi:
-        Put("PI");
+        Put(PiName);
         break;
     case TNodeKind::Uniform:
-        Put("randu()");
+        Put(UniformName);
+        Put("()");
         break;
     case TNodeKind::Gaussian:
-        Put("randg()");
+        Put(GaussianName);
+        Put("()");
         break;
     case TNodeKind::Number: {
         std::string_view number = text_.substr(node.TextBegin, node.TextLength);
@@ -148,8 +164,11 @@ std::string TCWriter::Write() {
                 frame.Stage = binary ? 1 : 2;
                 Put(pieces.Before);
                 if (binary && OperationInfo(node.Operation).CType == TCType::Promoted &&
-                    integer_[node.Left] && integer_[index - 1])
-                    Put("(double)");
+                    integer_[node.Left] && integer_[index - 1]) {
+                    Put("(");
+                    Put(CastName);
+                    Put(")");
+                }
                 stack.push_back({binary ? node.Left : index - 1, 0});
             } else if (frame.Stage == 1) {
                 frame.Stage = 2;
@@ -171,6 +190,26 @@ std::string TCWriter::Write() {
 }
 
 } // namespace
+
+bool IsCTranslationName(std::string_view name) {
+    for (std::string_view own : OwnNames)
+        if (name == own) return true;
+    for (const TOperationInfo& info : Operations) {
+        const std::string_view text = info.CText;
+        for (size_t i = 0; i < text.size();) {
+            if (!IsCNameChar(text[i])) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < text.size() && IsCNameChar(text[end]))
+                ++end;
+            if (text.substr(i, end - i) == name) return true;
+            i = end;
+        }
+    }
+    return false;
+}
 
 std::string TranslateIPTermToC(std::string_view text) {
     std::string line(text);

@@ -10,4 +10,9 @@ namespace kr {
 // raises Error("syntax error").
 std::string TranslateIPTermToC(std::string_view text);
 
+// True when the translation can write `name` as a name: a reference letter (X, k, t), an
+// operand (PI, randu, randg), a function of the C text of an operation or the cast it
+// writes ("double").
+bool IsCTranslationName(std::string_view name);
+
 } // namespace kr

@@ -32,11 +32,12 @@ struct TKeyword {
 
 // Words that are operands rather than operations.
 constexpr TKeyword OperandKeywords[] = {
-    {"RANDU", TTokenKind::Uniform, TOpCode::PushUniform},
-    {"RANDG", TTokenKind::Gaussian, TOpCode::PushGaussian},
-    {"PI", TTokenKind::Pi, TOpCode::PushConstant},
-    {"TIME", TTokenKind::Time, TOpCode::PushConstant},
+    {UniformWord, TTokenKind::Uniform, TOpCode::PushUniform},
+    {GaussianWord, TTokenKind::Gaussian, TOpCode::PushGaussian},
+    {PiWord, TTokenKind::Pi, TOpCode::PushConstant},
+    {TimeWord, TTokenKind::Time, TOpCode::PushConstant},
 };
+static_assert(std::size(OperandKeywords) == std::size(OperandWords));
 
 constexpr std::size_t CountSpellings(bool words) {
     std::size_t count = 0;

@@ -11,106 +11,19 @@ namespace kr {
 
 namespace {
 
-// MATLAB's operator precedence, tightest last.
-enum TPrecedence : int {
-    OrLevel = 1,       // ||
-    AndLevel = 2,      // &&
-    RelationLevel = 3, // == ~= < > <= >=
-    AddLevel = 4,      // + -
-    MultiplyLevel = 5, // * /
-    PrefixLevel = 6,   // unary + - ~
-    PowerLevel = 7,    // ^
-    AtomLevel = 8,     // operands, calls, parentheses
-};
+// MATLAB's grouping levels, tightest last.
+constexpr int PrefixLevel = static_cast<int>(TMATLABLevel::Prefix);
+constexpr int PowerLevel = static_cast<int>(TMATLABLevel::Power);
+constexpr int AtomLevel = static_cast<int>(TMATLABLevel::Call);
 
 struct TPiece {
     std::string Text;
     int Level = AtomLevel;
 };
 
-const char* FunctionName(TOpCode function) {
-    switch (function) {
-    case TOpCode::Abs:
-        return "abs";
-    case TOpCode::Sqrt:
-        return "sqrt";
-    case TOpCode::Fact:
-        return "factorial";
-    case TOpCode::Exp:
-        return "exp";
-    case TOpCode::Log:
-        return "log";
-    case TOpCode::Log10:
-        return "log10";
-    case TOpCode::Ceil:
-        return "ceil";
-    case TOpCode::Floor:
-        return "floor";
-    case TOpCode::Round:
-        return "round";
-    case TOpCode::Sin:
-        return "sin";
-    case TOpCode::Cos:
-        return "cos";
-    case TOpCode::Tan:
-        return "tan";
-    case TOpCode::Asin:
-        return "asin";
-    case TOpCode::Acos:
-        return "acos";
-    case TOpCode::Atan:
-        return "atan";
-    default:
-        return "";
-    }
-}
-
-// Infix operators: spelling and level. Modulo and XOR are written as calls.
-bool InfixOperator(TOpCode op, const char*& text, int& level) {
-    switch (op) {
-    case TOpCode::Add:
-        text = "+", level = AddLevel;
-        return true;
-    case TOpCode::Subtract:
-        text = "-", level = AddLevel;
-        return true;
-    case TOpCode::Multiply:
-        text = "*", level = MultiplyLevel;
-        return true;
-    case TOpCode::Divide:
-        text = "/", level = MultiplyLevel;
-        return true;
-    case TOpCode::Power:
-        text = "^", level = PowerLevel;
-        return true;
-    case TOpCode::Equal:
-        text = "==", level = RelationLevel;
-        return true;
-    case TOpCode::NotEqual:
-        // "~=" is the spelling both MATLAB and Octave accept.
-        text = "~=", level = RelationLevel;
-        return true;
-    case TOpCode::Less:
-        text = "<", level = RelationLevel;
-        return true;
-    case TOpCode::Greater:
-        text = ">", level = RelationLevel;
-        return true;
-    case TOpCode::LessEqual:
-        text = "<=", level = RelationLevel;
-        return true;
-    case TOpCode::GreaterEqual:
-        text = ">=", level = RelationLevel;
-        return true;
-    case TOpCode::And:
-        text = "&&", level = AndLevel;
-        return true;
-    case TOpCode::Or:
-        text = "||", level = OrLevel;
-        return true;
-    default:
-        return false;
-    }
+const TOperationInfo& Info(const TSyntaxNode& node) {
+    if (!IsOperation(node.Operation)) throw Error("syntax error");
+    return OperationInfo(node.Operation);
 }
 
 std::string Enclosed(TPiece piece, bool enclose) {
@@ -153,30 +66,32 @@ std::string TranslateIPTermToMATLAB(std::string_view term) {
         case TNodeKind::Parentheses:
             stack.push_back({"(" + pop().Text + ")", AtomLevel});
             break;
-        case TNodeKind::Function:
-            stack.push_back(
-                {std::string(FunctionName(node.Operation)) + "(" + pop().Text + ")", AtomLevel});
+        case TNodeKind::Function: {
+            const TOperationInfo& info = Info(node);
+            stack.push_back({std::string(info.MATLAB) + "(" + pop().Text + ")", AtomLevel});
             break;
+        }
         case TNodeKind::Unary: {
+            const TOperationInfo& info = Info(node);
             TPiece operand = pop();
-            const char* sign = node.Operation == TOpCode::Not
-                                   ? "~"
-                                   : (node.Operation == TOpCode::Negate ? "-" : "+");
             const bool enclose = operand.Level < PrefixLevel;
-            stack.push_back({sign + Enclosed(std::move(operand), enclose), PrefixLevel});
+            stack.push_back(
+                {std::string(info.MATLAB) + Enclosed(std::move(operand), enclose), PrefixLevel});
             break;
         }
         case TNodeKind::Binary: {
+            const TOperationInfo& info = Info(node);
             TPiece right = pop();
             TPiece left = pop();
-            if (node.Operation == TOpCode::Modulo || node.Operation == TOpCode::Xor) {
-                const char* name = node.Operation == TOpCode::Modulo ? "rem(" : "xor(";
-                stack.push_back({name + left.Text + "," + right.Text + ")", AtomLevel});
+            const int level = static_cast<int>(info.MATLABLevel);
+            // Modulo and XOR are written as calls.
+            if (level == AtomLevel) {
+                stack.push_back(
+                    {std::string(info.MATLAB) + "(" + left.Text + "," + right.Text + ")",
+                     AtomLevel});
                 break;
             }
-            const char* op = "";
-            int level = AtomLevel;
-            if (!InfixOperator(node.Operation, op, level)) throw Error("syntax error");
+            const std::string_view op = info.MATLAB;
             // MATLAB groups every binary operator from the left; a right operand of the
             // same level needs parentheses. A signed exponent (a^-b) needs none.
             const bool signedExponent = level == PowerLevel && right.Level == PrefixLevel;

@@ -18,6 +18,18 @@ enum class TOperationMode : std::uint8_t {
 
 enum class TAssociativity : std::uint8_t { Left, Right, None };
 
+// MATLAB's grouping of operators, tightest last; a call groups like an operand.
+enum class TMATLABLevel : std::uint8_t {
+    Or = 1,       // ||
+    And = 2,      // &&
+    Relation = 3, // == ~= < > <= >=
+    Add = 4,      // + -
+    Multiply = 5, // * /
+    Prefix = 6,   // unary + - ~
+    Power = 7,    // ^
+    Call = 8,     // name(operands), operands and parentheses
+};
+
 // The C type of an operation's result; C computes int op int in int.
 enum class TCType : std::uint8_t {
     Double,
@@ -29,45 +41,48 @@ enum class TCType : std::uint8_t {
 // Every operator and function of the expression language, one row each:
 //   opcode, mode, spellings (blank-separated, case-insensitive words),
 //   precedence (binary and prefix operators; higher binds tighter), associativity,
-//   C text ('%' stands for each operand in turn), C type, evaluation.
-// The lexer, the parser, the compiled form, the interpreter and the C translation all
-// read this table; a new function is one more row.
+//   C text ('%' stands for each operand in turn), C type, evaluation,
+//   MATLAB/Octave spelling (an operator, or the name of a function called with the operands)
+//   and its MATLAB grouping level.
+// The lexer, the parser, the compiled form, the interpreter, the C and MATLAB translations
+// and the word lists of the equation texts all read this table; a new function is one more
+// row.
 // clang-format off
-#define KR_OPERATIONS(ROW)                                                                       \
-    ROW(Add,          Binary,   "+",     6,  Left,  "%+%",                Promoted, Sum)           \
-    ROW(Subtract,     Binary,   "-",     6,  Left,  "%-%",                Promoted, Difference)    \
-    ROW(Multiply,     Binary,   "*",     7,  Left,  "%*%",                Promoted, Product)       \
-    ROW(Divide,       Binary,   "/",     7,  Left,  "%/%",                Promoted, CheckedDivide) \
-    ROW(Power,        Binary,   "^ **",  9,  Right, "pow(%,%)",           Double,   Power)         \
-    ROW(Modulo,       Binary,   "MOD",   7,  Left,  "fmod(%,%)",          Double,   Modulo)        \
-    ROW(Equal,        Binary,   "=",     4,  None,  "%==%",               Int,      IsEqual)       \
-    ROW(NotEqual,     Binary,   "<>",    4,  None,  "%!=%",               Int,      IsNotEqual)    \
-    ROW(Less,         Binary,   "<",     5,  None,  "%<%",                Int,      IsLess)        \
-    ROW(Greater,      Binary,   ">",     5,  None,  "%>%",                Int,      IsGreater)     \
-    ROW(LessEqual,    Binary,   "<=",    5,  None,  "%<=%",               Int,      IsLessEqual)   \
-    ROW(GreaterEqual, Binary,   ">=",    5,  None,  "%>=%",               Int,      IsGreaterEqual)\
-    ROW(And,          Binary,   "AND",   2,  Left,  "%&&%",               Int,      LogicalAnd)    \
-    ROW(Or,           Binary,   "OR",    1,  Left,  "%||%",               Int,      LogicalOr)     \
-    /* C's "^" is bitwise and rejects double operands: compare the truth values */              \
-    ROW(Xor,          Binary,   "XOR",   3,  Left,  "((%)!=0)!=((%)!=0)", Int,      LogicalXor)    \
-    ROW(Plus,         Prefix,   "+",     8,  Right, "+%",                 Operand,  Identity)      \
-    ROW(Negate,       Prefix,   "-",     8,  Right, "-%",                 Operand,  Negated)       \
-    ROW(Not,          Prefix,   "NOT",   10, Right, "!%",                 Int,      LogicalNot)    \
-    ROW(Abs,          Function, "ABS",   0,  None,  "fabs(%)",            Double,   AbsoluteValue) \
-    ROW(Sqrt,         Function, "SQRT",  0,  None,  "sqrt(%)",            Double,   SquareRoot)    \
-    ROW(Fact,         Function, "FACT",  0,  None,  "fact(%)",            Int,      Factorial)     \
-    ROW(Exp,          Function, "EXP",   0,  None,  "exp(%)",             Double,   Exponential)   \
-    ROW(Log,          Function, "LOG",   0,  None,  "log(%)",             Double,   NaturalLog)    \
-    ROW(Log10,        Function, "LOG10", 0,  None,  "log10(%)",           Double,   DecimalLog)    \
-    ROW(Ceil,         Function, "CEIL",  0,  None,  "ceil(%)",            Double,   Ceiling)       \
-    ROW(Floor,        Function, "FLOOR", 0,  None,  "floor(%)",           Double,   Floor)         \
-    ROW(Round,        Function, "ROUND", 0,  None,  "round(%)",           Double,   RoundHalfAway) \
-    ROW(Sin,          Function, "SIN",   0,  None,  "sin(%)",             Double,   Sine)          \
-    ROW(Cos,          Function, "COS",   0,  None,  "cos(%)",             Double,   Cosine)        \
-    ROW(Tan,          Function, "TAN",   0,  None,  "tan(%)",             Double,   Tangent)       \
-    ROW(Asin,         Function, "ASIN",  0,  None,  "asin(%)",            Double,   ArcSine)       \
-    ROW(Acos,         Function, "ACOS",  0,  None,  "acos(%)",            Double,   ArcCosine)     \
-    ROW(Atan,         Function, "ATAN",  0,  None,  "atan(%)",            Double,   ArcTangent)
+#define KR_OPERATIONS(ROW)                                                                                                 \
+    ROW(Add,          Binary,   "+",     6,  Left,  "%+%",                Promoted, Sum,            "+",         Add)      \
+    ROW(Subtract,     Binary,   "-",     6,  Left,  "%-%",                Promoted, Difference,     "-",         Add)      \
+    ROW(Multiply,     Binary,   "*",     7,  Left,  "%*%",                Promoted, Product,        "*",         Multiply) \
+    ROW(Divide,       Binary,   "/",     7,  Left,  "%/%",                Promoted, CheckedDivide,  "/",         Multiply) \
+    ROW(Power,        Binary,   "^ **",  9,  Right, "pow(%,%)",           Double,   Power,          "^",         Power)    \
+    ROW(Modulo,       Binary,   "MOD",   7,  Left,  "fmod(%,%)",          Double,   Modulo,         "rem",       Call)     \
+    ROW(Equal,        Binary,   "=",     4,  None,  "%==%",               Int,      IsEqual,        "==",        Relation) \
+    ROW(NotEqual,     Binary,   "<>",    4,  None,  "%!=%",               Int,      IsNotEqual,     "~=",        Relation) \
+    ROW(Less,         Binary,   "<",     5,  None,  "%<%",                Int,      IsLess,         "<",         Relation) \
+    ROW(Greater,      Binary,   ">",     5,  None,  "%>%",                Int,      IsGreater,      ">",         Relation) \
+    ROW(LessEqual,    Binary,   "<=",    5,  None,  "%<=%",               Int,      IsLessEqual,    "<=",        Relation) \
+    ROW(GreaterEqual, Binary,   ">=",    5,  None,  "%>=%",               Int,      IsGreaterEqual, ">=",        Relation) \
+    ROW(And,          Binary,   "AND",   2,  Left,  "%&&%",               Int,      LogicalAnd,     "&&",        And)      \
+    ROW(Or,           Binary,   "OR",    1,  Left,  "%||%",               Int,      LogicalOr,      "||",        Or)       \
+    /* C's "^" is bitwise and rejects double operands: compare the truth values */                                         \
+    ROW(Xor,          Binary,   "XOR",   3,  Left,  "((%)!=0)!=((%)!=0)", Int,      LogicalXor,     "xor",       Call)     \
+    ROW(Plus,         Prefix,   "+",     8,  Right, "+%",                 Operand,  Identity,       "+",         Prefix)   \
+    ROW(Negate,       Prefix,   "-",     8,  Right, "-%",                 Operand,  Negated,        "-",         Prefix)   \
+    ROW(Not,          Prefix,   "NOT",   10, Right, "!%",                 Int,      LogicalNot,     "~",         Prefix)   \
+    ROW(Abs,          Function, "ABS",   0,  None,  "fabs(%)",            Double,   AbsoluteValue,  "abs",       Call)     \
+    ROW(Sqrt,         Function, "SQRT",  0,  None,  "sqrt(%)",            Double,   SquareRoot,     "sqrt",      Call)     \
+    ROW(Fact,         Function, "FACT",  0,  None,  "fact(%)",            Int,      Factorial,      "factorial", Call)     \
+    ROW(Exp,          Function, "EXP",   0,  None,  "exp(%)",             Double,   Exponential,    "exp",       Call)     \
+    ROW(Log,          Function, "LOG",   0,  None,  "log(%)",             Double,   NaturalLog,     "log",       Call)     \
+    ROW(Log10,        Function, "LOG10", 0,  None,  "log10(%)",           Double,   DecimalLog,     "log10",     Call)     \
+    ROW(Ceil,         Function, "CEIL",  0,  None,  "ceil(%)",            Double,   Ceiling,        "ceil",      Call)     \
+    ROW(Floor,        Function, "FLOOR", 0,  None,  "floor(%)",           Double,   Floor,          "floor",     Call)     \
+    ROW(Round,        Function, "ROUND", 0,  None,  "round(%)",           Double,   RoundHalfAway,  "round",     Call)     \
+    ROW(Sin,          Function, "SIN",   0,  None,  "sin(%)",             Double,   Sine,           "sin",       Call)     \
+    ROW(Cos,          Function, "COS",   0,  None,  "cos(%)",             Double,   Cosine,         "cos",       Call)     \
+    ROW(Tan,          Function, "TAN",   0,  None,  "tan(%)",             Double,   Tangent,        "tan",       Call)     \
+    ROW(Asin,         Function, "ASIN",  0,  None,  "asin(%)",            Double,   ArcSine,        "asin",      Call)     \
+    ROW(Acos,         Function, "ACOS",  0,  None,  "acos(%)",            Double,   ArcCosine,      "acos",      Call)     \
+    ROW(Atan,         Function, "ATAN",  0,  None,  "atan(%)",            Double,   ArcTangent,     "atan",      Call)
 // clang-format on
 
 // Instructions of a compiled term: the operand pushes, then one opcode per row above.
@@ -104,12 +119,15 @@ struct TOperationInfo {
     std::string_view CText;
     TCType CType;
     TEvaluator Evaluate;
+    std::string_view MATLAB;
+    TMATLABLevel MATLABLevel;
 };
 
 inline constexpr TOperationInfo Operations[] = {
-#define KR_OPERATION_ROW(name, mode, spellings, precedence, associativity, cText, cType, evaluate) \
+#define KR_OPERATION_ROW(name, mode, spellings, precedence, associativity, cText, cType, evaluate, \
+                         matlab, matlabLevel)                                                      \
     {TOpCode::name, TOperationMode::mode, spellings, precedence, TAssociativity::associativity,    \
-     cText,         TCType::cType,        evaluate},
+     cText,         TCType::cType,        evaluate,  matlab,     TMATLABLevel::matlabLevel},
     KR_OPERATIONS(KR_OPERATION_ROW)
 #undef KR_OPERATION_ROW
 };
@@ -174,6 +192,50 @@ constexpr bool FindOperationSpeltAs(TOpCode code, TOperationMode mode, TOpCode& 
     if (!alike.Found[m]) return false;
     found = alike.Code[m];
     return true;
+}
+
+// Words of the language that stand for operands: the uniform and Gaussian draws, pi and
+// the time.
+inline constexpr std::string_view UniformWord = "RANDU";
+inline constexpr std::string_view GaussianWord = "RANDG";
+inline constexpr std::string_view PiWord = "PI";
+inline constexpr std::string_view TimeWord = "TIME";
+inline constexpr std::string_view OperandWords[] = {UniformWord, GaussianWord, PiWord, TimeWord};
+
+constexpr bool SameWordIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+constexpr bool SpeltWithLetters(std::string_view spelling) {
+    return !spelling.empty() && ((spelling[0] >= 'A' && spelling[0] <= 'Z') ||
+                                 (spelling[0] >= 'a' && spelling[0] <= 'z'));
+}
+
+// Calls visit(word) for every word of the language: the operators and functions spelt with
+// letters, then the operand words.
+template <typename TVisit> constexpr void ForEachLanguageWord(TVisit visit) {
+    for (const TOperationInfo& info : Operations)
+        ForEachSpelling(info, [&](std::string_view spelling) {
+            if (SpeltWithLetters(spelling)) visit(spelling);
+        });
+    for (std::string_view word : OperandWords)
+        visit(word);
+}
+
+// True when `word`, in any letter case, is a word of the language.
+constexpr bool IsLanguageWord(std::string_view word) {
+    bool found = false;
+    ForEachLanguageWord([&](std::string_view spelling) {
+        if (SameWordIgnoringCase(word, spelling)) found = true;
+    });
+    return found;
 }
 
 } // namespace kr

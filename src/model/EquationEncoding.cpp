@@ -1,10 +1,10 @@
 // Equation encoding, legacy numbered names and the used global parameters.
 #include "model/ReactionScheme.h"
 
+#include "expression/Operations.h"
 #include "platform/Errors.h"
 #include "platform/NumberFormat.h"
 
-#include <array>
 #include <cctype>
 #include <limits>
 
@@ -15,11 +15,6 @@ namespace {
 constexpr std::string_view EncodingDelimiters = " ()*+-/<=>^";
 constexpr std::string_view LegacyDelimiters = " ()*+-/";
 
-constexpr std::array<std::string_view, 23> KeptWords = {
-    "MOD", "AND",  "OR",    "NOT",  "XOR",   "ABS",   "SQRT", "FACT",
-    "EXP", "LOG",  "LOG10", "CEIL", "FLOOR", "ROUND", "SIN",  "COS",
-    "TAN", "ASIN", "ACOS",  "ATAN", "RANDU", "RANDG", "PI"};
-
 bool IsLetter(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) != 0;
 }
@@ -27,12 +22,6 @@ bool IsLetter(char c) {
 bool IsSlotOrGlobalLetter(char c) {
     char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return u == 'S' || u == 'M' || u == 'G';
-}
-
-bool IsKeptWord(std::string_view word) {
-    for (std::string_view kept : KeptWords)
-        if (EqualsIgnoreCase(word, kept)) return true;
-    return false;
 }
 
 int LocalIndex(std::string_view word, const std::vector<TKineticVariable>& locals) {
@@ -90,7 +79,7 @@ std::string EncodeEquation(const std::string& source, const std::vector<TKinetic
         } else if (EqualsIgnoreCase(word, "TIME")) {
             text.replace(pos, word.size(), "M@");
             pos += 2;
-        } else if (IsKeptWord(word)) {
+        } else if (IsLanguageWord(word)) {
             pos += word.size();
         } else if (word.size() == 2 && IsSlotOrGlobalLetter(word[0]) && IsLetter(word[1])) {
             text[pos] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[pos])));

@@ -114,6 +114,9 @@ TEST_F(MathMLImport, ConvertsToInfixText) {
         {A("<gt/>" + Ci("a") + Ci("b")), "( a > b )"},
         {A("<leq/>" + Ci("a") + Ci("b")), "( a <= b )"},
         {A("<geq/>" + Ci("a") + Ci("b")), "( a >= b )"},
+        {A("<lt/>" + Ci("a") + Ci("b") + Ci("c")), "(( a < b )&( b < c ))"},
+        {A("<sec/>" + Ci("x")), "((1/cos( x )))"},
+        {A("<cosh/>" + A("<times/>" + Cn("2") + Ci("x"))), "(((exp( 2 * x )+exp(-( 2 * x )))/2))"},
         // applications without operands, with a single operand, without operator
         {A("<times/>"), "(1)"},
         {A("<plus/>"), "(0)"},
@@ -217,8 +220,8 @@ TEST_F(MathMLImport, RefusesWithReportedLine) {
          UnsupportedFunctionError, piece},
         {"<piecewise>" + onePiece + "</piecewise><piecewise>" + onePiece + "</piecewise>",
          UnsupportedFunctionError, piece},
-        {A("<sec/>" + Ci("x")), F,
-         "Error: WinKINO-RAX does not support sec in the mathematical equation of [R1]."},
+        {A("<quotient/>" + Ci("x")), F,
+         "Error: WinKINO-RAX does not support quotient in the mathematical equation of [R1]."},
         {A("<max/>" + Ci("a") + Ci("b")), F,
          "Error: WinKINO-RAX does not support max in the mathematical equation of [R1]."},
         {"<semantics>" + Ci("a") + "</semantics>", F,
@@ -230,8 +233,10 @@ TEST_F(MathMLImport, RefusesWithReportedLine) {
         {A("<divide/>" + Ci("a")), F,
          "Error: The mathematical equation of [R1] applies divide to 1 operand."},
         {A("<minus/>"), F, "Error: The mathematical equation of [R1] applies minus to 0 operands."},
-        {A("<lt/>" + Ci("a") + Ci("b") + Ci("c")), F,
-         "Error: The mathematical equation of [R1] applies lt to 3 operands."},
+        {A("<neq/>" + Ci("a") + Ci("b") + Ci("c")), F,
+         "Error: The mathematical equation of [R1] applies neq to 3 operands."},
+        {A("<cosh/>" + Ci("a") + Ci("b")), F,
+         "Error: The mathematical equation of [R1] applies cosh to 2 operands."},
         {A("<sin/>" + Ci("a") + Ci("b")), F,
          "Error: The mathematical equation of [R1] applies sin to 2 operands."},
         {A("<root/><degree>" + Cn("2") + "</degree>"), F,
@@ -266,10 +271,11 @@ TEST_F(MathMLImport, RefusesWithReportedLine) {
         ExpectRefusal(c.Content, c.Short, c.Line);
 
     // Elements without a name are rules or initial assignments.
-    ExpectRefusal(A("<sec/>" + Ci("x")), F,
-                  "Error: WinKINO-RAX does not support sec in the mathematical equation of the "
-                  "rule definition or the initial assignment.",
-                  "");
+    ExpectRefusal(
+        A("<quotient/>" + Ci("x")), F,
+        "Error: WinKINO-RAX does not support quotient in the mathematical equation of the "
+        "rule definition or the initial assignment.",
+        "");
     ExpectRefusal("<csymbol>delay</csymbol>", F,
                   "Error: WinKINO-RAX does not support time delays in the mathematical equation of "
                   "the rule definition.",
@@ -397,6 +403,16 @@ TEST_F(MathMLImport, EvaluatesMath) {
         {A("<not/>" + A("<and/><true/><true/>")), "0"},
         {A("<log/><logbase>" + Cn("2") + "</logbase>" + Cn("8")), "3"},
         {A("<plus/>" + Ci("k") + Cn("1")), marker},
+        // functions written with the language's own, and chains of relations
+        {A("<sec/>" + Cn("0")), "1"},
+        {A("<cosh/>" + Cn("0")), "1"},
+        {A("<tanh/>" + Cn("0")), "0"},
+        {A("<times/>" + Cn("4") + A("<tanh/>" + A("<ln/>" + Cn("2")))), "2.4"},
+        {A("<arccosh/>" + Cn("1")), "0"},
+        {A("<lt/>" + Cn("1") + Cn("2") + Cn("3")), "1"},
+        {A("<lt/>" + Cn("1") + Cn("3") + Cn("2")), "0"},
+        {A("<eq/>" + Cn("2") + Cn("2") + Cn("2") + Cn("2")), "1"},
+        {A("<geq/>" + Cn("3") + Cn("3") + Cn("4")), "0"},
     };
     for (const auto& [content, value] : cases)
         EXPECT_EQ(Value(content), value) << content;

@@ -146,20 +146,77 @@ TEST_F(SBMLEventTimingTest, TriggerTrueAfterTheStartFiresAtOnce) {
     EXPECT_EQ(Value("x", 1), 5.0);
 }
 
+// A piecewise computes only the branch it takes: x = piecewise(0, t <= 0, ln(t)) is 0 at
+// the start, where ln(t) has no value, and ln(t) after it; z = piecewise(arctanh(t), t < 1,
+// 10) is 10 from t = 1 on, where arctanh has none.
+TEST_F(SBMLEventTimingTest, PiecewiseBranchNotTakenIsNotEvaluated) {
+    auto rule = [](const std::string& variable, const std::string& value,
+                   const std::string& condition, const std::string& otherwise) {
+        return "<assignmentRule variable=\"" + variable + "\">" +
+               MathOf("<piecewise><piece>" + value + condition + "</piece><otherwise>" + otherwise +
+                      "</otherwise></piecewise>") +
+               "</assignmentRule>";
+    };
+    Run(TimingModel(
+            "<parameter id=\"x\" value=\"0\" constant=\"false\"/>"
+            "<parameter id=\"z\" value=\"0\" constant=\"false\"/>",
+            "<listOfRules>" +
+                rule("x", Cn("0"), Apply("leq", Time() + Cn("0")), Apply("ln", Time())) +
+                rule("z", Apply("arctanh", Time()), Apply("lt", Time() + Cn("1")), Cn("10")) +
+                "</listOfRules>"),
+        2.0, 4);
+    EXPECT_EQ(Value("x", 0), 0.0);
+    EXPECT_EQ(Value("z", 0), 0.0);
+    EXPECT_NEAR(Value("z", 1), std::atanh(0.5), 1e-12);
+    for (int row = 1; row <= 4; ++row)
+        EXPECT_NEAR(Value("x", row), std::log(0.5 * row), 1e-12) << row;
+    for (int row = 2; row <= 4; ++row)
+        EXPECT_EQ(Value("z", row), 10.0) << row;
+}
+
 // A delayed event that triggers again before its earlier firings have executed keeps one
-// execution per firing: sin(2 pi t) > 0 rises just after 0, 1, 2, ...; each firing sets y
-// to its trigger time 2.5 time units later.
+// execution per firing. sin(2 pi t) > 0 rises just after 0, 1, 2, ...; each firing sets y
+// to t, the value at its trigger time or, without useValuesFromTriggerTime, at its
+// execution. The delay d is evaluated at each trigger time: 2.5, until an event at t = 1.5
+// sets it to 1, so the firing at 2 executes at 3, before the firing at 1 does at 3.5.
+// Outputs every quarter, between the instants (located stepping: the literal one puts the
+// trigger times at step ends).
 TEST_F(SBMLEventTimingTest, DelayedEventTriggeredAgainBeforeItExecutes) {
     const std::string trigger =
         Apply("gt", Apply("sin", Apply("times", Cn("2") + "<pi/>" + Time())) + Cn("0"));
-    Run(TimingModel("<parameter id=\"y\" value=\"-1\" constant=\"false\"/>",
-                    "<listOfEvents>" + Event("E", trigger, "y", Time(), "2.5") + "</listOfEvents>"),
-        6.0, 12);
-    EXPECT_EQ(Value("y", 4), -1.0);
-    EXPECT_NEAR(Value("y", 6), 0.0, 1e-9);
-    EXPECT_NEAR(Value("y", 8), 1.0, 1e-9);
-    EXPECT_NEAR(Value("y", 10), 2.0, 1e-9);
-    EXPECT_NEAR(Value("y", 12), 3.0, 1e-9);
+    auto delayed = [&](const std::string& delay, bool triggerTimeValues) {
+        return "<event id=\"E\" useValuesFromTriggerTime=\"" +
+               std::string(triggerTimeValues ? "true" : "false") + "\"><trigger>" +
+               MathOf(trigger) + "</trigger><delay>" + MathOf(delay) +
+               "</delay><listOfEventAssignments><eventAssignment variable=\"y\">" + MathOf(Time()) +
+               "</eventAssignment></listOfEventAssignments></event>";
+    };
+    const std::string shorten = Event("F", Apply("geq", Time() + Cn("1.5")), "d", Cn("1"));
+    struct Case {
+        const char* name;
+        std::string events;
+        // y at 2.25, 2.75, ..., 5.75.
+        std::vector<double> y;
+    };
+    const Case cases[] = {
+        {"values from trigger time", delayed(Cn("2.5"), true), {-1, 0, 0, 1, 1, 2, 2, 3}},
+        {"values at execution", delayed(Cn("2.5"), false), {-1, 2.5, 2.5, 3.5, 3.5, 4.5, 4.5, 5.5}},
+        {"delay evaluated at each trigger time",
+         delayed(Ci("d"), true) + shorten,
+         {-1, 0, 2, 1, 3, 3, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dataset.Scheme = TReactionScheme();
+        Run(TimingModel("<parameter id=\"y\" value=\"-1\" constant=\"false\"/>"
+                        "<parameter id=\"d\" value=\"2.5\" constant=\"false\"/>",
+                        "<listOfEvents>" + c.events + "</listOfEvents>"),
+            6.0, 24);
+        for (size_t i = 0; i < c.y.size(); ++i) {
+            const int row = 9 + 2 * static_cast<int>(i);
+            EXPECT_NEAR(Value("y", row), c.y[i], 1e-9) << row * 0.25;
+        }
+    }
 }
 
 } // namespace

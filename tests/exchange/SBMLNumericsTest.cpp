@@ -96,6 +96,25 @@ TEST_F(SBMLNumericsTest, ProductWithOnlySubstanceUnits) {
     EXPECT_NEAR(Value("P", 1), 2.0, 1e-6);
 }
 
+// A law with a function is not mass action: k * factorial(S) with S = 3 (a boundary
+// species) makes P at 6 per time, not at k * S.
+TEST_F(SBMLNumericsTest, FactorialInALawIsNotMassAction) {
+    const std::string model =
+        OneCompartment() +
+        "<listOfSpecies><species id=\"S\" compartment=\"C\" initialAmount=\"3\" "
+        "boundaryCondition=\"true\"/><species id=\"P\" compartment=\"C\" initialAmount=\"0\"/>"
+        "</listOfSpecies><listOfParameters><parameter id=\"k\" value=\"1\"/></listOfParameters>"
+        "<listOfReactions>" +
+        Reaction("R", "S", "P", Apply("times", Ci("k") + Apply("factorial", Ci("S")))) +
+        "</listOfReactions>";
+    for (SBMLParameterMode mode :
+         {SBMLParameterMode::Incorporate, SBMLParameterMode::AllParameters}) {
+        dataset.Scheme = TReactionScheme();
+        Run(SBMLDocument(model), 1.0, 1, mode);
+        EXPECT_NEAR(Value("P", 1), 6.0, 1e-6);
+    }
+}
+
 // A chain of assignment rules has its values at the start.
 TEST_F(SBMLNumericsTest, ChainOfAssignmentRulesAtTheStart) {
     Run(SBMLDocument(OneCompartment() +
@@ -186,6 +205,74 @@ TEST_F(SBMLNumericsTest, BoundarySpeciesInACompartmentResizedByARateRule) {
         EXPECT_NEAR(Value("B", row), 2.0 / (1.0 + t), 1e-6) << row;
         EXPECT_NEAR(Value("D", row), 2.0 / (1.0 + t), 1e-6) << row;
         EXPECT_NEAR(Value("S", row), t / (1.0 + t), 1e-6) << row;
+    }
+}
+
+// A boundary species B read in a kinetic law while its compartment C changes keeps its
+// amount 2, so its concentration is 2 / C. C grows as 1 + t by a rate rule or an assignment
+// rule; B is the reactant of R (a boundary species is not consumed), its modifier or only
+// named in the law; it starts as an amount or a concentration, and is read as a
+// concentration or (hasOnlySubstanceUnits) as an amount. R makes S at the rate of its law.
+TEST_F(SBMLNumericsTest, BoundarySpeciesReadInALawWhileItsCompartmentChanges) {
+    enum class Role { Reactant, Modifier, Named };
+    struct Case {
+        const char* name;
+        bool assignmentRule;
+        Role role;
+        bool initialAmount, onlySubstance;
+        std::string law;
+        // The amount of S at time t.
+        double (*amount)(double);
+    };
+    auto kBC = Apply("times", Ci("k") + Ci("B") + Ci("C"));
+    auto kB = Apply("times", Ci("k") + Ci("B"));
+    auto linear = [](double t) { return t; };                    // k B C = k * 2 = 1
+    auto logarithm = [](double t) { return std::log(1.0 + t); }; // k B = 1 / (1 + t)
+    const Case cases[] = {
+        {"rate rule, reactant, k B C", false, Role::Reactant, false, false, kBC, linear},
+        {"rate rule, modifier, k B", false, Role::Modifier, false, false, kB, logarithm},
+        {"rate rule, named, k B", false, Role::Named, true, false, kB, logarithm},
+        {"rate rule, reactant, k B, amount", false, Role::Reactant, true, false, kB, logarithm},
+        {"rate rule, only substance, k B", false, Role::Reactant, false, true, kB, linear},
+        {"assignment rule, reactant, k B C", true, Role::Reactant, false, false, kBC, linear},
+        {"assignment rule, modifier, k B", true, Role::Modifier, true, false, kB, logarithm},
+        {"assignment rule, named, k B", true, Role::Named, false, false, kB, logarithm},
+        {"assignment rule, only substance, k B", true, Role::Modifier, true, true, kB, linear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dataset.Scheme = TReactionScheme();
+        const std::string rule =
+            c.assignmentRule
+                ? "<assignmentRule variable=\"C\">" +
+                      MathOf(Apply("plus", Cn("1") +
+                                               "<csymbol encoding=\"text\" definitionURL=\"http://"
+                                               "www.sbml.org/sbml/symbols/time\"> t </csymbol>")) +
+                      "</assignmentRule>"
+                : "<rateRule variable=\"C\">" + MathOf(Cn("1")) + "</rateRule>";
+        const std::string modifier =
+            c.role == Role::Modifier
+                ? "<listOfModifiers><modifierSpeciesReference species=\"B\"/></listOfModifiers>"
+                : "";
+        const std::string model =
+            "<listOfCompartments><compartment id=\"C\" size=\"1\" constant=\"false\"/>"
+            "</listOfCompartments><listOfSpecies><species id=\"B\" compartment=\"C\" " +
+            std::string(c.initialAmount ? "initialAmount" : "initialConcentration") +
+            "=\"2\" boundaryCondition=\"true\"" +
+            (c.onlySubstance ? " hasOnlySubstanceUnits=\"true\"" : "") +
+            "/><species id=\"S\" compartment=\"C\" initialAmount=\"0\" "
+            "hasOnlySubstanceUnits=\"true\"/></listOfSpecies><listOfParameters>"
+            "<parameter id=\"k\" value=\"0.5\"/></listOfParameters><listOfRules>" +
+            rule + "</listOfRules><listOfReactions>" +
+            Reaction("R", c.role == Role::Reactant ? "B" : "", "S", c.law, modifier) +
+            "</listOfReactions>";
+        Run(SBMLDocument(model), 3.0, 3);
+        for (int row = 0; row <= 3; ++row) {
+            const double t = Time(row);
+            EXPECT_NEAR(Value("C", row), 1.0 + t, 1e-9) << row;
+            EXPECT_NEAR(Value("B", row), c.onlySubstance ? 2.0 : 2.0 / (1.0 + t), 1e-6) << row;
+            EXPECT_NEAR(Value("S", row), c.amount(t), 1e-6) << row;
+        }
     }
 }
 

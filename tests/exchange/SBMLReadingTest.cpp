@@ -114,7 +114,7 @@ const Refusal Refusals[] = {
      "Error: WinKINO-RAX does not support that the flux [nowhere] includes into the mathematical "
      "equation of the reaction [R]."},
     {"UnknownMathMLElement",
-     WithReaction(Reaction("R", "A", "", "<apply><sech/><ci> A </ci></apply>")),
+     WithReaction(Reaction("R", "A", "", "<apply><quotient/><ci> A </ci></apply>")),
      "Unspported functions.", ""},
     {"ReactionWithoutKineticLaw",
      WithReaction("<reaction id=\"R\"><listOfReactants><speciesReference species=\"A\"/>"
