@@ -32,10 +32,6 @@ constexpr double MaxGrowth = 10.0;
 // The part of the corrector bound the remaining iteration error may take.
 constexpr double CorrectorMargin = 0.1;
 
-// A factorisation is kept while the step times the leading coefficient stays within
-// this part of the value it was made for.
-constexpr double ReuseRange = 0.3;
-
 } // namespace
 
 TGearIntegrator::TGearIntegrator(const TIntegratorSettings& settings, TRightHandSide& rhs, int n)
@@ -141,7 +137,6 @@ double TGearIntegrator::Increment(int j) const {
 // stay zero because the right-hand side overwrites those values itself.
 void TGearIntegrator::ComputeJacobian() {
     ++counts_.jacobians;
-    factor_ = 0.0; // a new Jacobian needs a new factorisation
     if (!groups_.empty()) {
         ComputeGroupedJacobian();
         return;
@@ -325,24 +320,13 @@ void TGearIntegrator::Predict() {
 // Jacobian changed.
 void TGearIntegrator::Solve(std::vector<double>& r) {
     if (IWEVAL_ == 1) ComputeJacobian();
-    // With weights that follow the model a matrix factorised for a step size near the
-    // current one serves as it is; the correction is then scaled to the current step.
-    if (IWEVAL_ == 2 && scaled_ && factor_ != 0.0 &&
-        std::fabs(A_[1] * H / factor_ - 1.0) < ReuseRange)
-        IWEVAL_ = 0;
     if (IWEVAL_ != 0) {
-        factor_ = A_[1] * H;
-        solver_.FactoriseShifted(J_, pattern_, factor_, N, patternVersion_);
+        solver_.FactoriseShifted(J_, pattern_, A_[1] * H, N, patternVersion_);
         rate_ = 0.7;
         ++counts_.factorisations;
         IWEVAL_ = 0;
     }
     solver_.Solve(r);
-    if (scaled_ && A_[1] * H != factor_) {
-        double scale = 2.0 / (1.0 + A_[1] * H / factor_);
-        for (double& value : r)
-            value *= scale;
-    }
 }
 
 // At most three Newton iterations of the corrector; converged when every change is
@@ -374,8 +358,14 @@ bool TGearIntegrator::Correct() {
             if (converged) return true;
             continue;
         }
-        if (iteration > 0) rate_ = std::max(0.2 * rate_, size / previous);
-        if (size * std::min(1.0, 1.5 * rate_) <= CorrectorMargin) return true;
+        // The first change is taken at its full size: a rate carried over from earlier
+        // steps says nothing about a right-hand side that jumped within this one.
+        double factor = 1.0;
+        if (iteration > 0) {
+            rate_ = std::max(0.2 * rate_, size / previous);
+            factor = std::min(1.0, 1.5 * rate_);
+        }
+        if (size * factor <= CorrectorMargin) return true;
         if (iteration > 0 && size > 2.0 * previous) return false;
         previous = size;
     }

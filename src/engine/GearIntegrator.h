@@ -91,7 +91,6 @@ private:
     bool constantPredictor_ = false; // the corrector starts from the last state
     double hScaled_ = 0.0;           // step size the Nordsieck rows are currently scaled to
     Counts counts_;
-    double factor_ = 0.0; // A(1) H of the factorised iteration matrix
     // The order change (-1, 0, +1) and step ratio a review chose for the next step.
     struct {
         bool pending = false;
