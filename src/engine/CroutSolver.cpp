@@ -168,6 +168,7 @@ void TCroutSolver::ScaleAndFactorise(bool structureKnown) {
         }
     }
     if (!structureKnown) OrderEntries();
+    GatherFactors();
 }
 
 // Substitution visits each row's entries in ascending column order.
@@ -184,23 +185,47 @@ void TCroutSolver::OrderEntries() {
     }
 }
 
+// The factors in the order the substitutions read them, in contiguous arrays.
+void TCroutSolver::GatherFactors() {
+    const int n = n_;
+    lowerStart_.assign(n + 1, 0);
+    upperStart_.assign(n + 1, 0);
+    lowerIndex_.clear();
+    upperIndex_.clear();
+    for (int i = 0; i < n; ++i) {
+        lowerIndex_.insert(lowerIndex_.end(), lower_[i].begin(), lower_[i].end());
+        upperIndex_.insert(upperIndex_.end(), upper_[i].begin(), upper_[i].end());
+        lowerStart_[i + 1] = static_cast<int>(lowerIndex_.size());
+        upperStart_[i + 1] = static_cast<int>(upperIndex_.size());
+    }
+    lowerValue_.resize(lowerIndex_.size());
+    upperValue_.resize(upperIndex_.size());
+    diagonal_.resize(n);
+    for (int i = 0; i < n; ++i) {
+        for (int p = lowerStart_[i]; p < lowerStart_[i + 1]; ++p)
+            lowerValue_[p] = At(i, lowerIndex_[p]);
+        for (int p = upperStart_[i]; p < upperStart_[i + 1]; ++p)
+            upperValue_[p] = At(i, upperIndex_[p]);
+        diagonal_[i] = At(i, i);
+    }
+}
+
 void TCroutSolver::Solve(std::vector<double>& b) const {
     const int n = n_;
-    auto at = [&](int i, int j) { return lu_[static_cast<size_t>(i) * n + j]; };
     for (int i = 0; i < n; ++i)
         b[i] /= rowScale_[i];
     // Forward substitution with L (diagonal included).
     for (int i = 0; i < n; ++i) {
         double sum = b[i];
-        for (int p : lower_[i])
-            sum -= at(i, p) * b[p];
-        b[i] = sum / at(i, i);
+        for (int p = lowerStart_[i]; p < lowerStart_[i + 1]; ++p)
+            sum -= lowerValue_[p] * b[lowerIndex_[p]];
+        b[i] = sum / diagonal_[i];
     }
     // Back substitution with U (unit diagonal).
     for (int i = n - 1; i >= 0; --i) {
         double sum = b[i];
-        for (int p : upper_[i])
-            sum -= at(i, p) * b[p];
+        for (int p = upperStart_[i]; p < upperStart_[i + 1]; ++p)
+            sum -= upperValue_[p] * b[upperIndex_[p]];
         b[i] = sum;
     }
     for (int i = 0; i < n; ++i)

@@ -31,6 +31,7 @@ private:
     void ScaleAndFactorise(bool structureKnown);
     void PlanFillIn(const std::vector<std::vector<int>>& pattern, int n);
     void OrderEntries();
+    void GatherFactors();
 
     int n_ = 0;
     std::vector<double> lu_;
@@ -41,6 +42,9 @@ private:
     std::vector<double> rowScale_;
     std::vector<double> columnScale_;
     long long structure_ = -1; // the pattern whose fill-in rows_ and columns_ hold
+    // The factors row by row as the substitutions read them.
+    std::vector<int> lowerStart_, lowerIndex_, upperStart_, upperIndex_;
+    std::vector<double> lowerValue_, upperValue_, diagonal_;
 };
 
 } // namespace kr

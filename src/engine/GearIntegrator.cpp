@@ -26,6 +26,12 @@ constexpr std::array<OrderCoefficients, 5> Coefficients = {{
 // of a finite difference.
 constexpr double JacobianIncrementFloor = 1.49e-8;
 
+// The largest factor by which a review lets the step grow at once.
+constexpr double MaxGrowth = 10.0;
+
+// The part of the corrector bound the remaining iteration error may take.
+constexpr double CorrectorMargin = 0.1;
+
 } // namespace
 
 TGearIntegrator::TGearIntegrator(const TIntegratorSettings& settings, TRightHandSide& rhs, int n)
@@ -78,6 +84,7 @@ void TGearIntegrator::Restart(const std::vector<double>& state) {
     NQ = 1;
     L_ = 2;
     start_ = true;
+    review_.pending = false;
 }
 
 void TGearIntegrator::SetStructure(const std::vector<std::vector<int>>& rowsOfColumn) {
@@ -129,6 +136,7 @@ double TGearIntegrator::Increment(int j) const {
 // The finite-difference Jacobian, column by column; columns of excluded components
 // stay zero because the right-hand side overwrites those values itself.
 void TGearIntegrator::ComputeJacobian() {
+    ++counts_.jacobians;
     if (!groups_.empty()) {
         ComputeGroupedJacobian();
         return;
@@ -314,30 +322,52 @@ void TGearIntegrator::Solve(std::vector<double>& r) {
     if (IWEVAL_ == 1) ComputeJacobian();
     if (IWEVAL_ != 0) {
         solver_.FactoriseShifted(J_, pattern_, A_[1] * H, N, patternVersion_);
+        rate_ = 0.7;
+        ++counts_.factorisations;
         IWEVAL_ = 0;
     }
     solver_.Solve(r);
 }
 
 // At most three Newton iterations of the corrector; converged when every change is
-// within its bound.
+// within its bound. With weights that follow the model the iteration error left behind
+// is what counts: the last change times the estimated rate of contraction must be a
+// tenth of the bound, since the errors of thousands of steps add up in the solution.
+// A change that more than doubles ends the iteration early as diverging.
 bool TGearIntegrator::Correct() {
     std::vector<double>& err = saved_[6];
+    double previous = 0.0;
     for (int iteration = 0; iteration < 3; ++iteration) {
         Evaluate(Y[0], F_);
         for (int i = 0; i < N; ++i)
             delta_[i] = Y[1][i] - H * F_[i];
         Solve(delta_);
         bool converged = true;
+        double size = 0.0; // the largest change relative to its bound
         for (int i = 0; i < N; ++i) {
             Y[0][i] += A_[1] * delta_[i];
             Y[1][i] -= delta_[i];
             err[i] += delta_[i];
             // From a constant prediction the values may grow far within the step.
             double weight = constantPredictor_ ? std::max(YMAX_[i], std::fabs(Y[0][i])) : YMAX_[i];
-            if (std::fabs(delta_[i]) > BND_[i] * weight) converged = false;
+            double bound = BND_[i] * weight;
+            if (std::fabs(delta_[i]) > bound) converged = false;
+            if (scaled_ && !excluded_[i]) size = std::max(size, std::fabs(delta_[i]) / bound);
         }
-        if (converged) return true;
+        if (!scaled_) {
+            if (converged) return true;
+            continue;
+        }
+        // The first change is taken at its full size: a rate carried over from earlier
+        // steps says nothing about a right-hand side that jumped within this one.
+        double factor = 1.0;
+        if (iteration > 0) {
+            rate_ = std::max(0.2 * rate_, size / previous);
+            factor = std::min(1.0, 1.5 * rate_);
+        }
+        if (size * factor <= CorrectorMargin) return true;
+        if (iteration > 0 && size > 2.0 * previous) return false;
+        previous = size;
     }
     return false;
 }
@@ -368,6 +398,7 @@ bool TGearIntegrator::ErrorTestPassed() {
     // At the minimum step there is no smaller step to try: the step stands.
     if (pr <= 1.2 || H <= HMIN * 1.01) return true;
     ++errorFailures_;
+    ++counts_.errorTestFailures;
     double r = std::clamp(1.0 / pr, 0.1, 0.9);
     RestoreFromSaved();
     H = std::max(H * r, HMIN);
@@ -434,6 +465,19 @@ bool TGearIntegrator::Review() {
     }
     if (pr < 1e-7) pr = 1.0;
     double r = 1.0 / pr;
+    if (scaled_) {
+        // The step passed its error test and stands. The new order and step size apply
+        // from the next step on, so that the interpolation within this step is the
+        // polynomial the step was computed with.
+        Accept();
+        if (r <= 1.1) {
+            IDOUB_ = 10;
+            return true;
+        }
+        if (choice == Same) IDOUB_ = L_;
+        review_ = {true, choice == Lower ? -1 : choice == Same ? 0 : 1, std::min(r, MaxGrowth)};
+        return true;
+    }
     if (r <= 1.1) {
         IDOUB_ = 10;
         Accept();
@@ -460,6 +504,24 @@ bool TGearIntegrator::Review() {
     return false;
 }
 
+// The order a review chose for the steps after the last one.
+void TGearIntegrator::ApplyOrderChange() {
+    if (review_.orderChange < 0) {
+        NQ -= 1;
+        SetOrder();
+        IWEVAL_ = 2;
+    } else if (review_.orderChange > 0) {
+        // The new highest row from the error of the last step.
+        const std::vector<double>& last = saved_[8];
+        for (int i = 0; i < N; ++i)
+            Y[L_][i] = last[i] * A_[L_] / L_;
+        NQ = L_;
+        L_ += 1;
+        SetOrder();
+        IWEVAL_ = 2;
+    }
+}
+
 // One accepted step. A failed corrector first retries with a new Jacobian, then with
 // a quarter of the step, and at the minimum step at order 1 gives up ("UNCONVEG").
 // Between reviews steps are accepted without an error test; a review may recompute
@@ -483,11 +545,19 @@ void TGearIntegrator::Step(std::vector<double>& state, double maxStep) {
             Y[1][i] = H * F_[i];
         ComputeJacobian();
         if (!ResetToOrder1()) return;
-    } else if (H > hLimit_) {
-        // A stop time ahead: shorten the step so that it ends there.
-        H = hLimit_;
-        Rescale();
-        IWEVAL_ = 2;
+    } else {
+        double target = std::min(H, hLimit_);
+        if (review_.pending) {
+            ApplyOrderChange();
+            target = std::min(H * review_.ratio, hLimit_);
+            review_.pending = false;
+        }
+        // A stop time ahead shortens the step so that it ends there.
+        if (target != H) {
+            H = target;
+            Rescale();
+            IWEVAL_ = 2;
+        }
     }
     HOLD_ = H;
     for (;;) {
@@ -499,6 +569,7 @@ void TGearIntegrator::Step(std::vector<double>& state, double maxStep) {
         save = false;
         Predict();
         if (!Correct()) {
+            ++counts_.correctorFailures;
             failures_ += 1;
             RestoreFromSaved();
             if (failures_ == 2) {
@@ -550,6 +621,7 @@ void TGearIntegrator::Step(std::vector<double>& state, double maxStep) {
         }
         if (Review()) break;
     }
+    ++counts_.steps;
     state = Y[0];
 }
 

@@ -35,8 +35,18 @@ public:
 
     int Order() const { return NQ; }
 
+    // Work done since the method was made.
+    struct Counts {
+        long long steps = 0, evaluations = 0, jacobians = 0, factorisations = 0,
+                  correctorFailures = 0, errorTestFailures = 0;
+    };
+    const Counts& Work() const { return counts_; }
+
 private:
-    void Evaluate(const std::vector<double>& y, std::vector<double>& f) { rhs_.Evaluate(y, f); }
+    void Evaluate(const std::vector<double>& y, std::vector<double>& f) {
+        ++counts_.evaluations;
+        rhs_.Evaluate(y, f);
+    }
     void ComputeJacobian();
     void ComputeGroupedJacobian();
     double Increment(int j) const;
@@ -48,6 +58,7 @@ private:
     bool Correct();
     void Solve(std::vector<double>& r);
     bool Review();
+    void ApplyOrderChange();
     bool ErrorTestPassed();
     void Accept();
     void RestoreFromSaved();
@@ -79,6 +90,14 @@ private:
     bool start_ = true;
     bool constantPredictor_ = false; // the corrector starts from the last state
     double hScaled_ = 0.0;           // step size the Nordsieck rows are currently scaled to
+    Counts counts_;
+    // The order change (-1, 0, +1) and step ratio a review chose for the next step.
+    struct {
+        bool pending = false;
+        int orderChange = 0;
+        double ratio = 1.0;
+    } review_;
+    double rate_ = 0.7; // estimated contraction of the corrector iteration
 };
 
 } // namespace kr

@@ -59,6 +59,9 @@ public:
     // from the changed state.
     void PerturbState(const std::vector<std::pair<int, double>>& values);
 
+    // The method of the last run (null before the first), for its work counts.
+    const TIntegrationMethod* Method() const { return method_.method.get(); }
+
     // Outcome of the last run.
     std::string Status = StatusRunning;
     int ErrorCode = 10;

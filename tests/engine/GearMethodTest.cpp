@@ -1,4 +1,5 @@
 #include "LambdaModel.h"
+#include "engine/GearIntegrator.h"
 #include "platform/Errors.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,28 @@ TEST(GearMethodTest, RobertsonStiffProblem) {
     EXPECT_NEAR(data.GetCalcValue(0, 1, last), 0.7158270687, 0.7158 * 1e-4);
     EXPECT_NEAR(data.GetCalcValue(0, 2, last), 9.185534764e-6, 9.185e-6 * 1e-4);
     EXPECT_NEAR(data.GetCalcValue(0, 3, last), 0.2841637457, 0.2842 * 1e-4);
+}
+
+// A smooth run held at the maximal step size: a review that finds the step could grow
+// keeps it and the order, so the steps need neither recomputing nor a new factorisation;
+// and every corrector converges without a second evaluation on most steps.
+TEST(GearMethodTest, StepsAtTheMaximalStepKeepTheirFactorisation) {
+    LambdaModel model(2, [](double, const double* x, double* dx) {
+        dx[0] = x[0] - x[0] * x[1];
+        dx[1] = x[0] * x[1] - x[1];
+    });
+    TCalculationData data;
+    TGearMethod gear;
+    gear.Settings.HMAX = 0.01;
+    gear.Settings.EPS = 1e-6;
+    ASSERT_EQ(Integrate(gear, model, {2.0, 1.0}, 100.0, 1000, data), 0) << gear.Status;
+    const auto* method = dynamic_cast<const TGearIntegrator*>(gear.Method());
+    ASSERT_NE(method, nullptr);
+    const TGearIntegrator::Counts& work = method->Work();
+    EXPECT_GE(work.steps, 10000);
+    EXPECT_LT(work.steps, 10100);
+    EXPECT_LT(work.factorisations, 100);
+    EXPECT_LT(work.evaluations, work.steps * 3 / 2);
 }
 
 TEST(GearMethodTest, FixedStepMethodsStepByMaximalStep) {
