@@ -152,6 +152,12 @@ TEST_F(SymbolListTest, EnterTabUpAndDownEndTheEditAndMoveTheCursor) {
         EXPECT_EQ(reactants.currentColumn(), c.Column);
         EXPECT_EQ(OpenLineEditor(reactants), nullptr);
     }
+    // Outside an editor Enter moves down too, and leaves the window open.
+    reactants.setCurrentCell(0, concentration);
+    QTest::keyClick(&reactants, Qt::Key_Return);
+    EXPECT_EQ(reactants.currentRow(), 1);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
     // The last row stays the last.
     const int last = reactants.rowCount() - 1;
     TypeAndEnter(*DoubleClickCell(reactants, last, concentration), "3");

@@ -546,6 +546,13 @@ bool TSymbolListDialog::GridKey(TTab& tab, QKeyEvent& key) {
         if (key.key() == Qt::Key_X) modified_ = true;
         return true;
     }
+    // Enter outside an editor moves one row down as well (and does not press "Ok").
+    if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+        !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (grid->currentRow() >= 0 && grid->currentRow() + 1 < grid->rowCount())
+            grid->setCurrentCell(grid->currentRow() + 1, grid->currentColumn());
+        return true;
+    }
     if (!enabled) return false;
     if (key.key() == Qt::Key_Delete && !listColumn) {
         for (QTableWidgetItem* item : grid->selectedItems())
