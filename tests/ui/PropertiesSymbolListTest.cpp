@@ -119,6 +119,52 @@ TEST_F(SymbolListTest, OkAppliesEveryRowAndNamesMaySwap) {
     EXPECT_EQ(s->parameter("Coefficient")->Value, "2.5");
 }
 
+TEST_F(SymbolListTest, EnterTabUpAndDownEndTheEditAndMoveTheCursor) {
+    Open("EnzymeReaction.krm");
+    QTableWidget& reactants = Grid("Reactant");
+    const int concentration = ColumnOf(reactants, "Concentration");
+    ASSERT_GE(reactants.rowCount(), 3);
+    // Enter takes the text and goes one row down, without a new editor and without "Ok".
+    TypeAndEnter(*DoubleClickCell(reactants, 0, concentration), "7");
+    EXPECT_EQ(reactants.item(0, concentration)->text(), "7");
+    EXPECT_EQ(reactants.currentRow(), 1);
+    EXPECT_EQ(reactants.currentColumn(), concentration);
+    EXPECT_EQ(OpenLineEditor(reactants), nullptr);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+    // Down and Up take the text and move the cursor; Tab moves one cell right.
+    struct Case {
+        Qt::Key Key;
+        int Row, Column; // where the cursor goes from row 1, column Concentration
+    };
+    const Case cases[] = {{Qt::Key_Down, 2, concentration},
+                          {Qt::Key_Up, 0, concentration},
+                          {Qt::Key_Tab, 1, concentration + 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Key);
+        QLineEdit* editor = DoubleClickCell(reactants, 1, concentration);
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::number(c.Key % 100));
+        QTest::keyClick(editor, c.Key);
+        EXPECT_EQ(reactants.item(1, concentration)->text(), QString::number(c.Key % 100));
+        EXPECT_EQ(reactants.currentRow(), c.Row);
+        EXPECT_EQ(reactants.currentColumn(), c.Column);
+        EXPECT_EQ(OpenLineEditor(reactants), nullptr);
+    }
+    // Outside an editor Enter moves down too, and leaves the window open.
+    reactants.setCurrentCell(0, concentration);
+    QTest::keyClick(&reactants, Qt::Key_Return);
+    EXPECT_EQ(reactants.currentRow(), 1);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+    // The last row stays the last.
+    const int last = reactants.rowCount() - 1;
+    TypeAndEnter(*DoubleClickCell(reactants, last, concentration), "3");
+    EXPECT_EQ(reactants.currentRow(), last);
+    EXPECT_TRUE(dialog.HasUnsavedEdits());
+}
+
 TEST_F(SymbolListTest, RefusedCellsAndNamesKeepTheWindowOpen) {
     Open("EnzymeReaction.krm");
     const std::string before = FindSymbol(scheme, "E")->parameter("Concentration")->Value;

@@ -4,6 +4,7 @@
 #include "ResultsFixture.h"
 
 #include "platform/FileIO.h"
+#include "ui/results/AxisTitle.h"
 #include "ui/results/VariableListPanel.h"
 
 #include <QLabel>
@@ -14,6 +15,29 @@
 
 namespace kr::test {
 namespace {
+
+// Axis titles (the time-course graph and the Virtual Lab's live graph): lines of at most
+// height / 6 characters, ended after the name that outgrew the line; past the allowed number
+// of lines, a count.
+TEST(AxisTitleTest, NamesAreBrokenIntoLinesAsTheHeightRequires) {
+    struct Case {
+        QStringList Names;
+        int Height, MaxLines;
+        QString Title;
+    };
+    const Case cases[] = {
+        {{"A", "B", "C"}, 600, 2, "A, B, C"},
+        {{"ABCDEFGH", "IJ", "KL"}, 60, 2, "ABCDEFGH, IJ, \nKL"},
+        {{"ABCDEFGHIJ"}, 60, 2, "ABCDEFGHIJ"}, // a title ending at a break ends with the name
+        {{"ABCDEFGHIJ", "KL"}, 60, 2, "ABCDEFGHIJ, \nKL"},
+        {{"ABCDEFGHIJ", "KLMNOPQRST", "UV"}, 60, 2, "3 variables"},
+        {{"ABCDEFGHIJ", "KLMNOPQRST", "UV"}, 60, 3, "ABCDEFGHIJ, \nKLMNOPQRST, \nUV"},
+        {{}, 600, 2, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildAxisTitle(c.Names, c.Height, c.MaxLines), c.Title)
+            << c.Names.join(",").toStdString();
+}
 
 class ResultsLargeGraphTest : public ResultsFixture {
 protected:

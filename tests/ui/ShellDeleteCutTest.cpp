@@ -20,8 +20,7 @@ const TButtonRole ConnectButton{true, ConnectionRole::Substrate, 0};
 const TButtonRole SubstrateButton{false, ConnectionRole::Substrate, 0};
 const TButtonRole ProductButton{false, ConnectionRole::Product, 0};
 
-// Ctrl+Del, the context menu's "&Delete", and "Cu&t" of the Edit menu (Ctrl+X itself is
-// pressed in the test of a whole selection).
+// Ctrl+Del, the context menu's "&Delete", and Ctrl+X.
 enum class Route { CtrlDel, ContextMenuDelete, CtrlX };
 
 class ShellDeleteCutTest : public ShellFixture {
@@ -69,8 +68,11 @@ protected:
         Connect(*shortcut, ConnectButton, *standard, SubstrateButton);
         Connect(*standard, ProductButton, *Named("Y"), ConnectButton);
         Connect(*Named("X"), ConnectButton, *fromLibrary, SubstrateButton);
+        Connect(*fromLibrary, ProductButton, *Named("Y"), ConnectButton);
         ASSERT_EQ(static_cast<TMathematicalEquation*>(standard)->SubstrateSlots[0], shortcut);
         ASSERT_EQ(static_cast<TMathematicalEquation*>(fromLibrary)->SubstrateSlots[0], Named("X"));
+        ASSERT_EQ(static_cast<TReaction*>(fromLibrary)->Products,
+                  std::vector<TReactant*>{static_cast<TReactant*>(Named("Y"))});
         Area().LeaveModes();
     }
 
@@ -151,7 +153,7 @@ protected:
         case Route::CtrlX:
             QTest::mouseClick(View(), Qt::LeftButton, {}, FaceOf(symbol));
             ASSERT_EQ(Area().SelectedSymbol(), &symbol);
-            Trigger("CutAction");
+            QTest::keyClick(form->windowHandle(), Qt::Key_X, Qt::ControlModifier);
             break;
         }
         QCoreApplication::processEvents();

@@ -206,6 +206,8 @@ TEST_F(ShellEditingTest, LayersAreCreatedRefusedAndDeleted) {
     form->RenameLayer(1);
     EXPECT_EQ(ui.errors.back(), "\r\nLayer 1 has already existed.\t");
     EXPECT_EQ(form->LayerCaption(1), "Layer 2");
+    // Asked again with the name typed, to be corrected (here: given up).
+    EXPECT_EQ(dialogs.layerNamesShown, QStringList({"Layer 2", "Layer 1"}));
     form->DeleteLayer(0);
     form->DeleteLayer(0);
     ASSERT_EQ(form->LayerCount(), 1);

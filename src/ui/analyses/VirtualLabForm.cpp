@@ -3,6 +3,7 @@
 #include "platform/Interaction.h"
 #include "platform/NumberFormat.h"
 #include "ui/analyses/AnalysisWidgets.h"
+#include "ui/results/AxisTitle.h"
 #include "ui/results/GraphPreferences.h"
 
 #include <QDoubleSpinBox>
@@ -189,16 +190,15 @@ TVirtualLabForm::TVirtualLabForm(TVirtualLab& lab, TConfigurationDataset& datase
     graph_->legend->setVisible(true);
     graph_->legend->setFont(QFont(font().family(), 8));
     graph_->xAxis->setLabel(tr("Time"));
-    QStringList names;
     for (int i = 0; i < variables; ++i) {
         QCPGraph* series = graph_->addGraph();
         series->setName(FromStd(model.VariableNames[i + 1]));
         series->setPen(QPen(SeriesColour(i), 1.5));
         series->addData(0.0, lab.InitialRow()[i + 1]);
-        names << series->name();
     }
-    // The value axis title names the series drawn against it.
-    graph_->yAxis->setLabel(names.join(", "));
+    BuildAxisTitles();
+    // The titles are broken into lines anew when the graph's height changes.
+    graph_->installEventFilter(this);
     graph_->xAxis->setRange(0, dataset.CalcData.DataEndTime);
     RefreshAxes();
     top->addWidget(graph_, 1);
@@ -283,20 +283,42 @@ void TVirtualLabForm::ApplySeriesPens() {
 void TVirtualLabForm::GraphPreferencesChanged() {
     if (!preference_) return;
     ApplySeriesPens();
-    QStringList left, right;
+    bool anyRight = false;
     for (int i = 0; i < graph_->graphCount(); ++i) {
         QCPGraph* series = graph_->graph(i);
         const std::string name = ToStd(series->name());
         const auto& rightList = preference_->RightAxisVariables;
         const bool onRight = std::find(rightList.begin(), rightList.end(), name) != rightList.end();
         series->setValueAxis(onRight ? graph_->yAxis2 : graph_->yAxis);
-        (onRight ? right : left) << series->name();
+        anyRight = anyRight || onRight;
     }
-    graph_->yAxis->setLabel(left.join(", "));
-    graph_->yAxis2->setLabel(right.join(", "));
-    graph_->yAxis2->setVisible(!right.isEmpty());
+    BuildAxisTitles();
+    graph_->yAxis2->setVisible(anyRight);
     RefreshAxes();
-    resize(right.isEmpty() ? NarrowWidth : WideWidth, height());
+    resize(anyRight ? WideWidth : NarrowWidth, height());
+}
+
+void TVirtualLabForm::BuildAxisTitles() {
+    // Beyond a few lines the names would crowd the graph; its legend names them all.
+    constexpr int MaxTitleLines = 3;
+    QStringList names[2];
+    for (int i = 0; i < graph_->graphCount(); ++i) {
+        const QCPGraph* series = graph_->graph(i);
+        names[series->valueAxis() == graph_->yAxis2 ? 1 : 0] << series->name();
+    }
+    const int height = graph_->height();
+    graph_->yAxis->setLabel(BuildAxisTitle(names[0], height, MaxTitleLines));
+    graph_->yAxis2->setLabel(BuildAxisTitle(names[1], height, MaxTitleLines));
+}
+
+bool TVirtualLabForm::eventFilter(QObject* object, QEvent* event) {
+    if (object == graph_ && event->type() == QEvent::Resize) {
+        const QString left = graph_->yAxis->label(), right = graph_->yAxis2->label();
+        BuildAxisTitles();
+        if (graph_->yAxis->label() != left || graph_->yAxis2->label() != right)
+            graph_->replot(QCustomPlot::rpQueuedReplot);
+    }
+    return QDialog::eventFilter(object, event);
 }
 
 void TVirtualLabForm::RefreshAxes() {

@@ -80,6 +80,7 @@ signals:
 
 protected:
     void reject() override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     void OnStart();
@@ -98,6 +99,8 @@ private:
     void ApplySeriesPens();
     // Value axes: the stored ranges of the preferences, or scaled over their series.
     void RefreshAxes();
+    // The value axis titles name their series, in lines as the graph's height allows.
+    void BuildAxisTitles();
     void OnSeriesDoubleClicked(QCPAbstractPlottable* series);
 
     TVirtualLab& lab_;

@@ -127,6 +127,10 @@ private:
     int SnapSize() const { return grid_.Snap ? grid_.Spacing : 0; }
     void PressOutsidePlacement(QMouseEvent* event);
     void PressInPlacement(QMouseEvent* event);
+    // Where the pointer may go while placing (view coordinates), and a view point moved
+    // there (the pointer with it, when it was outside).
+    QRect PlacementArea() const;
+    QPoint ConfinePointer(QPoint viewPoint);
     void CreateFromTemplate(QPoint layerPoint, int count);
     void CreateOne(QPoint layerPoint);
     std::vector<TSymbol*> CollectSelection() const;

@@ -6,6 +6,7 @@
 #include "document/Libraries.h"
 #include "ui/editor/SymbolHint.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,13 +41,42 @@ void TEditAreaFrame::StartPlacement(const TSymbol& templateSymbol, TReactant* sh
     placement_->Template = CloneSymbol(templateSymbol);
     placement_->ShortcutTarget = shortcutTarget;
     setCursor(Qt::CrossCursor);
+    // The pointer goes into the layer and stays there until the symbol is placed: from a
+    // palette 150 pixels right and to row 400 of the screen, for a shortcut 200 pixels up.
+    if (viewport()->isVisible()) viewport()->grabMouse();
+    QPoint to = QCursor::pos();
+    if (shortcutTarget)
+        to.ry() -= 200;
+    else
+        to = QPoint(to.x() + 150, 400);
+    pointer_ = ConfinePointer(viewport()->mapFromGlobal(to));
+    QCursor::setPos(viewport()->mapToGlobal(pointer_));
     host_.ShowStatus(CancelHint);
     viewport()->update();
+}
+
+QRect TEditAreaFrame::PlacementArea() const {
+    // The visible part of the layer less half the symbol on every side, so that the symbol
+    // placed around the pointer lies inside it.
+    const int half = placement_ ? Half(placement_->Template->SymbolSize) : 0;
+    const QRect view = viewport()->rect();
+    const QRect area = view.adjusted(half, half, -half, -half);
+    return area.isValid() ? area : QRect(view.center(), QSize(1, 1));
+}
+
+QPoint TEditAreaFrame::ConfinePointer(QPoint viewPoint) {
+    const QRect area = PlacementArea();
+    const QPoint kept(std::clamp(viewPoint.x(), area.left(), area.right()),
+                      std::clamp(viewPoint.y(), area.top(), area.bottom()));
+    // Only a pointer that left the area is moved back (moving it causes a move event).
+    if (kept != viewPoint) QCursor::setPos(viewport()->mapToGlobal(kept));
+    return kept;
 }
 
 void TEditAreaFrame::mousePressEvent(QMouseEvent* event) {
     hint_.HideHint();
     pointer_ = event->position().toPoint();
+    if (placement_) pointer_ = ConfinePointer(pointer_);
     if (event->button() == Qt::LeftButton) leftDown_ = true;
     setFocus();
     if (placement_)
@@ -56,12 +86,13 @@ void TEditAreaFrame::mousePressEvent(QMouseEvent* event) {
 }
 
 void TEditAreaFrame::PressInPlacement(QMouseEvent* event) {
-    const QPoint at = ToLayer(event->position().toPoint());
+    if (QWidget::mouseGrabber() == viewport()) viewport()->releaseMouse();
+    const QPoint at = ToLayer(pointer_);
     const bool shiftAlone = event->modifiers() == Qt::ShiftModifier;
     if (event->button() == Qt::LeftButton) {
         int count = 1;
         if (shiftAlone) {
-            std::optional<int> asked = host_.AskNumberOfSymbols(event->globalPosition().toPoint());
+            std::optional<int> asked = host_.AskNumberOfSymbols(viewport()->mapToGlobal(pointer_));
             count = asked ? std::clamp(*asked, 1, 100) : 0;
         }
         if (count > 0) CreateFromTemplate(at, count);
@@ -216,7 +247,8 @@ QPoint TEditAreaFrame::MoveDisplacement(QPoint pointer) const {
 }
 
 void TEditAreaFrame::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint view = event->position().toPoint();
+    QPoint view = event->position().toPoint();
+    if (placement_) view = ConfinePointer(view);
     pointer_ = view;
     if (placement_) {
         if (grid_.Snap) {
@@ -260,7 +292,11 @@ void TEditAreaFrame::mouseMoveEvent(QMouseEvent* event) {
 void TEditAreaFrame::FinishMove() {
     TMove move = *move_;
     move_.reset();
-    if (!move.Started) return;
+    // A press held and released without moving leaves the symbol selected, with its handles.
+    if (!move.Started) {
+        viewport()->update();
+        return;
+    }
     if (grid_.Snap) host_.ShowStatus(QString());
     if (move.Displacement.isNull()) {
         viewport()->update();
@@ -347,6 +383,11 @@ void TEditAreaFrame::keyPressEvent(QKeyEvent* event) {
     if (key == Qt::Key_Escape && move_) {
         move_.reset();
         viewport()->update();
+        return;
+    }
+    // Escape lets go of the pointer held for placing, as a right click does.
+    if (key == Qt::Key_Escape && placement_) {
+        LeaveModes();
         return;
     }
     if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down) {

@@ -52,7 +52,8 @@ void TEditAreaFrame::CollectPaintItems() {
     }
     // Members of a multiple selection carry corner marks over their faces.
     paintMarked_.assign(multi_.begin(), multi_.end());
-    paintHandles_ = selected_ && multi_.empty() && !move_ ? selected_ : nullptr;
+    // The handles stay while a press only arms a move; the outline replaces them once it runs.
+    paintHandles_ = selected_ && multi_.empty() && !(move_ && move_->Started) ? selected_ : nullptr;
 }
 
 // Paint items are numbered in drawing order: arrows, symbols, marked symbols, handles.

@@ -70,6 +70,12 @@ QColor RgbColour(Colour colour) {
     return QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
 }
 
+QColor LabelColourOn(const QColor& fill) {
+    // Perceived brightness of the colour as shown (ITU-R BT.601 weights).
+    const double brightness = 0.299 * fill.red() + 0.587 * fill.green() + 0.114 * fill.blue();
+    return brightness > 150.0 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 QColor SubstrateSlotColour(int k) {
     return TableColour(SubstrateColours, k);
 }

@@ -37,6 +37,9 @@ QColor SwitcherSlotColour(int k);
 QColor ModifierColour(const TModifierSlot& slot, int k);
 QColor ProductColour();
 QColor RgbColour(Colour colour);
+// Black or white, whichever reads better on `fill` (a light fill such as the yellow of a
+// compartment takes black).
+QColor LabelColourOn(const QColor& fill);
 
 // The buttons of a symbol face, in drawing order.
 std::vector<TSymbolButton> SymbolButtons(const TSymbol& symbol);

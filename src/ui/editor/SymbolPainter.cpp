@@ -39,7 +39,49 @@ void AppendText(std::string& key, const std::string& text) {
     key.append(text);
 }
 
+// A long name is set smaller down to the first size, then in narrower letters (percent of
+// their width), then smaller down to the smallest size; beyond that it is shortened.
+constexpr double ShrinkFirstToPoints = 7.0;
+constexpr int NarrowestLabelStretch = 75;
+constexpr double SmallestLabelPoints = 6.0;
+
 } // namespace
+
+TNameLabel FitNameLabel(const QString& name, const QFont& font, const QRect& label, int size,
+                        QPaintDevice* device) {
+    TNameLabel fitted{font, name};
+    // The room is the circle's chord at the edge of the letters farthest from its centre.
+    auto room = [&](const QFontMetricsF& metrics) {
+        const double radius = size / 2.0;
+        const double baseline =
+            label.top() + (label.height() - metrics.height()) / 2.0 + metrics.ascent();
+        const double far = std::max(std::abs(baseline - metrics.capHeight() - radius),
+                                    std::abs(baseline - radius));
+        const double chord = far < radius ? 2.0 * std::sqrt(radius * radius - far * far) : 0.0;
+        return std::max(0.0, chord - 4.0);
+    };
+    for (;;) {
+        const QFontMetricsF metrics(fitted.Font, device);
+        const double width = room(metrics);
+        if (metrics.horizontalAdvance(name) <= width) return fitted;
+        // Smaller first, down to 7 points, then narrower letters, then smaller again; only
+        // then the middle of the name is left out.
+        const int stretch = fitted.Font.stretch() > 0 ? fitted.Font.stretch() : 100;
+        const double points = fitted.Font.pointSizeF();
+        if (points - 0.5 >= ShrinkFirstToPoints) {
+            fitted.Font.setPointSizeF(points - 0.5);
+        } else if (stretch - 5 >= NarrowestLabelStretch) {
+            fitted.Font.setStretch(stretch - 5);
+        } else if (points - 0.5 >= SmallestLabelPoints) {
+            fitted.Font.setPointSizeF(points - 0.5);
+        } else {
+            // The beginning and the end of a name tell names apart ("reaction_12", "K_1_0").
+            fitted.Text = metrics.elidedText(name, Qt::ElideMiddle, width);
+            if (fitted.Text.isEmpty()) fitted.Text = name.left(1);
+            return fitted;
+        }
+    }
+}
 
 void TSymbolPainter::CollectLines(const TReaction& reaction, std::vector<TLine>& lines) {
     lines.clear();
@@ -162,27 +204,22 @@ void TSymbolPainter::PaintFace(QPainter& painter, const TSymbol& symbol, const Q
     circle.addEllipse(QRectF(square));
     painter.setClipPath(circle);
 
-    // A light fill (compartments, undefined steps) takes a dark label so that it stays
-    // readable; every other face has the white label.
-    const bool lightFill = fill.lightness() > 170;
+    // The labels take black or white, whichever reads better on the fill.
+    const QColor labelColour = LabelColourOn(fill);
     const bool shortcut = symbol.symbolClass() == SymbolClass::Shortcut;
-    // A long name takes a smaller font so that it stays inside the circle.
-    const QString name = QString::fromStdString(symbol.SymbolName);
-    QFont font = labelFont_;
-    const int room = symbol.SymbolSize - 6;
-    while (font.pointSizeF() > 5.5 && QFontMetrics(font).horizontalAdvance(name) > room)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    painter.setFont(font);
-    painter.setPen(shortcut ? QColor(Qt::red) : lightFill ? QColor(Qt::black) : QColor(Qt::white));
     const QRect label = NameLabelRect(symbol);
-    painter.drawText(label.adjusted(-4, -2, 4, 2), Qt::AlignCenter | Qt::TextDontClip, name);
+    const TNameLabel name = FitNameLabel(QString::fromStdString(symbol.SymbolName), labelFont_,
+                                         label, symbol.SymbolSize, painter.device());
+    painter.setFont(name.Font);
+    painter.setPen(shortcut ? QColor(Qt::red) : labelColour);
+    painter.drawText(label.adjusted(-4, -2, 4, 2), Qt::AlignCenter | Qt::TextDontClip, name.Text);
 
     if (symbol.symbolClass() == SymbolClass::Reactant ||
         symbol.symbolClass() == SymbolClass::Shortcut) {
         const std::string coefficient = CoefficientLabel(static_cast<const TReactant&>(symbol));
         if (!coefficient.empty()) {
             painter.setFont(coefficientFont_);
-            painter.setPen(lightFill ? QColor(Qt::black) : QColor(Qt::white));
+            painter.setPen(labelColour);
             painter.drawText(QRect(8, 6, symbol.SymbolSize / 2, 12), Qt::AlignLeft | Qt::AlignTop,
                              QString::fromStdString(coefficient));
         }

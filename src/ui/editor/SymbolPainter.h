@@ -123,4 +123,14 @@ private:
 
 QPoint SymbolCentre(const TSymbol& symbol);
 
+// A symbol's name as its face shows it: in `font`, made smaller down to a size that still
+// reads, and beyond that shortened in the middle, so that it stays inside the circle of
+// `size` across the label rectangle `label` (relative to the symbol).
+struct TNameLabel {
+    QFont Font;
+    QString Text;
+};
+TNameLabel FitNameLabel(const QString& name, const QFont& font, const QRect& label, int size,
+                        QPaintDevice* device);
+
 } // namespace kr

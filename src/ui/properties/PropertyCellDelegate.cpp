@@ -91,6 +91,9 @@ bool TPropertyCellDelegate::eventFilter(QObject* object, QEvent* event) {
         callbacks_.Tab();
         return true;
     }
+    if (event->type() == QEvent::KeyPress && object == editor_ && callbacks_.Key &&
+        callbacks_.Key(*static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::KeyPress && object == editor_ && callbacks_.FilterKey) {
         auto* key = static_cast<QKeyEvent*>(event);
         QString text = key->text();

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+class QKeyEvent;
 class QTableWidget;
 
 #include <functional>
@@ -25,6 +26,9 @@ public:
         std::function<bool(const QModelIndex&, const QString&)> Accept;
         // Tab in an open editor; unset: the item view's own handling.
         std::function<void()> Tab;
+        // Any other key in an open editor, before the editor and the item view see it;
+        // returns whether it took the key.
+        std::function<bool(const QKeyEvent&)> Key;
     };
 
     TPropertyCellDelegate(Callbacks callbacks, QObject* parent);

@@ -253,6 +253,7 @@ TSymbolListDialog::TTab& TSymbolListDialog::AddTab(const QString& type) {
         }
         return true;
     };
+    callbacks.Key = [this, grid](const QKeyEvent& key) { return EndEditAndMove(*grid, key); };
     grid->setItemDelegate(new TPropertyCellDelegate(std::move(callbacks), grid));
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
@@ -545,6 +546,13 @@ bool TSymbolListDialog::GridKey(TTab& tab, QKeyEvent& key) {
         if (key.key() == Qt::Key_X) modified_ = true;
         return true;
     }
+    // Enter outside an editor moves one row down as well (and does not press "Ok").
+    if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+        !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (grid->currentRow() >= 0 && grid->currentRow() + 1 < grid->rowCount())
+            grid->setCurrentCell(grid->currentRow() + 1, grid->currentColumn());
+        return true;
+    }
     if (!enabled) return false;
     if (key.key() == Qt::Key_Delete && !listColumn) {
         for (QTableWidgetItem* item : grid->selectedItems())
@@ -559,6 +567,41 @@ bool TSymbolListDialog::GridKey(TTab& tab, QKeyEvent& key) {
         modified_ = true;
     }
     return false;
+}
+
+bool TSymbolListDialog::EndEditAndMove(QTableWidget& grid, const QKeyEvent& key) {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    int rowStep = 0, columnStep = 0;
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+        rowStep = 1;
+        break;
+    case Qt::Key_Up:
+        rowStep = -1;
+        break;
+    case Qt::Key_Tab:
+        columnStep = 1;
+        break;
+    case Qt::Key_Backtab:
+        columnStep = -1;
+        break;
+    default:
+        return false;
+    }
+    auto* delegate = qobject_cast<TPropertyCellDelegate*>(grid.itemDelegate());
+    if (!delegate) return false;
+    // Up and Down choose among the entries of a drop-down list.
+    if (rowStep != 0 && key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter &&
+        !qobject_cast<QLineEdit*>(delegate->OpenEditor()))
+        return false;
+    const int row = grid.currentRow(), column = grid.currentColumn();
+    if (!delegate->CommitOpenEditor()) return true;
+    grid.setCurrentCell(std::clamp(row + rowStep, 0, std::max(0, grid.rowCount() - 1)),
+                        std::clamp(column + columnStep, 0, std::max(0, grid.columnCount() - 1)));
+    grid.setFocus();
+    return true;
 }
 
 bool TSymbolListDialog::EditorKey(TTab& tab, QLineEdit& editor, QKeyEvent& key) {

@@ -93,6 +93,9 @@ private:
     TTab* TabOfGrid(const QObject* grid);
     bool GridKey(TTab& tab, QKeyEvent& key);
     bool EditorKey(TTab& tab, QLineEdit& editor, QKeyEvent& key);
+    // Enter ends the edit of a cell and moves the cursor one row down; Tab (Shift+Tab), Up
+    // and Down end it and move one cell right (left), up or down, without a new editor.
+    bool EndEditAndMove(QTableWidget& grid, const QKeyEvent& key);
     bool HandleDrag(TTab& tab, QEvent& event);
     QRect HandleRect(const QTableWidget& grid) const;
 

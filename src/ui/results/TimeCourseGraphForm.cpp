@@ -1,5 +1,6 @@
 #include "ui/results/TimeCourseGraphForm.h"
 
+#include "ui/results/AxisTitle.h"
 #include "ui/results/GraphPreferenceDialog.h"
 #include "ui/results/VariableListPanel.h"
 
@@ -295,7 +296,6 @@ void TTimeCourseGraphForm::ApplyAxisSettings(int tab) {
 
 void TTimeCourseGraphForm::BuildAxisTitles() {
     const int height = Tabs()->currentWidget() ? Tabs()->currentWidget()->height() : 400;
-    const int perLine = std::max(1, height / 6);
     const QString time = Source().Data && !Source().Data->ColumnNames.empty()
                              ? QString::fromStdString(Source().Data->ColumnNames[0])
                              : QString("Time");
@@ -315,33 +315,14 @@ void TTimeCourseGraphForm::BuildAxisTitles() {
     constexpr int MaxTitleLines = 2;
     for (int tab = 0; tab < TabCount(); ++tab) {
         TExtChart* chart = Chart(tab);
-        QString titles[2];
-        int lines[2] = {1, 1};
-        int counts[2] = {0, 0};
+        QStringList names[2];
         for (int i = 0; i < chart->graphCount(); ++i) {
             QCPGraph* graph = chart->graph(i);
             if (!graph->visible() || graph->name().isEmpty()) continue;
-            int axis = graph->valueAxis() == chart->yAxis2 ? 1 : 0;
-            ++counts[axis];
-            titles[axis] += graph->name() + ", ";
-            // Characters since the last break: a new line starts when the title outgrows
-            // the height of the chart.
-            int lastBreak = titles[axis].lastIndexOf('\n');
-            int length = titles[axis].size() - (lastBreak + 1);
-            if (length > perLine) {
-                titles[axis] += '\n';
-                ++lines[axis];
-            }
+            names[graph->valueAxis() == chart->yAxis2 ? 1 : 0] << graph->name();
         }
-        for (int axis = 0; axis < 2; ++axis) {
-            QString& title = titles[axis];
-            if (title.endsWith('\n')) {
-                title.chop(1);
-                --lines[axis];
-            }
-            if (title.endsWith(", ")) title.chop(2);
-            if (lines[axis] > MaxTitleLines) title = QString("%1 variables").arg(counts[axis]);
-        }
+        const QString titles[2] = {BuildAxisTitle(names[0], height, MaxTitleLines),
+                                   BuildAxisTitle(names[1], height, MaxTitleLines)};
         chart->yAxis->setLabel(titles[0]);
         chart->yAxis2->setLabel(titles[1]);
         chart->xAxis->setLabel(time);

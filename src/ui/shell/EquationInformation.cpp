@@ -1,5 +1,6 @@
 #include "ui/shell/EquationInformation.h"
 
+#include "ui/editor/SymbolFace.h"
 #include "ui/editor/SymbolHintText.h"
 
 #include <QDialogButtonBox>
@@ -40,9 +41,10 @@ TEquationInformationDialog::TEquationInformationDialog(const TMathematicalEquati
     layout->addLayout(form_);
     auto text = [](const std::string& s) { return QString::fromStdString(s); };
 
-    std::vector<const TReactant*> modifiers;
-    for (const TModifierSlot& slot : equation.ModifierSlots)
-        modifiers.push_back(slot.Symbol);
+    std::vector<TSlotButton> modifiers;
+    for (size_t k = 0; k < equation.ModifierSlots.size(); ++k)
+        modifiers.push_back({equation.ModifierSlots[k].Symbol,
+                             ModifierColour(equation.ModifierSlots[k], static_cast<int>(k))});
     size_t slotCount = modifiers.size();
     int baseWidth = 234;
     switch (equation.Kind) {
@@ -76,8 +78,10 @@ TEquationInformationDialog::TEquationInformationDialog(const TMathematicalEquati
         AddField("Biochemical Switch", TrueFalse(equation.BiochemicalSwitch));
         AddField("Trigger Equation", text(equation.TriggerEquation), equation.BiochemicalSwitch);
         AddField("Else", text(equation.ElseEquation), equation.BiochemicalSwitch);
-        std::vector<const TReactant*> substrates(equation.SubstrateSlots.begin(),
-                                                 equation.SubstrateSlots.end());
+        std::vector<TSlotButton> substrates;
+        for (size_t k = 0; k < equation.SubstrateSlots.size(); ++k)
+            substrates.push_back(
+                {equation.SubstrateSlots[k], SubstrateSlotColour(static_cast<int>(k))});
         AddSlots("Substrates", substrates, 'S');
         AddSlots("Modifiers", modifiers, 'M');
         slotCount = std::max(slotCount, substrates.size());
@@ -105,26 +109,24 @@ void TEquationInformationDialog::AddField(const QString& caption, const QString&
 }
 
 void TEquationInformationDialog::AddSlots(const QString& caption,
-                                          const std::vector<const TReactant*>& symbols,
-                                          char prefix) {
-    if (symbols.empty()) return;
+                                          const std::vector<TSlotButton>& entries, char prefix) {
+    if (entries.empty()) return;
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    for (size_t i = 0; i < symbols.size(); ++i) {
-        auto* button = new QPushButton(QString(prefix) + QChar('A' + static_cast<int>(i)), row);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QString name = QString(prefix) + QChar('A' + static_cast<int>(i));
+        auto* button = new QPushButton(name, row);
+        button->setObjectName(name);
         button->setFixedSize(36, 24);
         button->setFocusPolicy(Qt::NoFocus);
-        if (const TReactant* symbol = symbols[i]) {
-            const QColor fill(QRgb(symbol->FillColour));
-            button->setStyleSheet(
-                QString("QPushButton { background: %1; color: %2; border: 1px solid #555; }")
-                    .arg(fill.name(), fill.lightness() < 128 ? "white" : "black"));
-            button->setToolTip(QString::fromStdString(symbol->SymbolName));
-        } else {
-            button->setToolTip("(not connected)");
-        }
+        const QColor& fill = entries[i].Colour;
+        button->setStyleSheet(
+            QString("QPushButton { background: %1; color: %2; border: 1px solid #555; }")
+                .arg(fill.name(), LabelColourOn(fill).name()));
+        button->setToolTip(entries[i].Symbol ? QString::fromStdString(entries[i].Symbol->SymbolName)
+                                             : QString("(not connected)"));
         layout->addWidget(button);
     }
     layout->addStretch(1);

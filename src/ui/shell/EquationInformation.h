@@ -10,7 +10,8 @@ namespace kr {
 
 // "Reaction Step Information", "Algebraic Equation Information" and "Event Information":
 // a placed equation symbol's definition, read-only, with one colour button per substrate
-// and modifier slot (the colour of the connected symbol, its name as the tip).
+// and modifier slot, in the colour of the slot (as its button and lines on the face), the
+// connected symbol's name as the tip.
 class TEquationInformationDialog : public QDialog {
     Q_OBJECT
 public:
@@ -21,8 +22,11 @@ public:
 
 private:
     void AddField(const QString& caption, const QString& text, bool enabled = true);
-    void AddSlots(const QString& caption, const std::vector<const TReactant*>& symbols,
-                  char prefix);
+    struct TSlotButton {
+        const TReactant* Symbol;
+        QColor Colour;
+    };
+    void AddSlots(const QString& caption, const std::vector<TSlotButton>& entries, char prefix);
 
     QFormLayout* form_;
 };

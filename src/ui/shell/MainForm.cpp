@@ -222,17 +222,7 @@ void TKINORAXMainForm::Startup(const std::optional<QString>& commandLineDocument
         close();
         return;
     }
-    if (QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
-    TWindowPlacement current;
-    const QRect g = geometry();
-    current.left = g.left();
-    current.top = g.top();
-    current.width = g.right() + 1;
-    current.height = g.bottom() + 1;
-    const TWindowPlacement stored = options_.ReadMainWindowPlacement(current);
-    if (stored.RestoredWidth() > 200 && stored.RestoredHeight() > 200)
-        setGeometry(stored.left, stored.top, stored.RestoredWidth(), stored.RestoredHeight());
-    if (stored.state == 2) setWindowState(Qt::WindowMaximized);
+    RestoreWindowPlacement();
     tabs_->tabBar()->setMinimumWidth(0);
     ApplyEditAreaOptions();
     BuildPalettes();

@@ -232,7 +232,15 @@ private:
     void RefreshTitle();
     void ClearUndoHistory();
     void StoreCommentsInScheme();
+    // The window placement of the settings: the outer edges of the window with its frame
+    // (title bar and borders), so that the whole window is where it was, on the screen.
+    void RestoreWindowPlacement();
     void StoreWindowPlacement();
+    // Puts the window's frame at `frame`, by the frame's margins as far as they are known.
+    void ApplyFrameGeometry(const QRect& frame);
+    // The window is shown with its frame: a placement waiting for the frame's margins is
+    // applied again with them.
+    void FrameKnown();
     // Settings reach the file as soon as they change; a failure is told when `tell`.
     void FlushSettings(bool tell = true);
     TGridOptions GridOptions() const;
@@ -261,6 +269,13 @@ private:
     bool highlighting_ = false;
     bool pasteMode_ = false;
     bool sessionEnded_ = false;
+    // The frame a restored placement asked for and the geometry it gave the window, until
+    // the window shows with its frame.
+    struct TPendingFrame {
+        QRect Frame;
+        QRect Client;
+    };
+    std::optional<TPendingFrame> pendingFrame_;
     QMetaObject::Connection focusWatch_;
     TCopyGeometry copyGeometry_;
     std::unique_ptr<TSymbol> shortcutTemplate_;

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -196,6 +197,13 @@ void TKINORAXMainForm::BuildActions() {
             [this] { DeleteLayer(tabs_->currentIndex()); });
 
     editAreaMenu_ = new QMenu(this);
+    // Keys go to the layer again once the menu is gone: the window is asked to be the
+    // focus window anew, since not every platform hands the focus back from a closed menu
+    // (Qt's offscreen platform keeps it on the menu, and Ctrl+X after it went nowhere).
+    connect(editAreaMenu_, &QMenu::aboutToHide, this, [this] {
+        if (TEditAreaFrame* area = CurrentEditArea()) area->setFocus(Qt::PopupFocusReason);
+        if (QWindow* window = windowHandle()) window->requestActivate();
+    });
     auto areaAction = [this](const QString& name, const QString& caption,
                              std::function<void(TEditAreaFrame&)> run) {
         QAction* action = MakeAction(name, caption, {}, nullptr);

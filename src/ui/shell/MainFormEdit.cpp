@@ -203,7 +203,8 @@ void TKINORAXMainForm::RenameLayer(int index) {
         switch (document_.RenameLayer(layer, name->toStdString())) {
         case TLayerRename::Blank:
         case TLayerRename::TooLong:
-            shown = *name; // the dialog stays open with what was typed
+        case TLayerRename::Taken:
+            shown = *name; // asked again with what was typed, to be corrected
             continue;
         case TLayerRename::Renamed:
             tabs_->setTabText(index, QString::fromStdString(layer.Name));

@@ -135,19 +135,6 @@ void TKINORAXMainForm::dropEvent(QDropEvent* event) {
     DropFiles(paths);
 }
 
-void TKINORAXMainForm::StoreWindowPlacement() {
-    TWindowPlacement placement;
-    const QRect g = normalGeometry();
-    placement.left = g.left();
-    placement.top = g.top();
-    placement.width = g.right() + 1;
-    placement.height = g.bottom() + 1;
-    placement.state = isMaximized() ? 2 : 0;
-    placement.cwidth = width();
-    placement.cheight = height();
-    options_.WriteMainWindowPlacement(placement);
-}
-
 void TKINORAXMainForm::FlushSettings(bool tell) {
     try {
         options_.Flush();
@@ -208,6 +195,7 @@ bool TKINORAXMainForm::event(QEvent* event) {
     // (the number of symbols to place, a message) leaves the mode it asks for alone; the
     // rest is checked once the activation has settled, so that a quick return changes
     // nothing.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) FrameKnown();
     if (event->type() == QEvent::WindowDeactivate && !QApplication::activeModalWidget())
         QMetaObject::invokeMethod(
             this,
@@ -219,6 +207,7 @@ bool TKINORAXMainForm::event(QEvent* event) {
 }
 
 bool TKINORAXMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == windowHandle()) FrameKnown();
     if (event->type() == QEvent::Wheel && watched == tabs_->tabBar()) {
         event->accept();
         return true;

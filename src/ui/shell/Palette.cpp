@@ -3,6 +3,9 @@
 #include "document/Libraries.h"
 #include "ui/editor/SymbolFace.h"
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QHoverEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -37,9 +40,13 @@ TPalette::TPalette(QWidget* parent) : QListWidget(parent) {
                   "QListWidget::item:selected { color: red; background: #E8EEF8; }");
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = this->row(item);
-        // The entry is not kept highlighted: placement shows itself in the edit area.
+        // The entry is not kept highlighted: placement shows itself in the edit area, and
+        // takes the pointer there (the palette is told of no leaving while it is held).
         clearSelection();
         if (row >= 0 && row < EntryCount()) emit EntryChosen(entries_[static_cast<size_t>(row)]);
+        if (!viewport()->rect().contains(viewport()->mapFromGlobal(QCursor::pos())) ||
+            QWidget::mouseGrabber())
+            ClearHover();
     });
 }
 
@@ -63,6 +70,14 @@ void TPalette::SetEntries(const std::vector<pugi::xml_node>& entries, const TLib
 void TPalette::leaveEvent(QEvent* event) {
     // The hover colour goes with the pointer.
     QListWidget::leaveEvent(event);
+    ClearHover();
+}
+
+void TPalette::ClearHover() {
+    // The item view forgets the entry under the pointer on a hover leave of its viewport.
+    const QPointF outside(-1, -1);
+    QHoverEvent leave(QEvent::HoverLeave, outside, viewport()->mapToGlobal(outside), outside);
+    QCoreApplication::sendEvent(viewport(), &leave);
     viewport()->update();
 }
 

@@ -36,6 +36,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // No entry is drawn under the pointer any more (it left, or placement took it away).
+    void ClearHover();
+
     std::vector<pugi::xml_node> entries_;
     int wheelStep_ = 0;
     int wheelRest_ = 0; // angle of a partial notch, from high-resolution wheels
