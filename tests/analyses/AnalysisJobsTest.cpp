@@ -73,7 +73,9 @@ TEST_F(AnalysisJobsTest, JobsStopBeforeCalculatingWhenTheyCannotOrShouldNot) {
     bool started = false;
     scanJob.Starting = [&](int, int, bool) { return started = true; };
     // Cancelled conditions.
-    EXPECT_EQ(RunScanJob(dataset, scan, [](TScanConditions&) { return false; }, scanJob).Stopped,
+    EXPECT_EQ(RunScanJob(
+                  dataset, scan, [](TScanConditions&) { return false; }, scanJob)
+                  .Stopped,
               TJobStop::Conditions);
     EXPECT_FALSE(started);
     EXPECT_EQ(dataset.CalcData.CalcStatus, CalcStatusKind::NoResult);
@@ -111,7 +113,8 @@ TEST_F(AnalysisJobsTest, UnusableNumericalValuesAreRefusedWithTheOneMessage) {
     TOptConditions opt;
     TEstimationJob job;
     try {
-        RunEstimationJob(dataset, opt, [](TOptConditions&) { return true; }, job);
+        RunEstimationJob(
+            dataset, opt, [](TOptConditions&) { return true; }, job);
         ADD_FAILURE() << "estimation accepted MaxStepSize -1";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "MaxStepSize is -1; it must be a number of at least 1E-12.");

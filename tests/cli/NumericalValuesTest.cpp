@@ -37,7 +37,8 @@ TEST(NumericalValuesTest, EverySourceAndCommandRefusesWithOneMessage) {
         {"MaxStepSize", "1e-13", "--max-step", "1e-13",
          "MaxStepSize is 1E-13; it must be a number of at least 1E-12."},
         {"RandSeed", "-5", "", "", "RandSeed is -5; it must be a number from 0 to 2147483647."},
-        {"Method", "Simpson", "", "", "Method is \"Simpson\"; it must be Gear, Runge-Kutta or Euler."},
+        {"Method", "Simpson", "", "",
+         "Method is \"Simpson\"; it must be Gear, Runge-Kutta or Euler."},
     };
     for (const Refused& c : cases) {
         const std::string document = (home / "bad.krm").string();
@@ -81,9 +82,8 @@ TEST(NumericalValuesTest, SettingsFileValueOutsideTheLimitsIsNamed) {
     CliHome home;
     const auto settings = home / "config" / "kinorax" / "KINORAX2.ini";
     std::ofstream(settings, std::ios::app) << "[Gear]\nMethod=Euler\nConvergence=2\n";
-    test::RunResult r =
-        RunCli({"run", Example("EnzymeReaction.krm"), "--quiet", "--interpret", "--end", "1"},
-               &home);
+    test::RunResult r = RunCli(
+        {"run", Example("EnzymeReaction.krm"), "--quiet", "--interpret", "--end", "1"}, &home);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("Convergence is 2; it must be a number from 1E-15 to 1."),
               std::string::npos)

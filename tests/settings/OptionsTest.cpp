@@ -243,7 +243,8 @@ TEST_F(OptionsTest, NumericalValuesOutsideTheLimitsAreNamedAndReplacedByTheDefau
     } cases[] = {
         {"[Gear]\nConvergence=2\n", "Convergence is 2; it must be a number from 1E-15 to 1."},
         {"[Gear]\nMaxStepSize=-1\n", "MaxStepSize is -1; it must be a number of at least 1E-12."},
-        {"[Gear]\nMethod=Simpson\n", "Method is \"Simpson\"; it must be Gear, Runge-Kutta or Euler."},
+        {"[Gear]\nMethod=Simpson\n",
+         "Method is \"Simpson\"; it must be Gear, Runge-Kutta or Euler."},
         {"[Rand]\nUseRandSeed=1\nRandSeed=-5\n",
          "RandSeed is -5; it must be a number from 0 to 2147483647."},
     };
