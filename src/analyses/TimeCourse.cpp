@@ -70,28 +70,33 @@ void PrepareIntegrator(TConfigurationDataset& dataset, TModelFunctions& function
     dataset.Conditions.Normal = [&dataset] { return dataset.Evaluation.Random.NextGaussian(); };
 }
 
-std::string CalculationOutcomeText(const TConfigurationDataset& dataset) {
-    const TCalculationData& data = dataset.CalcData;
-    switch (data.CalcStatus) {
+std::string CalculationStatusText(CalcStatusKind status, int errorCode) {
+    switch (status) {
     case CalcStatusKind::Completed:
         return "Calculation has completed.";
     case CalcStatusKind::Aborted:
         return "Calculation has been aborted !!";
-    case CalcStatusKind::CalculationError: {
-        std::string text = "Calculation error !!" + CalcErrorText(data.CalcErrorCode);
-        const TEvaluationPlace& place = dataset.Gear.ErrorPlace;
-        const TMathematicalModel& model = dataset.Model;
-        if (place.Rate >= 0 && place.Rate < static_cast<int>(model.Reactions.size()))
-            return text + " in [" + model.Reactions[place.Rate]->SymbolName + "].";
-        if (place.Variable < 0) return text + ".";
-        if (place.Variable < static_cast<int>(model.VariableNames.size()))
-            return text + " in [" + model.VariableNames[place.Variable] + "].";
-        return text + ".";
-    }
+    case CalcStatusKind::CalculationError:
+        return "Calculation error !!" + CalcErrorText(errorCode) + ".";
     case CalcStatusKind::NoResult:
         break;
     }
     return "";
+}
+
+std::string CalculationOutcomeText(const TConfigurationDataset& dataset) {
+    const TCalculationData& data = dataset.CalcData;
+    std::string text = CalculationStatusText(data.CalcStatus, data.CalcErrorCode);
+    if (data.CalcStatus != CalcStatusKind::CalculationError) return text;
+    // The place of the fault, when the integrator knows it, goes before the final stop.
+    text.pop_back();
+    const TEvaluationPlace& place = dataset.Gear.ErrorPlace;
+    const TMathematicalModel& model = dataset.Model;
+    if (place.Rate >= 0 && place.Rate < static_cast<int>(model.Reactions.size()))
+        return text + " in [" + model.Reactions[place.Rate]->SymbolName + "].";
+    if (place.Variable >= 0 && place.Variable < static_cast<int>(model.VariableNames.size()))
+        return text + " in [" + model.VariableNames[place.Variable] + "].";
+    return text + ".";
 }
 
 TTimeCourseOutcome RunTimeCourse(TConfigurationDataset& dataset,

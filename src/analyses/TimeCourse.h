@@ -48,6 +48,11 @@ TTimeCourseOutcome RunTimeCourse(TConfigurationDataset& dataset,
                                  TCompiledModelSource* compiled = nullptr,
                                  std::function<void(int)> progress = {});
 
+// The outcome text of a calculation's status: "Calculation has completed.", "Calculation
+// has been aborted !!" or "Calculation error !!" with the cause of `errorCode`; empty for no
+// result. Every analysis that integrates shows these.
+std::string CalculationStatusText(CalcStatusKind status, int errorCode);
+
 // The text of a finished run: completed, error with its cause and place, aborted.
 std::string CalculationOutcomeText(const TConfigurationDataset& dataset);
 

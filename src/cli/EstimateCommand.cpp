@@ -1,4 +1,4 @@
-#include "analyses/Estimation.h"
+#include "analyses/EstimationJob.h"
 #include "analyses/ExperimentSheets.h"
 #include "cli/AnalysisSupport.h"
 #include "cli/CommandOutput.h"
@@ -245,120 +245,128 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
         displayNames[unknown] = name;
     }
 
-    dataset.NormalizeCompartments();
-    if (!dataset.DeriveModel()) return 2;
-    dataset.PrepareRunConditions();
-    c.Unknowns = BuildUnknowns(dataset);
-    if (c.Unknowns.empty())
-        return UsageError("nothing to estimate: write 'unknown' or name parameters in --bounds",
-                          EstimateUsage);
-    auto estimated = [&c](const std::string& name) {
-        return std::any_of(c.Unknowns.begin(), c.Unknowns.end(),
-                           [&name](const auto& u) { return u.Name == name; });
-    };
-    // A global parameter no equation reads would be estimated to any value at all.
-    dataset.Scheme.RecomputeUsedGlobals();
-    auto unusedGlobal = [&dataset](const std::string& name) {
-        return name.size() == 2 && name[0] == 'G' && name[1] >= 'A' && name[1] <= 'Z' &&
-               !dataset.Scheme.GlobalUsed[static_cast<size_t>(name[1] - 'A')];
-    };
-    for (const auto& [name, text] : boundTexts)
-        if (!estimated(name) || unusedGlobal(name))
-            return UsageError("'" + displayNames[name] + "' is not used by the model",
-                              EstimateUsage);
-    for (const auto& [name, text] : guessTexts)
-        if (!boundTexts.count(name) && !estimated(name))
-            return UsageError("'" + displayNames[name] +
-                                  "' is not estimated: name it in --bounds or give it the "
-                                  "value 'unknown'",
-                              EstimateUsage);
-    if (options->PlotPoints) dataset.CalcData.SetPlotPoints(*options->PlotPoints);
-
-    // The calculation-data columns: time and the model's variables, not the check model.
-    std::vector<std::string> columns(dataset.Model.VariableNames.begin(),
-                                     dataset.Model.VariableNames.begin() +
-                                         dataset.Model.ReactantCount + 1);
-    std::vector<TExperimentSheet> sheets;
-    for (const std::string& path : data) {
-        try {
-            for (TExperimentSheet& sheet : ReadExperimentFile(path, columns))
-                sheets.push_back(std::move(sheet));
-        } catch (const Error& e) {
-            std::cerr << "kinorax-cli: " << path << ": " << TConsoleInteraction::PlainText(e.what())
-                      << "\n";
-            return 2;
-        }
-    }
-    for (auto& sheet : sheets)
-        sheet.Header = columns;
-    TSheetCheck sheetCheck = AcceptExperimentSheets(sheets, columns, c);
-    if (!sheetCheck.Accepted()) {
-        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(sheetCheck.Message);
-        // The cell as the file numbers it: the header is row 1.
-        if (sheetCheck.Sheet >= 0 && sheetCheck.Sheet < static_cast<int>(sheets.size()) &&
-            sheetCheck.Row >= 0 && sheetCheck.Column >= 0 &&
-            sheetCheck.Column < static_cast<int>(columns.size()))
-            std::cerr << " (" << sheets[sheetCheck.Sheet].Name << ", row " << sheetCheck.Row + 2
-                      << ", column " << columns[sheetCheck.Column] << ")";
-        std::cerr << "\n";
-        return 2;
-    }
-
-    std::vector<TBoundsTexts> boundRows;
-    std::vector<std::string> guessRows;
-    for (const auto& u : c.Unknowns) {
-        std::string b = boundTexts.count(u.Name) ? boundTexts[u.Name] : "";
-        size_t colon = b.find(':');
-        boundRows.push_back(
-            {b.substr(0, colon), colon == std::string::npos ? "" : b.substr(colon + 1)});
-        guessRows.push_back(guessTexts.count(u.Name) ? guessTexts[u.Name] : "");
-    }
-    TConditionCheck check = c.EstimationMethod == EstimationMethodKind::ModifiedPowell
-                                ? AcceptInitialGuesses(guessRows, c.Unknowns)
-                                : AcceptSearchSpace(boundRows, c.Unknowns);
-    if (!check.Accepted()) {
-        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(check.Message) << "\n";
-        return 2;
-    }
-
-    auto shownName = [&](int k) {
-        const std::string& name = c.Unknowns[k].Name;
-        std::string shown = displayNames.count(name) ? displayNames[name] : name;
-        if (!displayNames.count(name) && name.find(':') != std::string::npos)
-            shown[name.find(':')] = '.';
-        return shown;
-    };
+    // The command line fills in the conditions the windows would; the estimation itself is
+    // the core's job.
     std::vector<std::string> names;
-    for (int k = 0; k < c.UnknownCount(); ++k)
-        names.push_back(shownName(k));
-    const std::string identity =
-        EstimateIdentity(options->Input, data, SharedCommand(arguments, options->Input));
+    std::string identity;
+    TEstimationJob job;
+    // Everything the windows would ask, from the options: 0 when accepted, else the exit code.
+    auto FillConditions = [&]() -> int {
+        auto estimated = [&c](const std::string& name) {
+            return std::any_of(c.Unknowns.begin(), c.Unknowns.end(),
+                               [&name](const auto& u) { return u.Name == name; });
+        };
+        // A global parameter no equation reads would be estimated to any value at all.
+        dataset.Scheme.RecomputeUsedGlobals();
+        auto unusedGlobal = [&dataset](const std::string& name) {
+            return name.size() == 2 && name[0] == 'G' && name[1] >= 'A' && name[1] <= 'Z' &&
+                   !dataset.Scheme.GlobalUsed[static_cast<size_t>(name[1] - 'A')];
+        };
+        for (const auto& [name, text] : boundTexts)
+            if (!estimated(name) || unusedGlobal(name))
+                return UsageError("'" + displayNames[name] + "' is not used by the model",
+                                  EstimateUsage);
+        for (const auto& [name, text] : guessTexts)
+            if (!boundTexts.count(name) && !estimated(name))
+                return UsageError("'" + displayNames[name] +
+                                      "' is not estimated: name it in --bounds or give it the "
+                                      "value 'unknown'",
+                                  EstimateUsage);
+        if (options->PlotPoints) dataset.CalcData.SetPlotPoints(*options->PlotPoints);
 
-    TEstimationRunOptions run;
-    if (joined) {
-        if (identity != joined->Identity || names != joined->Names) {
-            std::cerr << "kinorax-cli: the document or the data files changed since the parts "
-                         "were made\n";
+        // The calculation-data columns: time and the model's variables, not the check model.
+        std::vector<std::string> columns(dataset.Model.VariableNames.begin(),
+                                         dataset.Model.VariableNames.begin() +
+                                             dataset.Model.ReactantCount + 1);
+        std::vector<TExperimentSheet> sheets;
+        for (const std::string& path : data) {
+            try {
+                for (TExperimentSheet& sheet : ReadExperimentFile(path, columns))
+                    sheets.push_back(std::move(sheet));
+            } catch (const Error& e) {
+                std::cerr << "kinorax-cli: " << path << ": "
+                          << TConsoleInteraction::PlainText(e.what()) << "\n";
+                return 2;
+            }
+        }
+        for (auto& sheet : sheets)
+            sheet.Header = columns;
+        TSheetCheck sheetCheck = AcceptExperimentSheets(sheets, columns, c);
+        if (!sheetCheck.Accepted()) {
+            std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(sheetCheck.Message);
+            // The cell as the file numbers it: the header is row 1.
+            if (sheetCheck.Sheet >= 0 && sheetCheck.Sheet < static_cast<int>(sheets.size()) &&
+                sheetCheck.Row >= 0 && sheetCheck.Column >= 0 &&
+                sheetCheck.Column < static_cast<int>(columns.size()))
+                std::cerr << " (" << sheets[sheetCheck.Sheet].Name << ", row " << sheetCheck.Row + 2
+                          << ", column " << columns[sheetCheck.Column] << ")";
+            std::cerr << "\n";
             return 2;
         }
-        c.TrialElites = joined->Elites;
-        c.TrialSuccess = joined->Success;
-        run.JoinTrials = true;
-    }
-    run.Seed = options->Seed ? static_cast<std::uint32_t>(*options->Seed)
-                             : static_cast<std::uint32_t>(
-                                   std::chrono::steady_clock::now().time_since_epoch().count());
-    run.Abort = &InstallAbortOnInterrupt();
+
+        std::vector<TBoundsTexts> boundRows;
+        std::vector<std::string> guessRows;
+        for (const auto& u : c.Unknowns) {
+            std::string b = boundTexts.count(u.Name) ? boundTexts[u.Name] : "";
+            size_t colon = b.find(':');
+            boundRows.push_back(
+                {b.substr(0, colon), colon == std::string::npos ? "" : b.substr(colon + 1)});
+            guessRows.push_back(guessTexts.count(u.Name) ? guessTexts[u.Name] : "");
+        }
+        TConditionCheck check = c.EstimationMethod == EstimationMethodKind::ModifiedPowell
+                                    ? AcceptInitialGuesses(guessRows, c.Unknowns)
+                                    : AcceptSearchSpace(boundRows, c.Unknowns);
+        if (!check.Accepted()) {
+            std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(check.Message) << "\n";
+            return 2;
+        }
+
+        auto shownName = [&](int k) {
+            const std::string& name = c.Unknowns[k].Name;
+            std::string shown = displayNames.count(name) ? displayNames[name] : name;
+            if (!displayNames.count(name) && name.find(':') != std::string::npos)
+                shown[name.find(':')] = '.';
+            return shown;
+        };
+        for (int k = 0; k < c.UnknownCount(); ++k)
+            names.push_back(shownName(k));
+        identity = EstimateIdentity(options->Input, data, SharedCommand(arguments, options->Input));
+
+        if (joined) {
+            if (identity != joined->Identity || names != joined->Names) {
+                std::cerr << "kinorax-cli: the document or the data files changed since the parts "
+                             "were made\n";
+                return 2;
+            }
+            c.TrialElites = joined->Elites;
+            c.TrialSuccess = joined->Success;
+            job.Run.JoinTrials = true;
+        }
+        return 0;
+    };
+    int refusal = 0;
+    auto fillConditions = [&](TOptConditions&) {
+        refusal = FillConditions();
+        return refusal == 0;
+    };
+    job.Workers = *jobs;
+    job.Run.Abort = &InstallAbortOnInterrupt();
     TConsoleReport report(options->Quiet);
-    run.Report = &report;
+    job.Run.Report = &report;
+    TEstimationJobOutcome outcome;
     try {
         TWorkerSources sources(*options, ui);
-        auto workers = MakeModelRuns(dataset, *jobs, sources.Factory());
-        RunEstimation(dataset, c, workers, run);
+        job.Compiled = sources.Factory();
+        outcome = RunEstimationJob(dataset, c, fillConditions, job);
     } catch (const Error& e) {
         std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
         return 1;
     }
+    if (outcome.Stopped == TJobStop::Unsuitable)
+        return UsageError("nothing to estimate: write 'unknown' or name parameters in --bounds",
+                          EstimateUsage);
+    if (outcome.Stopped == TJobStop::Model) return 2;
+    if (outcome.Stopped == TJobStop::Conditions) return refusal ? refusal : 2;
 
     if (partN > 0) {
         // A part writes the elites of its trials for merge.

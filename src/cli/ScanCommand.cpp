@@ -1,5 +1,5 @@
 #include "analyses/ParallelRuns.h"
-#include "analyses/ScanCalculation.h"
+#include "analyses/ScanJob.h"
 #include "cli/AnalysisSupport.h"
 #include "cli/CommandOutput.h"
 #include "cli/EstimateParts.h"
@@ -119,17 +119,6 @@ bool PerRunFilesAccepted(const std::string& folder, const std::string& input, in
     return true;
 }
 
-std::string OutcomeText(const TScanOutcome& outcome) {
-    switch (outcome.Status) {
-    case CalcStatusKind::Completed:
-        return "Calculation has completed.";
-    case CalcStatusKind::Aborted:
-        return "Calculation has been aborted !!";
-    default:
-        return "Calculation error !!" + CalcErrorText(outcome.ErrorCode) + ".";
-    }
-}
-
 } // namespace
 
 int ScanCommand(const Arguments& arguments) {
@@ -199,85 +188,86 @@ int ScanCommand(const Arguments& arguments) {
         return 2;
     const double endTime = std::max(options->EndTime.value_or(dataset.CalcData.EndTime), 0.001);
     if (!ApplyNumericalOptions(*options, settings, dataset, endTime)) return 2;
-    dataset.NormalizeCompartments();
-    if (!dataset.DeriveModel()) return 2;
-    if (dataset.CountUnknowns() > 0)
-        return UsageError("the model has parameters written 'unknown'", ScanUsage);
-    dataset.PrepareRunConditions();
-    dataset.CalcData.SetEndTime(endTime);
-    dataset.CalcData.SetPlotPoints(options->PlotPoints.value_or(dataset.CalcData.PlotPoints));
+
+    // The command line fills in the conditions the window would; the scan itself is the
+    // core's job.
+    int refusal = 0; // the exit code when the conditions are refused
+    auto fillConditions = [&](TScanConditions& conditions) {
+        dataset.CalcData.SetEndTime(endTime);
+        dataset.CalcData.SetPlotPoints(options->PlotPoints.value_or(dataset.CalcData.PlotPoints));
+        if (!ResolveTarget(conditions, dataset.Scheme, target.back(), request)) {
+            refusal =
+                UsageError("'" + target.back() + "' is not a scan target of the model", ScanUsage);
+            return false;
+        }
+        request.PointCount = std::min(pointCount, 21);
+        TScanCheck check = AcceptScanConditions(request, dataset.Model, conditions);
+        if (!check.Accepted()) {
+            std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(check.Message) << "\n";
+            refusal = 2;
+            return false;
+        }
+        // The command line takes more points than the window's 21.
+        if (request.RangeType != ScanRange::Specify) conditions.ScanPointCount = pointCount;
+        return true;
+    };
 
     TScanConditions conditions;
-    FillScanTargets(dataset.Model, conditions);
-    if (!ResolveTarget(conditions, dataset.Scheme, target.back(), request))
-        return UsageError("'" + target.back() + "' is not a scan target of the model", ScanUsage);
-    request.PointCount = std::min(pointCount, 21);
-    TScanCheck check = AcceptScanConditions(request, dataset.Model, conditions);
-    if (!check.Accepted()) {
-        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(check.Message) << "\n";
-        return 2;
-    }
-    // The command line takes more points than the window's 21.
-    if (request.RangeType != ScanRange::Specify) conditions.ScanPointCount = pointCount;
-    ComputeScanValues(conditions, ScanBaseValue(dataset, conditions));
-
-    const int runs = conditions.ScanPointCount;
-    TScanRunOptions runOptions;
-    runOptions.FirstRun = static_cast<int>(static_cast<long long>(partK - 1) * runs / partN);
-    runOptions.EndRun = static_cast<int>(static_cast<long long>(partK) * runs / partN);
-    runOptions.Abort = &InstallAbortOnInterrupt();
-    const int workerCount =
-        std::clamp(*jobs, 1, std::max(runOptions.EndRun - runOptions.FirstRun, 1));
-    // Each run is written as soon as it and every run before it are done, so memory stays
-    // the same for any scan; the files of --per-run are checked before anything is calculated.
-    if (!perRun.empty() &&
-        !PerRunFilesAccepted(perRun.back(), options->Input, runOptions.FirstRun, runOptions.EndRun))
-        return 2;
-    TScanOutcome outcome;
-    const auto start = std::chrono::steady_clock::now();
+    TScanJob job;
+    job.Workers = *jobs;
+    job.Part = partK;
+    job.Parts = partN;
+    job.Abort = &InstallAbortOnInterrupt();
     long long dataLines = 0;
-    const TScanSlice slice{
-        partK, partN, runOptions.FirstRun, runOptions.EndRun, runs, dataset.CalcData.RowCount};
+    TScanSlice slice{partK, partN, 0, 0, 0, 0};
+    // The files of --per-run are checked, and a part's first lines written, before anything
+    // is compiled or calculated.
+    job.Starting = [&](int firstRun, int endRun, bool compiled) {
+        slice = {partK,
+                 partN,
+                 firstRun,
+                 endRun,
+                 static_cast<int>(conditions.ScanValues.size()),
+                 dataset.CalcData.RowCount};
+        if (!output) return PerRunFilesAccepted(perRun.back(), options->Input, firstRun, endRun);
+        std::ostringstream text;
+        // A part starts and ends with lines that let merge check it is whole and of this scan.
+        if (!part.empty())
+            text << ScanPartHeader(slice, ScanIdentity(*options, dataset, conditions, compiled));
+        WriteScanCsvHeader(dataset.CalcData, text);
+        output->Write(text.str());
+        return true;
+    };
+    // Each run is written as soon as it and every run before it are done, so memory stays
+    // the same for any scan.
+    job.RunDone = [&](int run, int slot, int status) {
+        std::ostringstream text;
+        if (output) {
+            WriteScanCsvRun(dataset.CalcData, slot, run, status, conditions.ScanValues[run], text);
+            const std::string lines = text.str();
+            dataLines += std::count(lines.begin(), lines.end(), '\n');
+            output->Write(lines);
+            if (output->Failed()) throw AbortError(output->FailureText());
+        } else {
+            // A run cut short by a stop leaves the file of an earlier scan alone: its
+            // rows go to run-K.partial.csv.
+            WriteCalculationCsv(dataset.CalcData, slot, text);
+            TOutputFile file(PerRunFile(perRun.back(), run));
+            file.Write(text.str());
+            if (status == static_cast<int>(CalcStatusKind::Aborted) || *job.Abort)
+                file.CommitPartial();
+            else
+                file.Commit();
+        }
+    };
+    TScanJobOutcome outcome;
+    const auto start = std::chrono::steady_clock::now();
     try {
         TWorkerSources sources(*options, ui);
-        const bool compiled = static_cast<bool>(sources.Factory());
-        auto workers = MakeModelRuns(dataset, workerCount, sources.Factory());
-        if (output) {
-            dataset.CalcData.ColumnCount = dataset.Model.ReactantCount + 1;
-            dataset.CalcData.ColumnNames = dataset.Model.VariableNames;
-            std::ostringstream text;
-            // A part starts and ends with lines that let merge check it is whole and of
-            // this scan.
-            if (!part.empty())
-                text << ScanPartHeader(slice,
-                                       ScanIdentity(*options, dataset, conditions, compiled));
-            WriteScanCsvHeader(dataset.CalcData, text);
-            output->Write(text.str());
-        }
-        runOptions.RunDone = [&](int run, int slot, int status) {
-            std::ostringstream text;
-            if (output) {
-                WriteScanCsvRun(dataset.CalcData, slot, run, status, conditions.ScanValues[run],
-                                text);
-                const std::string lines = text.str();
-                dataLines += std::count(lines.begin(), lines.end(), '\n');
-                output->Write(lines);
-                if (output->Failed()) throw AbortError(output->FailureText());
-            } else {
-                // A run cut short by a stop leaves the file of an earlier scan alone: its
-                // rows go to run-K.partial.csv.
-                WriteCalculationCsv(dataset.CalcData, slot, text);
-                TOutputFile file(PerRunFile(perRun.back(), run));
-                file.Write(text.str());
-                if (status == static_cast<int>(CalcStatusKind::Aborted) || *runOptions.Abort)
-                    file.CommitPartial();
-                else
-                    file.Commit();
-            }
-        };
+        job.Compiled = sources.Factory();
         TProgressBar bar(!options->Quiet);
-        runOptions.Progress = bar.Hook();
-        outcome = ScanCalculation(dataset, conditions, workers, runOptions);
+        job.ScanProgress = bar.Hook();
+        outcome = RunScanJob(dataset, conditions, fillConditions, job);
     } catch (const Error& e) {
         std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
         if (output) output->Finish(false);
@@ -287,21 +277,25 @@ int ScanCommand(const Arguments& arguments) {
         if (output) output->Finish(false);
         return 2;
     }
+    if (outcome.Stopped == TJobStop::Unsuitable)
+        return UsageError("the model has parameters written 'unknown'", ScanUsage);
+    if (outcome.Stopped == TJobStop::Model) return 2;
+    if (outcome.Stopped == TJobStop::Conditions) return refusal ? refusal : 2;
     if (output) {
         if (!part.empty()) output->Write(ScanPartFooter(slice, dataLines));
         // An aborted scan keeps the previous file; its rows stay in NAME.partial.csv.
-        if (!output->Finish(outcome.Status != CalcStatusKind::Aborted, false)) return 2;
+        if (!output->Finish(outcome.Runs.Status != CalcStatusKind::Aborted, false)) return 2;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!options->Quiet || outcome.FailedRun >= 0) {
-        std::cerr << OutcomeText(outcome);
-        if (outcome.FailedRun >= 0)
-            std::cerr << " (run " << outcome.FailedRun + 1 << ", "
-                      << ScanRunLabel(conditions, outcome.FailedRun) << ")";
+    if (!options->Quiet || outcome.Runs.FailedRun >= 0) {
+        std::cerr << outcome.Text;
+        if (outcome.Runs.FailedRun >= 0)
+            std::cerr << " (run " << outcome.Runs.FailedRun + 1 << ", "
+                      << ScanRunLabel(conditions, outcome.Runs.FailedRun) << ")";
         std::cerr << "\nCalculation time: " << FormatFixed(seconds, 3) << " sec\n";
     }
-    return outcome.FailedRun >= 0 ? 1 : 0;
+    return outcome.Runs.FailedRun >= 0 ? 1 : 0;
 }
 
 int MergeCommand(const Arguments& arguments) {

@@ -36,8 +36,8 @@ template <typename Visit> void ForEachStoredGlobal(const pugi::xml_node& root, V
     }
 }
 
-// The document's numerical values, checked as every source of them is: a value that is
-// there but unusable fails the load instead of hanging the run later.
+// The document's numerical values, checked as every source of them is and refused with the
+// same message: a value that is there but unusable fails the load instead of the run later.
 TNumericalSettings ReadNumericalSettings(const pugi::xml_node& root) {
     TNumericalSettings settings = DocumentDefaultNumericalSettings();
     pugi::xml_node node = root.child("NumericalCalculation");
@@ -48,19 +48,15 @@ TNumericalSettings ReadNumericalSettings(const pugi::xml_node& root) {
         if (!attribute) return fallback;
         std::optional<double> value = ParseNumber(attribute.value());
         if (!value)
-            throw Error(std::string("NumericalCalculation: ") + name + " is \"" +
-                        attribute.value() + "\", not a finite number.");
+            throw Error(std::string(name) + " is \"" + attribute.value() +
+                        "\", not a finite number.");
         return *value;
     };
     settings.MaxStepSize = number("MaxStepSize", settings.MaxStepSize);
     settings.Convergence = number("Convergence", settings.Convergence);
     settings.UseRandSeed = ReadBool(node, "UseRandSeed", false);
     settings.RandSeed = ReadIntegerOr(node, "RandSeed", 0);
-    try {
-        CheckNumericalSettings(settings);
-    } catch (const Error& e) {
-        throw Error(std::string("NumericalCalculation: ") + e.what());
-    }
+    CheckNumericalSettings(settings);
     return settings;
 }
 

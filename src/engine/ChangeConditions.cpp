@@ -24,6 +24,11 @@ double Number(const std::string& text) {
     return *value;
 }
 
+// Parameter `index` of a signal: the number read when its text was set, else its text.
+double Number(const TSignalData& s, size_t index) {
+    return s.Values[index] ? *s.Values[index] : Number(s.Texts[index]);
+}
+
 double Tiny(double value) {
     return std::fabs(value) < TinyValue ? 0.0 : value;
 }
@@ -34,7 +39,7 @@ int TriggerState(double value) {
 }
 
 double SquareWave(const TSignalData& s, double t) {
-    double amplitude = Number(s.Texts[0]), cycle = Number(s.Texts[1]), offset = Number(s.Texts[2]);
+    double amplitude = Number(s, 0), cycle = Number(s, 1), offset = Number(s, 2);
     if (!(cycle > 0.0))
         throw NumericError(NumericFault::InvalidArgument, "Invalid cycle of a square wave");
     // a = Cycle * (n - 1) for the smallest n >= 1 with t - a < Cycle.
@@ -50,12 +55,17 @@ double SquareWave(const TSignalData& s, double t) {
 
 } // namespace
 
+void TSignalData::SetText(size_t index, std::string text) {
+    Values[index] = ParseNumber(text);
+    Texts[index] = std::move(text);
+}
+
 double SignalValue(const TSignalData& s, double t, const std::function<double()>& uniform,
                    const std::function<double()>& normal) {
     switch (s.Kind) {
     case SignalKind::Sine: {
-        double amplitude = Number(s.Texts[0]), cycle = Number(s.Texts[1]);
-        double offset = Number(s.Texts[2]), phase = Number(s.Texts[3]);
+        double amplitude = Number(s, 0), cycle = Number(s, 1);
+        double offset = Number(s, 2), phase = Number(s, 3);
         if (cycle == 0.0)
             throw NumericError(NumericFault::ZeroDivide, "Floating point division by zero");
         return amplitude * std::sin(2.0 * std::numbers::pi / cycle * t + phase * std::numbers::pi) +
@@ -64,9 +74,9 @@ double SignalValue(const TSignalData& s, double t, const std::function<double()>
     case SignalKind::Square:
         return SquareWave(s, t);
     case SignalKind::Ramp:
-        return Number(s.Texts[0]) * t + Number(s.Texts[1]);
+        return Number(s, 0) * t + Number(s, 1);
     case SignalKind::UniformNoise: {
-        double base = Number(s.Texts[0]), bound = Number(s.Texts[1]);
+        double base = Number(s, 0), bound = Number(s, 1);
         // Negative draws are repeated; a signal that can never be positive ends the run
         // instead of drawing for ever.
         for (int draw = 0; draw < MaxNoiseDraws; ++draw) {
@@ -77,7 +87,7 @@ double SignalValue(const TSignalData& s, double t, const std::function<double()>
         throw NumericError(NumericFault::RangeError, "Out of range values");
     }
     case SignalKind::GaussianNoise: {
-        double mean = Number(s.Texts[0]), deviation = Number(s.Texts[1]);
+        double mean = Number(s, 0), deviation = Number(s, 1);
         for (int draw = 0; draw < MaxNoiseDraws; ++draw) {
             double v = mean + deviation * normal();
             if (v >= 0.0) return v;
@@ -410,7 +420,7 @@ double TChangeConditions::NextStopTime(double t) const {
         next = std::min(next, PerturbationPoints[cursor_].Time);
     for (const TSignalData& s : Signals) {
         if (s.Kind != SignalKind::Square) continue;
-        auto cycle = ParseNumber(s.Texts[1]);
+        std::optional<double> cycle = s.Values[1] ? s.Values[1] : ParseNumber(s.Texts[1]);
         if (!cycle || !(*cycle > 0.0)) continue;
         // Edges lie at the multiples of half a cycle.
         double half = *cycle / 2.0;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,19 @@ struct TRunState;
 
 enum class SignalKind { Sine, Square, Ramp, UniformNoise, GaussianNoise };
 
-// A signal-source reactant: its state index and parameter texts, converted at
-// every application. Sine: Amplitude, Cycle, Offset, Phase; square: Amplitude,
-// Cycle, Offset, Inverse; ramp: Slope, Offset; uniform noise: Base, Bound;
-// Gaussian noise: Mean, Variance.
+// A signal-source reactant: its state index and parameter texts, read as numbers once
+// when they are set. Sine: Amplitude, Cycle, Offset, Phase; square: Amplitude, Cycle,
+// Offset, Inverse; ramp: Slope, Offset; uniform noise: Base, Bound; Gaussian noise: Mean,
+// Variance.
 struct TSignalData {
     SignalKind Kind = SignalKind::Sine;
     int State = 0;
     std::array<std::string, 4> Texts;
+    // Texts[i] as a number, read by SetText so that a run does not read the text at every
+    // evaluation; empty where the text was set otherwise or is no number (it is then read
+    // where it is used, and a text that is no number ends the run with a conversion error).
+    std::array<std::optional<double>, 4> Values = {};
+    void SetText(size_t index, std::string text);
 };
 
 // One point of an arbitrary signal, scheduled by time.

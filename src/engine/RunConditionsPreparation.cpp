@@ -31,7 +31,7 @@ void TConfigurationDataset::PrepareRunConditions() {
             for (size_t p = 0; p < 4; ++p)
                 if (*type.parameters[p]) {
                     const TKineticVariable* parameter = variable.parameter(type.parameters[p]);
-                    signal.Texts[p] = parameter ? parameter->Value : "";
+                    signal.SetText(p, parameter ? parameter->Value : "");
                 }
             Conditions.Signals.push_back(signal);
         }

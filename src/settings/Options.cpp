@@ -42,8 +42,6 @@ constexpr LibraryInfo kLibraries[] = {
 constexpr int kGridSpacingMin = 5, kGridSpacingMax = 50;
 constexpr int kTabWidthMin = 100, kTabWidthMax = 300;
 constexpr int kAutoSaveMin = 1, kAutoSaveMax = 30;
-constexpr double kToleranceMin = 1E-6, kToleranceMax = 1;
-constexpr int kRandSeedMin = 0, kRandSeedMax = 1000;
 
 constexpr const char* kSBMLModes[] = {"Incorporate", "NonConstantParameters", "AllParameters"};
 
@@ -152,30 +150,28 @@ void TOptions::ReadRemainingSections(Interaction& interaction) {
         std::clamp(ini_.ReadInteger("AutoSave", "Interval", 5), kAutoSaveMin, kAutoSaveMax);
     WriteEditArea();
 
+    // The numerical values are held to the limits every other source of them is held to:
+    // a hand-edited value no run could use is said once, and the defaults are written back.
+    TNumericalSettings defaults;
+    defaults.Convergence = DefaultConvergence;
+    Numerical = defaults;
     Numerical.Method = ini_.ReadString("Gear", "Method", "Gear");
-    Numerical.MaxStepSize =
-        std::clamp(ini_.ReadReal("Gear", "MaxStepSize", 0.1), kToleranceMin, kToleranceMax);
-    Numerical.Convergence = std::clamp(ini_.ReadReal("Gear", "Convergence", DefaultConvergence),
-                                       kToleranceMin, kToleranceMax);
+    Numerical.MaxStepSize = ini_.ReadReal("Gear", "MaxStepSize", defaults.MaxStepSize);
+    Numerical.Convergence = ini_.ReadReal("Gear", "Convergence", defaults.Convergence);
+    Numerical.UseRandSeed = ini_.ReadBool("Rand", "UseRandSeed", false);
+    Numerical.RandSeed = ini_.ReadInteger("Rand", "RandSeed", 0);
     try {
         CheckNumericalSettings(Numerical);
     } catch (const Error& e) {
-        // A hand-edited value no run could use: said once, and the defaults written back.
         interaction.inform(std::string("\r\nThe settings file holds an unusable value in "
-                                       "section Gear: ") +
+                                       "section Gear or Rand: ") +
                            e.what() + " The default values are used.\t");
-        Numerical.Method = "Gear";
-        Numerical.MaxStepSize = 0.1;
-        Numerical.Convergence = DefaultConvergence;
+        Numerical = defaults;
     }
     ExactOutputTimes = ini_.ReadBool("Gear", "ExactOutputTimes", false);
     Stepping = ini_.ReadString("Gear", "Stepping", "located");
     if (!EqualsIgnoreCase(Stepping, "literal")) Stepping = "located";
     WriteGear();
-
-    Numerical.UseRandSeed = ini_.ReadBool("Rand", "UseRandSeed", false);
-    Numerical.RandSeed =
-        std::clamp(ini_.ReadInteger("Rand", "RandSeed", 0), kRandSeedMin, kRandSeedMax);
     WriteRand();
 
     std::string mode = ini_.ReadString("SBML", "Parameters", "Incorporate");

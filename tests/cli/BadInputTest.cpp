@@ -74,17 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "LocalKineticParameter 'Concentration': the attribute Value \"-10\" is negative, "
                  "and AllowMinusQuantity is False."},
         BadInput{"ZeroMaxStep", "zero.krm", "example", "MaxStepSize=\"0.01\"", "MaxStepSize=\"0\"",
-                 "NumericalCalculation: MaxStepSize is 0; it must be a number of at least 1E-12."},
+                 "MaxStepSize is 0; it must be a number of at least 1E-12."},
         BadInput{"TinyMaxStep", "tiny.krm", "example", "MaxStepSize=\"0.01\"",
-                 "MaxStepSize=\"1e-300\"", "NumericalCalculation: MaxStepSize is 1E-300"},
+                 "MaxStepSize=\"1e-300\"", "MaxStepSize is 1E-300"},
         BadInput{"TextMaxStep", "text.krm", "example", "MaxStepSize=\"0.01\"",
                  "MaxStepSize=\"small\"",
-                 "NumericalCalculation: MaxStepSize is \"small\", not a finite number."},
+                 "MaxStepSize is \"small\", not a finite number."},
         BadInput{"ConvergenceAboveOne", "loose.krm", "example", "Convergence=\"0.0001\"",
                  "Convergence=\"2\"",
-                 "NumericalCalculation: Convergence is 2; it must be a number from 1E-15 to 1."},
+                 "Convergence is 2; it must be a number from 1E-15 to 1."},
         BadInput{"UnknownMethod", "method.krm", "example", "Method=\"Gear\"", "Method=\"Simpson\"",
-                 "NumericalCalculation: Method is \"Simpson\"; it must be Gear, Runge-Kutta or "
+                 "Method is \"Simpson\"; it must be Gear, Runge-Kutta or "
                  "Euler."},
         BadInput{"SBMLValueNotANumber", "text.xml", "sbml", "initialAmount=\"1\"",
                  "initialAmount=\"one\"",

@@ -210,7 +210,7 @@ TEST_F(OptionsTest, BadOrOutOfRangeValuesFallBack) {
                               "[AutoSave]\nInterval=100000\n"
                               "[GEAR]\nmethod=runge-kutta\nMaxStepSize=abc\nConvergence=1E-9\n"
                               "ExactOutputTimes=1\n"
-                              "[Rand]\nUseRandSeed=1\nRandSeed=-5\n"
+                              "[Rand]\nUseRandSeed=1\nRandSeed=5000\n"
                               "[SBML]\nParameters=Everything\n");
     RecordingInteraction interaction;
     TOptions options(folders, interaction, search);
@@ -220,13 +220,17 @@ TEST_F(OptionsTest, BadOrOutOfRangeValuesFallBack) {
     EXPECT_EQ(options.TabWidth, 150);
     EXPECT_EQ(options.AutoSaveInterval, 30);
     EXPECT_EQ(options.AutoSaveMilliseconds(), 30 * 60000);
-    EXPECT_EQ(options.Numerical, (TNumericalSettings{"Runge-Kutta", 0.1, 1E-6, true, 0}));
+    // Numerical values inside the limits every source is held to are kept as they are (a
+    // value that does not parse reads as its default).
+    EXPECT_EQ(options.Numerical, (TNumericalSettings{"Runge-Kutta", 0.1, 1E-9, true, 5000}));
+    for (const std::string& message : interaction.informations)
+        EXPECT_EQ(message.find("unusable value"), std::string::npos) << message;
     EXPECT_TRUE(options.ExactOutputTimes);
     EXPECT_EQ(options.SBMLParameters, "Incorporate");
     // Corrected values are written back under the names the file already used.
     EXPECT_EQ(options.Ini().Value("Grid", "Spacing"), "5");
     EXPECT_NE(options.Ini().Text().find("[GEAR]\nmethod=Runge-Kutta\nMaxStepSize=0.1\n"
-                                        "Convergence=1E-6\nExactOutputTimes=1\n"),
+                                        "Convergence=1E-9\nExactOutputTimes=1\n"),
               std::string::npos);
 }
 
@@ -242,6 +246,35 @@ TEST_F(OptionsTest, CacheSizeIsReadAndHeldToItsRange) {
         TOptions options(folders, interaction, search);
         EXPECT_EQ(options.CompiledModelCacheMiB, c.mib) << c.text;
         EXPECT_EQ(options.Ini().Text().find("CacheSize") == std::string::npos, *c.text == 0);
+    }
+}
+
+// Values outside the limits are not clamped unseen: the one check names the value, and the
+// defaults are used and written back.
+TEST_F(OptionsTest, NumericalValuesOutsideTheLimitsAreNamedAndReplacedByTheDefaults) {
+    const struct {
+        const char* lines;
+        const char* message;
+    } cases[] = {
+        {"[Gear]\nConvergence=2\n", "Convergence is 2; it must be a number from 1E-15 to 1."},
+        {"[Gear]\nMaxStepSize=-1\n", "MaxStepSize is -1; it must be a number of at least 1E-12."},
+        {"[Gear]\nMethod=Simpson\n",
+         "Method is \"Simpson\"; it must be Gear, Runge-Kutta or Euler."},
+        {"[Rand]\nUseRandSeed=1\nRandSeed=-5\n",
+         "RandSeed is -5; it must be a number from 0 to 2147483647."},
+    };
+    for (const auto& c : cases) {
+        WriteText(SettingsFile(), c.lines);
+        RecordingInteraction interaction;
+        TOptions options(folders, interaction, search);
+        TNumericalSettings defaults;
+        defaults.Convergence = DefaultConvergence;
+        EXPECT_EQ(options.Numerical, defaults) << c.lines;
+        ASSERT_FALSE(interaction.informations.empty()) << c.lines;
+        EXPECT_NE(interaction.informations.back().find(c.message), std::string::npos)
+            << interaction.informations.back();
+        EXPECT_EQ(options.Ini().ReadString("Gear", "Convergence", ""), "0.0001");
+        EXPECT_EQ(options.Ini().ReadString("Rand", "RandSeed", ""), "0");
     }
 }
 

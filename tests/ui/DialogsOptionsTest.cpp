@@ -97,11 +97,23 @@ TEST_F(OptionsDialogTest, OkStoresEverySectionAndTellsWhatChanged) {
     Find<QRadioButton>("MethodEuler")->click();
     EXPECT_FALSE(Find<TNumberEdit>("Convergence")->isEnabled());
     auto* step = Find<TNumberEdit>("MaxStepSize");
+    // A value no run can use is refused by the one check of numerical values, with its
+    // message, and the dialog stays open on that field.
+    step->setFocus();
+    step->selectAll();
+    QTest::keyClicks(step, "0");
+    Click("OkButton");
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0], "\r\nMaxStepSize is 0; it must be a number of at least 1E-12.\t");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(options->Ini().ReadString("Gear", "Method", ""), "Gear");
+    ui.errors.clear();
     step->setFocus();
     step->selectAll();
     QTest::keyClicks(step, "5x0"); // the letter is refused
-    emit step->editingFinished();  // leaving the field holds it to 1E-6 .. 1
-    EXPECT_EQ(step->text(), "1");
+    emit step->editingFinished();  // any number is kept for the check on "Ok"
+    EXPECT_EQ(step->text(), "50");
     Find<QCheckBox>("VisibleGrid")->click();
     EXPECT_TRUE(Find<QSpinBox>("GridSpacing")->isEnabled());
     Find<QSpinBox>("AutoSaveInterval")->setValue(9);
@@ -120,7 +132,7 @@ TEST_F(OptionsDialogTest, OkStoresEverySectionAndTellsWhatChanged) {
               chosenFile.toStdString());
     EXPECT_TRUE(dialog->NumericalChanged());
     EXPECT_TRUE(dialog->AutoSaveChanged());
-    EXPECT_EQ(numerical, (TNumericalSettings{"Euler", 1, 0.001, false, 0}));
+    EXPECT_EQ(numerical, (TNumericalSettings{"Euler", 50, 0.001, false, 0}));
     EXPECT_EQ(options->Ini().ReadString("Gear", "Method", ""), "Euler");
     EXPECT_TRUE(options->GridVisible);
     EXPECT_EQ(options->AutoSaveInterval, 9);

@@ -1,16 +1,15 @@
 #include "ui/analyses/AnalysisWindows.h"
 
 #include "analyses/CompilerModelSource.h"
-#include "analyses/Estimation.h"
+#include "analyses/EstimationJob.h"
 #include "analyses/ParallelRuns.h"
-#include "analyses/ScanCalculation.h"
+#include "analyses/ScanJob.h"
 #include "document/Libraries.h"
 #include "engine/ConfigurationDataset.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
 #include "platform/NumberFormat.h"
-#include "settings/NumericalChecks.h"
 #include "settings/Options.h"
 #include "ui/analyses/AnalysisWidgets.h"
 #include "ui/analyses/EstimationConditionsForms.h"
@@ -45,27 +44,6 @@ TExperimentDataForm* TAnalysisWindows::ExperimentData() {
     return experimentData_;
 }
 
-// Steps shared by the analyses: the numerical settings are checked, compartments
-// normalised, the model derived and the run conditions prepared.
-bool TAnalysisWindows::PrepareModel() {
-    try {
-        CheckNumericalSettings(dataset_.Numerical);
-    } catch (const Error& e) {
-        ui_.error(std::string("\r\n") + e.what() + "\t");
-        return false;
-    }
-    dataset_.NormalizeCompartments();
-    if (!dataset_.DeriveModel()) return false;
-    dataset_.PrepareRunConditions();
-    TCalculationData& data = dataset_.CalcData;
-    const std::vector<std::string> before = data.ColumnNames;
-    data.ColumnCount = dataset_.Model.ReactantCount + 1;
-    data.ColumnNames = dataset_.Model.VariableNames;
-    data.VariablesChanged = data.VariablesChanged || before != data.ColumnNames;
-    RestoreAfterVirtualLab();
-    return true;
-}
-
 void TAnalysisWindows::RestoreAfterVirtualLab() {
     if (!afterVirtualLab_) return;
     afterVirtualLab_ = false;
@@ -82,131 +60,108 @@ std::function<std::unique_ptr<TCompiledModelSource>(int)> TAnalysisWindows::Comp
     return [this](int) { return sharedBuild_->Worker(); };
 }
 
+// The windows fill in the conditions and show the outcome; the analyses are the core's jobs.
 void TAnalysisWindows::RunScan(QWidget* parent) {
-    if (!PrepareModel()) return;
-    if (dataset_.CountUnknowns() > 0) return;
-    FillScanTargets(dataset_.Model, scan_);
-    TScanConditionsForm conditions(scan_, dataset_.Model, dataset_.CalcData, ScanHistory, ui_,
-                                   parent);
-    if (conditions.exec() != QDialog::Accepted) return;
-    ComputeScanValues(scan_, ScanBaseValue(dataset_, scan_));
-
+    TakeRunChoices(options_, dataset_);
     TCalcProgressForm progress(tr("Scanning..."), tr("Scanning progress:"), parent);
-    TScanOutcome outcome;
-    TScanRunOptions run;
-    run.Abort = &progress.AbortFlag;
-    run.Progress = [&progress](int percent) { progress.Upper = percent; };
-    const auto start = std::chrono::steady_clock::now();
+    TScanJob job;
+    job.Workers = DefaultWorkerCount();
+    job.Abort = &progress.AbortFlag;
+    job.ScanProgress = [&progress](int percent) { progress.Upper = percent; };
+    job.RunProgress = [&progress](int percent) { progress.Calculation = percent; };
+    job.Calculate = [&progress](const std::function<void()>& calculation) {
+        RunWithProgress(progress, calculation);
+    };
+    auto fillConditions = [&](TScanConditions& conditions) {
+        RestoreAfterVirtualLab();
+        TScanConditionsForm form(conditions, dataset_.Model, dataset_.CalcData, ScanHistory, ui_,
+                                 parent);
+        if (form.exec() != QDialog::Accepted) return false;
+        job.Compiled = CompiledSources();
+        return true;
+    };
+    TScanJobOutcome outcome;
     try {
-        auto workers = MakeModelRuns(dataset_, std::min(DefaultWorkerCount(), scan_.ScanPointCount),
-                                     CompiledSources());
-        for (auto& worker : workers)
-            worker->Progress = [&progress](int percent) { progress.Calculation = percent; };
-        RunWithProgress(progress,
-                        [&] { outcome = ScanCalculation(dataset_, scan_, workers, run); });
+        outcome = RunScanJob(dataset_, scan_, fillConditions, job);
     } catch (const Error& e) {
         workFolders_.clear();
         ui_.error(std::string("\r\n") + e.what() + "\t");
         return;
     }
     workFolders_.clear();
-    TCalculationData& data = dataset_.CalcData;
-    data.CalcMode = CalcModeKind::ParameterScan;
-    data.CalcStatus = outcome.Status;
-    data.CalcErrorCode = outcome.ErrorCode;
-    data.CalcTime =
-        static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now() - start)
-                                       .count());
-    QString text;
-    switch (outcome.Status) {
-    case CalcStatusKind::Completed:
-        text = "Calculation has completed.";
-        break;
-    case CalcStatusKind::Aborted:
-        text = "Calculation has been aborted !!";
-        break;
-    default:
-        text = FromStd("Calculation error !!" + CalcErrorText(outcome.ErrorCode) + ".");
-    }
+    if (outcome.Stopped != TJobStop::None) return;
     delete scanResults_;
-    scanResults_ =
-        new TCalcResultsForm(tr("Parameter Scanning Results"), text, data.CalcTime, parent);
+    scanResults_ = new TCalcResultsForm(tr("Parameter Scanning Results"), FromStd(outcome.Text),
+                                        outcome.CalcTime, parent);
     scanResults_->setAttribute(Qt::WA_DeleteOnClose);
     scanResults_->show();
     emit ResultsChanged();
 }
 
 void TAnalysisWindows::RunEstimation(QWidget* parent) {
-    if (!PrepareModel()) return;
-    const std::vector<TUnknownKineticVariable> unknowns = BuildUnknowns(dataset_);
-    if (unknowns.empty()) return;
-    if (static_cast<int>(unknowns.size()) != opt_.UnknownCount()) {
-        opt_.PopulationSize = 0;
-        opt_.OffspringCount = 0;
-    }
-    opt_.Unknowns = unknowns;
-    const TCalculationData& data = dataset_.CalcData;
-    std::vector<std::string> columns(data.ColumnNames.begin(),
-                                     data.ColumnNames.begin() + data.ColumnCount);
-
-    TExperimentDataForm* sheets = ExperimentData();
-    sheets->setParent(parent, sheets->windowFlags());
-    sheets->SetColumns(columns);
-    sheets->SetConditions(&opt_);
-    if (sheets->exec() != QDialog::Accepted) return;
-    int plotPoints = dataset_.CalcData.PlotPoints;
-    TEstimationConditionsForm first(opt_, plotPoints, EstimationHistory, parent);
-    if (first.exec() != QDialog::Accepted) return;
-    dataset_.CalcData.SetPlotPoints(plotPoints);
-    const bool ga = opt_.EstimationMethod != EstimationMethodKind::ModifiedPowell;
-    if (ga) {
-        if (!gaConditions_) gaConditions_ = new TGAConditionsForm(ui_, parent);
-        gaConditions_->Prepare(opt_, GAHistory);
-        if (gaConditions_->exec() != QDialog::Accepted) return;
-    } else {
-        if (!mpConditions_) mpConditions_ = new TMPConditionsForm(ui_, parent);
-        mpConditions_->Prepare(opt_, MPHistory);
-        if (mpConditions_->exec() != QDialog::Accepted) return;
-    }
-
-    TEstimationRunOptions run;
-    run.Seed = dataset_.Numerical.UseRandSeed
-                   ? static_cast<std::uint32_t>(dataset_.Numerical.RandSeed)
-                   : static_cast<std::uint32_t>(
-                         std::chrono::steady_clock::now().time_since_epoch().count());
+    TakeRunChoices(options_, dataset_);
+    TEstimationJob job;
+    job.Workers = DefaultWorkerCount();
     std::unique_ptr<QDialog> progressWindow;
     TGAProgressForm* gaProgress = nullptr;
-    TCalcProgressForm* mpProgress = nullptr;
     struct TSearchReport : TEstimationReport {
         TCalcProgressForm* Form = nullptr;
         void SearchProgress(int percent) override { Form->Upper = percent; }
     } searchReport;
-    if (ga) {
-        gaProgress = new TGAProgressForm(opt_.Unknowns, opt_.MaxGeneration, parent);
-        progressWindow.reset(gaProgress);
-        run.Abort = &gaProgress->AbortFlag;
-        run.Report = gaProgress;
-    } else {
-        mpProgress = new TCalcProgressForm(tr("Estimating..."), tr("Search progress:"), parent);
-        progressWindow.reset(mpProgress);
-        run.Abort = &mpProgress->AbortFlag;
-        searchReport.Form = mpProgress;
-        run.Report = &searchReport;
-        run.Progress = [mpProgress](int percent) { mpProgress->Calculation = percent; };
-    }
+    auto fillConditions = [&](TOptConditions& opt) {
+        RestoreAfterVirtualLab();
+        const TCalculationData& data = dataset_.CalcData;
+        std::vector<std::string> columns(data.ColumnNames.begin(),
+                                         data.ColumnNames.begin() + data.ColumnCount);
+        TExperimentDataForm* sheets = ExperimentData();
+        sheets->setParent(parent, sheets->windowFlags());
+        sheets->SetColumns(columns);
+        sheets->SetConditions(&opt);
+        if (sheets->exec() != QDialog::Accepted) return false;
+        int plotPoints = dataset_.CalcData.PlotPoints;
+        TEstimationConditionsForm first(opt, plotPoints, EstimationHistory, parent);
+        if (first.exec() != QDialog::Accepted) return false;
+        dataset_.CalcData.SetPlotPoints(plotPoints);
+        const bool ga = opt.EstimationMethod != EstimationMethodKind::ModifiedPowell;
+        if (ga) {
+            if (!gaConditions_) gaConditions_ = new TGAConditionsForm(ui_, parent);
+            gaConditions_->Prepare(opt, GAHistory);
+            if (gaConditions_->exec() != QDialog::Accepted) return false;
+            gaProgress = new TGAProgressForm(opt.Unknowns, opt.MaxGeneration, parent);
+            progressWindow.reset(gaProgress);
+            job.Run.Abort = &gaProgress->AbortFlag;
+            job.Run.Report = gaProgress;
+        } else {
+            if (!mpConditions_) mpConditions_ = new TMPConditionsForm(ui_, parent);
+            mpConditions_->Prepare(opt, MPHistory);
+            if (mpConditions_->exec() != QDialog::Accepted) return false;
+            auto* mpProgress =
+                new TCalcProgressForm(tr("Estimating..."), tr("Search progress:"), parent);
+            progressWindow.reset(mpProgress);
+            job.Run.Abort = &mpProgress->AbortFlag;
+            searchReport.Form = mpProgress;
+            job.Run.Report = &searchReport;
+            job.Run.Progress = [mpProgress](int percent) { mpProgress->Calculation = percent; };
+        }
+        job.Calculate = [&progressWindow](const std::function<void()>& calculation) {
+            RunWithProgress(*progressWindow, calculation);
+        };
+        job.Compiled = CompiledSources();
+        return true;
+    };
+    TEstimationJobOutcome outcome;
     try {
-        auto workers = MakeModelRuns(dataset_, DefaultWorkerCount(), CompiledSources());
-        RunWithProgress(*progressWindow, [&] { kr::RunEstimation(dataset_, opt_, workers, run); });
+        outcome = RunEstimationJob(dataset_, opt_, fillConditions, job);
     } catch (const Error& e) {
         workFolders_.clear();
         ui_.error(std::string("\r\n") + e.what() + "\t");
         return;
     }
     workFolders_.clear();
+    if (outcome.Stopped != TJobStop::None) return;
     if (gaProgress) {
-        QString status = FromStd(EstimationOutcomeText(opt_)) + "\n" + tr("Calculation time = ") +
-                         FromStd(FormatFixed(dataset_.CalcData.CalcTime / 1000.0, 3)) + " Sec";
+        QString status = FromStd(outcome.Text) + "\n" + tr("Calculation time = ") +
+                         FromStd(FormatFixed(outcome.CalcTime / 1000.0, 3)) + " Sec";
         gaProgress->ShowFinal(opt_.EstimatedValues, opt_.FinalFitness, status);
         LastChartRepaints = gaProgress->RepaintIntervals();
         if (KeepGAProgressOpen) {
@@ -220,13 +175,14 @@ void TAnalysisWindows::RunEstimation(QWidget* parent) {
         gaProgress_->hide();
     }
     delete estimationResults_;
-    estimationResults_ = new TEstimationResultsForm(opt_, dataset_.CalcData.CalcTime, parent);
+    estimationResults_ = new TEstimationResultsForm(opt_, outcome.CalcTime, parent);
     estimationResults_->setAttribute(Qt::WA_DeleteOnClose);
     estimationResults_->show();
     emit ResultsChanged();
 }
 
 void TAnalysisWindows::OpenVirtualLab(QWidget* parent) {
+    TakeRunChoices(options_, dataset_);
     RestoreAfterVirtualLab();
     const double endTime = dataset_.CalcData.EndTime;
     const int plotPoints = dataset_.CalcData.PlotPoints;

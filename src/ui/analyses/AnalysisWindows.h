@@ -87,7 +87,6 @@ signals:
     void GraphPreferencesRequested();
 
 private:
-    bool PrepareModel();
     std::function<std::unique_ptr<class TCompiledModelSource>(int)> CompiledSources();
 
     const Folders& folders_;

@@ -1,6 +1,7 @@
 #include "ui/dialogs/OptionsDialog.h"
 
 #include "platform/Interaction.h"
+#include "settings/NumericalChecks.h"
 #include "settings/Options.h"
 #include "ui/dialogs/NumberEdit.h"
 
@@ -167,19 +168,22 @@ QWidget* TOptionsDialog::MakeNumericalPage() {
     grid->addWidget(new QLabel("Method", engine), 0, 0);
     grid->addLayout(methods, 0, 1, 1, 2);
     stepLabel_ = new QLabel("Maximam Step Size", engine);
-    maxStepSize_ = new TNumberEdit(1E-6, 1, engine);
+    // The fields take any number; "Ok" holds the values to the limits every source of them
+    // is held to, and says which one is outside them.
+    maxStepSize_ = new TNumberEdit(-MaxStepSizeRange.Largest, MaxStepSizeRange.Largest, engine);
     maxStepSize_->setObjectName("MaxStepSize");
     grid->addWidget(stepLabel_, 1, 0);
     grid->addWidget(maxStepSize_, 1, 1);
     grid->addWidget(Note(" (Value in the range 1E-6 to 1)", engine), 1, 2);
-    convergence_ = new TNumberEdit(1E-6, 1, engine);
+    convergence_ = new TNumberEdit(-MaxStepSizeRange.Largest, MaxStepSizeRange.Largest, engine);
     convergence_->setObjectName("Convergence");
     grid->addWidget(new QLabel("Convergence", engine), 2, 0);
     grid->addWidget(convergence_, 2, 1);
     grid->addWidget(Note(" (Value in the range 1E-6 to 1)", engine), 2, 2);
     useRandSeed_ = new QCheckBox("Rand Seed", engine);
     useRandSeed_->setObjectName("UseRandSeed");
-    randSeed_ = MakeSpin(0, 1000, 1, engine);
+    randSeed_ = MakeSpin(static_cast<int>(RandSeedRange.Smallest),
+                         static_cast<int>(RandSeedRange.Largest), 1, engine);
     randSeed_->setObjectName("RandSeed");
     connect(useRandSeed_, &QCheckBox::toggled, randSeed_, &QWidget::setEnabled);
     grid->addWidget(useRandSeed_, 3, 0);
@@ -277,8 +281,30 @@ void TOptionsDialog::UpdateEnabling() {
 }
 
 void TOptionsDialog::accept() {
+    // Values no run could use keep the dialog open on the field that holds one.
+    if (std::optional<TNumericalProblem> problem = FindNumericalProblem(ChosenNumerical())) {
+        ui_.error("\r\n" + problem->Message + "\t");
+        QWidget* field = problem->Value == TNumericalProblem::Field::Convergence ? convergence_
+                         : problem->Value == TNumericalProblem::Field::RandSeed
+                             ? static_cast<QWidget*>(randSeed_)
+                             : static_cast<QWidget*>(maxStepSize_);
+        field->setFocus();
+        return;
+    }
     Apply();
     QDialog::accept();
+}
+
+TNumericalSettings TOptionsDialog::ChosenNumerical() const {
+    TNumericalSettings chosen;
+    chosen.Method = gear_->isChecked()         ? "Gear"
+                    : rungeKutta_->isChecked() ? "Runge-Kutta"
+                                               : "Euler";
+    chosen.MaxStepSize = maxStepSize_->Value();
+    chosen.Convergence = convergence_->Value();
+    chosen.UseRandSeed = useRandSeed_->isChecked();
+    chosen.RandSeed = randSeed_->value();
+    return chosen;
 }
 
 void TOptionsDialog::Apply() {
@@ -301,14 +327,7 @@ void TOptionsDialog::Apply() {
     options_.AutoSaveInterval = autoSave_->value();
     options_.WriteEditArea();
 
-    TNumericalSettings chosen;
-    chosen.Method = gear_->isChecked()         ? "Gear"
-                    : rungeKutta_->isChecked() ? "Runge-Kutta"
-                                               : "Euler";
-    chosen.MaxStepSize = maxStepSize_->Value();
-    chosen.Convergence = convergence_->Value();
-    chosen.UseRandSeed = useRandSeed_->isChecked();
-    chosen.RandSeed = randSeed_->value();
+    TNumericalSettings chosen = ChosenNumerical();
     numericalChanged_ = !(chosen == numerical_);
     numerical_ = chosen;
     options_.Numerical = chosen;

@@ -53,6 +53,7 @@ private:
     void ShowValues();
     void UpdateEnabling();
     void Apply();
+    TNumericalSettings ChosenNumerical() const;
 
     TOptions& options_;
     TNumericalSettings& numerical_;

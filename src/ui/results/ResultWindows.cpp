@@ -1,5 +1,6 @@
 #include "ui/results/ResultWindows.h"
 
+#include "analyses/AnalysisPreparation.h"
 #include "analyses/CompilerModelSource.h"
 #include "platform/Errors.h"
 #include "platform/Interaction.h"
@@ -139,6 +140,7 @@ void TResultWindows::RunTimeCourse(QWidget* parent) {
         ui_.error(std::string("\r\n") + e.what() + "\t");
         return;
     }
+    if (options_) TakeRunChoices(*options_, dataset_);
     variablesChanged_ = false;
     if (!Derive()) return;
     dataset_.PrepareRunConditions();
