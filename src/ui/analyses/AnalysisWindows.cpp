@@ -56,7 +56,8 @@ void TAnalysisWindows::RestoreAfterVirtualLab() {
 std::function<std::unique_ptr<TCompiledModelSource>(int)> TAnalysisWindows::CompiledSources() {
     if (!options_.UseCompiler) return {};
     // One build of the model for every worker of the command.
-    sharedBuild_ = std::make_unique<TSharedCompilerModelSource>(options_, folders_.temporary);
+    sharedBuild_ = std::make_unique<TSharedCompilerModelSource>(options_, folders_.temporary,
+                                                                TCompileSetup{folders_.cache});
     return [this](int) { return sharedBuild_->Worker(); };
 }
 

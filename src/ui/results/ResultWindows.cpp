@@ -177,7 +177,8 @@ void TResultWindows::StartRun(const TTimeCourseConditions& conditions) {
     control_ = std::make_unique<TRunControl>();
     compiled_.reset();
     if (options_ && options_->UseCompiler)
-        compiled_ = std::make_unique<TCompilerModelSource>(*options_, workFolder_);
+        compiled_ = std::make_unique<TCompilerModelSource>(*options_, workFolder_,
+                                                           TCompileSetup{cacheFolder_});
     progress_ = new TProgressForm(*control_, windowParent_);
     progress_->show();
     failure_.clear();

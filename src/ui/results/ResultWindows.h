@@ -46,6 +46,8 @@ public:
                    std::filesystem::path workFolder, QWidget* windowParent = nullptr,
                    QObject* parent = nullptr);
     ~TResultWindows() override;
+    // Compiled models are kept in and taken from this folder between runs (none when empty).
+    void UseCompiledModelCache(std::filesystem::path folder) { cacheFolder_ = std::move(folder); }
 
     // "Time Course Calculation": derives the model, opens the conditions window and, on
     // "Calculate", runs. Returns at once; RunFinished follows the results text.
@@ -107,6 +109,7 @@ private:
     Interaction& ui_;
     TOptions* options_;
     std::filesystem::path workFolder_;
+    std::filesystem::path cacheFolder_;
     QPointer<QWidget> windowParent_;
 
     TResultViewState viewState_;

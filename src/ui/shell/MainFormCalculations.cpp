@@ -28,6 +28,7 @@ namespace kr {
 void TKINORAXMainForm::BuildCalculations() {
     // Compiled models are built in folders made under the temporary folder.
     results_ = new TResultWindows(dataset_, ui_, &options_, folders_.temporary, this, this);
+    results_->UseCompiledModelCache(folders_.cache);
     analyses_ = new TAnalysisWindows(folders_, options_, dataset_, libraries_, ui_, this);
     connect(results_, &TResultWindows::ResultsChanged, this, &TKINORAXMainForm::FollowResults);
     connect(results_, &TResultWindows::RunFinished, this, &TKINORAXMainForm::UpdateActions);
