@@ -1,0 +1,247 @@
+#include "analyses/Fitness.h"
+#include "analyses/GeneticAlgorithm.h"
+#include "analyses/ModifiedPowell.h"
+#include "cli/AnalysisSupport.h"
+#include "cli/CommandOutput.h"
+#include "cli/ConsoleInteraction.h"
+#include "cli/PetabSupport.h"
+#include "platform/NumberFormat.h"
+#include "results/CalculationData.h"
+
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+namespace kr::cli {
+
+namespace {
+
+// Progress on stderr: the start and the best objective of its generations.
+class TPetabReport : public TEstimationReport {
+public:
+    explicit TPetabReport(bool quiet) : quiet_(quiet) {}
+    void Trial(int trial, int total) override {
+        if (!quiet_) std::cerr << "Start " << trial << " / " << total << "\n";
+    }
+    void Generation(int generation, const std::vector<double>&, double fitness) override {
+        if (quiet_) return;
+        auto now = std::chrono::steady_clock::now();
+        if (generation != 0 && now - last_ < std::chrono::seconds(2)) return;
+        last_ = now;
+        std::cerr << "  generation " << generation << "  negative log-likelihood "
+                  << FormatGeneral(fitness, 10) << "\n";
+    }
+
+private:
+    bool quiet_;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+// The parameter table with the estimates as nominal values; every other cell as it stood.
+std::string EstimatedTable(const petab::TProblem& problem, const std::vector<double>& values) {
+    petab::TTable table = petab::TTable::Read(problem.YamlFile.parent_path() / problem.ParameterFile);
+    const int id = table.Column("parameterId"), nominal = table.Column("nominalValue");
+    std::ostringstream out;
+    for (size_t c = 0; c < table.Header.size(); ++c)
+        out << (c ? "\t" : "") << table.Header[c];
+    out << "\n";
+    for (size_t r = 0; r < table.Rows.size(); ++r) {
+        for (size_t c = 0; c < table.Header.size(); ++c) {
+            std::string cell = table.Rows[r][c];
+            if (static_cast<int>(c) == nominal) {
+                int p = problem.ParameterIndex(table.Cell(r, id));
+                if (p >= 0 && problem.Parameters[static_cast<size_t>(p)].Estimate)
+                    cell = FormatGeneral(values[static_cast<size_t>(p)], 15);
+            }
+            out << (c ? "\t" : "") << cell;
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+} // namespace
+
+int PetabEstimate(const std::string& yaml, Arguments args) {
+    auto jobs = TakeJobsOption(args, PetabUsage);
+    if (!jobs) return 2;
+    std::vector<std::string> method, starts, seed, generations, population, output, part;
+    for (auto [name, list] : {std::pair{"--method", &method},
+                              {"--starts", &starts},
+                              {"--seed", &seed},
+                              {"--generations", &generations},
+                              {"--population", &population},
+                              {"--part", &part},
+                              {"-o", &output}})
+        if (!TakeOption(args, name, *list, PetabUsage)) return 2;
+    TRunOptions run;
+    bool quiet = false;
+    for (const std::string& a : args) {
+        if (a == "--quiet")
+            quiet = true;
+        else if (a == "--compile")
+            run.Compile = true;
+        else if (a == "--interpret")
+            run.Compile = false;
+        else
+            return UsageError("unknown option '" + a + "'", PetabUsage);
+    }
+    if (!part.empty())
+        return UsageError("--part is not available for PEtab problems yet", PetabUsage);
+
+    TOptConditions c;
+    c.EstimationMethod = EstimationMethodKind::Hybrid;
+    if (!method.empty()) {
+        std::string m = ToLowerAscii(method.back());
+        if (m == "powell")
+            c.EstimationMethod = EstimationMethodKind::ModifiedPowell;
+        else if (m == "ga")
+            c.EstimationMethod = EstimationMethodKind::GeneticAlgorithm;
+        else if (m != "hybrid")
+            return UsageError("unknown method '" + method.back() + "' (powell, ga or hybrid)",
+                              PetabUsage);
+    }
+    auto integer = [&](const std::vector<std::string>& list, const char* name, long low,
+                       long high, auto& target) {
+        if (list.empty()) return true;
+        auto v = ParseNumber(list.back());
+        if (!v || *v < low || *v > high || *v != std::floor(*v)) {
+            UsageError(std::string("invalid value '") + list.back() + "' for " + name, PetabUsage);
+            return false;
+        }
+        target = static_cast<std::remove_reference_t<decltype(target)>>(*v);
+        return true;
+    };
+    int startCount = 1;
+    long seedValue = 1;
+    c.MaxGeneration = 100;
+    if (!integer(starts, "--starts", 1, 100000, startCount) ||
+        !integer(seed, "--seed", 0, 4294967295L, seedValue) ||
+        !integer(generations, "--generations", 0, 10000000, c.MaxGeneration) ||
+        !integer(population, "--population", 4, 1000000, c.PopulationSize))
+        return 2;
+
+    TConsoleInteraction ui;
+    TConfigurationDataset dataset(ui);
+    std::unique_ptr<petab::TPetabModel> model = LoadPetabProblem(yaml, dataset);
+    if (!model) return 2;
+    const petab::TProblem& problem = model->Problem();
+    std::vector<int> estimated;
+    for (size_t p = 0; p < problem.Parameters.size(); ++p)
+        if (problem.Parameters[p].Estimate) estimated.push_back(static_cast<int>(p));
+    if (estimated.empty()) {
+        std::cerr << "kinorax-cli: no parameter of the problem is estimated\n";
+        return 2;
+    }
+    std::vector<std::string> inputs;
+    for (const auto& f : problem.Files)
+        inputs.push_back(f.string());
+    auto out = TCommandOutput::Open(output.empty() ? "" : output.back(), inputs, "estimation");
+    if (!out) return 2;
+
+    // The unknowns on their scales; a bound of 0 on the linear scale is moved just inside,
+    // as the methods draw from the decimal exponents of the bounds.
+    for (int p : estimated) {
+        const petab::TParameter& parameter = problem.Parameters[static_cast<size_t>(p)];
+        TUnknownKineticVariable u;
+        u.Name = parameter.Id;
+        u.Minimum = petab::ToScale(parameter.Scale, parameter.Lower);
+        u.Maximum = petab::ToScale(parameter.Scale, parameter.Upper);
+        const double inside = 1e-9 * (u.Maximum - u.Minimum);
+        if (u.Minimum == 0.0) u.Minimum = inside;
+        if (u.Maximum == 0.0) u.Maximum = -inside;
+        u.AllowMinusQuantity = true;
+        c.Unknowns.push_back(u);
+    }
+    c.Allowance = -1e299; // no target: every start runs its generations or iterations
+    c.TrialCount = startCount;
+
+    const std::vector<double> nominal = model->NominalValues();
+    auto pointValues = [&](const std::vector<double>& x) {
+        std::vector<double> values = nominal;
+        for (size_t k = 0; k < estimated.size(); ++k) {
+            const auto& parameter = problem.Parameters[static_cast<size_t>(estimated[k])];
+            values[static_cast<size_t>(estimated[k])] = petab::FromScale(parameter.Scale, x[k]);
+        }
+        return values;
+    };
+    std::atomic<bool>& abort = InstallAbortOnInterrupt();
+    TPetabReport report(quiet);
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::vector<double>> bests;
+    std::vector<double> bestObjectives;
+    int runs = 0;
+    try {
+        TWorkerSources sources(run, ui);
+        auto workers = MakeModelRuns(dataset, *jobs, sources.Factory());
+        TFitnessEvaluator fitness(dataset, c, workers, &abort);
+        fitness.Objective = [&](TModelRun& worker, const std::vector<double>& x, TOptLog& log) {
+            for (size_t k = 0; k < x.size(); ++k)
+                if (x[k] < c.Unknowns[k].Minimum || x[k] > c.Unknowns[k].Maximum) {
+                    ++log.Failures;
+                    return c.FailureFitness;
+                }
+            petab::TSimulation s = model->Simulate(pointValues(x), worker);
+            log.Evaluations += s.Runs;
+            if (!s.Ok) {
+                ++log.Failures;
+                return c.FailureFitness;
+            }
+            double nll = petab::NegativeLogLikelihood(problem, s.Values, s.Sigmas);
+            if (!std::isfinite(nll)) {
+                ++log.Failures;
+                return c.FailureFitness;
+            }
+            return nll;
+        };
+        TRandomGenerator random(static_cast<std::uint32_t>(seedValue));
+        TEstimationContext context{c, fitness, random, report};
+        c.Log = TOptLog();
+        if (c.EstimationMethod == EstimationMethodKind::ModifiedPowell) {
+            // Each start from a point drawn uniformly within the bounds on the scales.
+            for (int s = 1; s <= startCount; ++s) {
+                report.Trial(s, startCount);
+                TRandomGenerator draw(TrialSeed(static_cast<std::uint32_t>(seedValue), s));
+                for (auto& u : c.Unknowns)
+                    u.Value = u.Minimum + (u.Maximum - u.Minimum) * draw.NextUniform();
+                TModifiedPowell powell(context, false);
+                std::vector<double> best;
+                double bestFitness = MissingValue;
+                powell.Run(best, bestFitness);
+                bests.push_back(c.EstimatedValues);
+                bestObjectives.push_back(c.FinalFitness);
+            }
+        } else {
+            TGeneticAlgorithm ga(context, c.EstimationMethod == EstimationMethodKind::Hybrid);
+            std::vector<double> best;
+            double bestFitness = MissingValue;
+            ga.Run(best, bestFitness);
+            bests = c.TrialElites;
+            bestObjectives = fitness.EvaluateAll(bests);
+        }
+        runs = c.Log.Evaluations;
+    } catch (const AbortError& e) {
+        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
+        return 1;
+    } catch (const Error& e) {
+        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
+        return 1;
+    }
+    size_t bestStart = 0;
+    for (size_t s = 0; s < bestObjectives.size(); ++s) {
+        std::cerr << "Start " << s + 1 << ": negative log-likelihood "
+                  << FormatGeneral(bestObjectives[s], 10) << "\n";
+        if (bestObjectives[s] < bestObjectives[bestStart]) bestStart = s;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::cerr << "Best negative log-likelihood: " << FormatGeneral(bestObjectives[bestStart], 10)
+              << " (start " << bestStart + 1 << ")\n"
+              << "Model runs: " << runs << "\n"
+              << "Calculation time: " << FormatFixed(seconds, 3) << " sec\n";
+    out->Write(EstimatedTable(problem, pointValues(bests[bestStart])));
+    return out->Finish(true) ? 0 : 2;
+}
+
+} // namespace kr::cli

@@ -1,0 +1,154 @@
+#include "exchange/petab/PetabModel.h"
+#include "platform/Interaction.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace kr::petab {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ProblemsFolder() {
+    const char* folder = std::getenv("KR_PETAB_PROBLEMS");
+    return folder && *folder ? fs::path(folder) : fs::path(KR_PETAB_PROBLEMS);
+}
+
+// The shipped simulation in the order of the measurements: rows are matched by their
+// observable, conditions, time and placeholder values, each used once.
+std::vector<double> ShippedSimulation(const TProblem& problem, const fs::path& file) {
+    TTable t = TTable::Read(file);
+    const int observable = t.RequiredColumn("observableId"),
+              preequilibration = t.Column("preequilibrationConditionId"),
+              condition = t.RequiredColumn("simulationConditionId"),
+              simulation = t.RequiredColumn("simulation"), time = t.RequiredColumn("time"),
+              observableParameters = t.Column("observableParameters"),
+              noiseParameters = t.Column("noiseParameters");
+    std::vector<bool> used(t.Rows.size(), false);
+    std::vector<double> values;
+    size_t next = 0;
+    for (const TMeasurement& m : problem.Measurements) {
+        auto matches = [&](size_t r) {
+            auto rowTime = ParseTableNumber(t.Cell(r, time));
+            return !used[r] && t.Cell(r, observable) == m.ObservableId &&
+                   t.Cell(r, preequilibration) == m.PreequilibrationId &&
+                   t.Cell(r, condition) == m.ConditionId && rowTime &&
+                   (*rowTime == m.Time || std::fabs(*rowTime - m.Time) <= 1e-9 * std::fabs(m.Time)) &&
+                   (observableParameters < 0 ||
+                    t.Cell(r, observableParameters) == m.ObservableParametersText ||
+                    ParseTableNumber(m.ObservableParametersText));
+        };
+        size_t r = next < t.Rows.size() && matches(next) ? next : t.Rows.size();
+        for (size_t k = 0; r == t.Rows.size() && k < t.Rows.size(); ++k)
+            if (matches(k)) r = k;
+        if (r == t.Rows.size())
+            throw Error(file.filename().string() + ": no simulation of measurement row " +
+                        std::to_string(m.Row));
+        used[r] = true;
+        next = r + 1;
+        auto v = ParseTableNumber(t.Cell(r, simulation));
+        values.push_back(v ? *v : std::numeric_limits<double>::quiet_NaN());
+        (void)noiseParameters;
+    }
+    return values;
+}
+
+struct Outcome {
+    std::string Name, Status, Detail;
+    double Seconds = 0;
+};
+
+// Every problem of the benchmark collection: at the nominal parameters each simulated
+// observable meets the shipped simulation within 1e-3 relative or 1e-6 absolute, and the
+// likelihood of the measurements is the same with either; a problem the program refuses
+// names its reason.
+TEST(PetabBenchmarks, NominalSimulationsMeetTheShippedOnes) {
+    const fs::path folder = ProblemsFolder();
+    if (!fs::is_directory(folder)) GTEST_SKIP() << folder << " is missing";
+    std::vector<fs::path> problems;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_directory()) problems.push_back(entry.path());
+    std::sort(problems.begin(), problems.end());
+    std::vector<Outcome> outcomes;
+    int mismatches = 0;
+    for (const fs::path& dir : problems) {
+        Outcome o{dir.filename().string(), "", "", 0};
+        const auto start = std::chrono::steady_clock::now();
+        fs::path yaml = dir / (o.Name + ".yaml");
+        fs::path shipped;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            std::string name = entry.path().filename().string();
+            if (entry.path().extension() == ".yaml" && !fs::exists(yaml)) yaml = entry.path();
+            if (name.rfind("simulatedData_", 0) == 0 && entry.path().extension() == ".tsv")
+                shipped = entry.path();
+        }
+        try {
+            RecordingInteraction ui;
+            TConfigurationDataset dataset(ui);
+            TPetabModel model(ReadProblem(yaml), dataset);
+            TModelRun worker(dataset, nullptr);
+            TSimulation s = model.Simulate(model.NominalValues(), worker);
+            if (!s.Ok) throw Error(s.Failure);
+            std::vector<double> expected = ShippedSimulation(model.Problem(), shipped);
+            size_t worst = 0;
+            double worstExcess = 0;
+            int wrong = 0;
+            for (size_t k = 0; k < expected.size(); ++k) {
+                double d = std::fabs(s.Values[k] - expected[k]);
+                double allowed = std::max(1e-3 * std::fabs(expected[k]), 1e-6);
+                bool bothNaN = std::isnan(s.Values[k]) && std::isnan(expected[k]);
+                if (!bothNaN && !(d <= allowed)) {
+                    ++wrong;
+                    if (!(d / allowed <= worstExcess)) {
+                        worstExcess = d / allowed;
+                        worst = k;
+                    }
+                }
+            }
+            const double nll = NegativeLogLikelihood(model.Problem(), s.Values, s.Sigmas);
+            const double shippedNll = NegativeLogLikelihood(model.Problem(), expected, s.Sigmas);
+            if (wrong > 0) {
+                const TMeasurement& m = model.Problem().Measurements[worst];
+                std::ostringstream d;
+                d << wrong << " of " << expected.size() << " values differ; worst: "
+                  << m.ObservableId << " in " << m.ConditionId << " at t = " << m.Time
+                  << ": " << s.Values[worst] << " against " << expected[worst];
+                o.Status = "mismatch";
+                o.Detail = d.str();
+                ++mismatches;
+            } else if (!(std::fabs(nll - shippedNll) <= 1e-3 * std::max(1.0, std::fabs(shippedNll)))) {
+                o.Status = "mismatch";
+                o.Detail = "negative log-likelihood " + std::to_string(nll) + " against " +
+                           std::to_string(shippedNll);
+                ++mismatches;
+            } else {
+                o.Status = "matches";
+                std::ostringstream d;
+                d << expected.size() << " values, negative log-likelihood " << nll;
+                o.Detail = d.str();
+            }
+        } catch (const std::exception& e) {
+            o.Status = "refused";
+            o.Detail = e.what();
+        }
+        o.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::cout << o.Name << ": " << o.Status << " (" << o.Seconds << " s): " << o.Detail
+                  << std::endl;
+        outcomes.push_back(o);
+    }
+    std::ofstream report(fs::path(KR_BIN_DIR).parent_path() / "petab-benchmarks-report.md");
+    report << "| problem | outcome | seconds | detail |\n|---|---|---|---|\n";
+    for (const Outcome& o : outcomes)
+        report << "| " << o.Name << " | " << o.Status << " | " << static_cast<int>(o.Seconds + 0.5)
+               << " | " << o.Detail << " |\n";
+    EXPECT_EQ(mismatches, 0);
+}
+
+} // namespace
+} // namespace kr::petab
