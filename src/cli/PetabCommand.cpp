@@ -44,8 +44,8 @@ std::string SimulationTable(const petab::TProblem& problem, const petab::TSimula
         const petab::TMeasurement& m = problem.Measurements[k];
         out << m.ObservableId << "\t" << m.PreequilibrationId << "\t" << m.ConditionId << "\t"
             << NumberText(s.Values[k]) << "\t" << NumberText(m.Time) << "\t"
-            << m.ObservableParametersText << "\t" << m.NoiseParametersText << "\t"
-            << m.DatasetId << "\t" << m.ReplicateId << "\n";
+            << m.ObservableParametersText << "\t" << m.NoiseParametersText << "\t" << m.DatasetId
+            << "\t" << m.ReplicateId << "\n";
     }
     return out.str();
 }

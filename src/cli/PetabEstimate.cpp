@@ -40,7 +40,8 @@ private:
 
 // The parameter table with the estimates as nominal values; every other cell as it stood.
 std::string EstimatedTable(const petab::TProblem& problem, const std::vector<double>& values) {
-    petab::TTable table = petab::TTable::Read(problem.YamlFile.parent_path() / problem.ParameterFile);
+    petab::TTable table =
+        petab::TTable::Read(problem.YamlFile.parent_path() / problem.ParameterFile);
     const int id = table.Column("parameterId"), nominal = table.Column("nominalValue");
     std::ostringstream out;
     for (size_t c = 0; c < table.Header.size(); ++c)
@@ -102,8 +103,8 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
             return UsageError("unknown method '" + method.back() + "' (powell, ga or hybrid)",
                               PetabUsage);
     }
-    auto integer = [&](const std::vector<std::string>& list, const char* name, long low,
-                       long high, auto& target) {
+    auto integer = [&](const std::vector<std::string>& list, const char* name, long low, long high,
+                       auto& target) {
         if (list.empty()) return true;
         auto v = ParseNumber(list.back());
         if (!v || *v < low || *v > high || *v != std::floor(*v)) {

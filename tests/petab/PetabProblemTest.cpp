@@ -59,14 +59,9 @@ TEST(PetabProblem, SimulatesConditionsPreequilibrationAndSteadyStateAsTheSolutio
     std::unique_ptr<TPetabModel> model;
     TSimulation s = SimulateNominal(Fixture / "decay.yaml", model, dataset);
     ASSERT_TRUE(s.Ok) << s.Failure;
-    const double expected[] = {20.0,
-                               20.0 * std::exp(-0.4),
-                               20.0 * std::exp(-0.8),
-                               11.0,
-                               0.0,
-                               10.0,
-                               10.0 * std::exp(-1.0),
-                               10.5};
+    const double expected[] = {
+        20.0, 20.0 * std::exp(-0.4), 20.0 * std::exp(-0.8), 11.0, 0.0, 10.0, 10.0 * std::exp(-1.0),
+        10.5};
     ASSERT_EQ(s.Values.size(), std::size(expected));
     for (size_t k = 0; k < std::size(expected); ++k)
         EXPECT_NEAR(s.Values[k], expected[k], 1e-4 * std::fabs(expected[k]) + 1e-6) << "row " << k;
@@ -149,13 +144,20 @@ TEST(PetabFormula, TranslatesThePetabFunctions) {
     struct Case {
         const char* formula;
         double value; // with a = 2, b = 3
-    } cases[] = {{"a + b * 2", 8},           {"-a^2", -4},
-                 {"a^-1", 0.5},              {"2 ** 3 ** 2", 512},
-                 {"pow(a, b)", 8},           {"exp(log(b))", 3},
-                 {"ln(b) / log(b)", 1},      {"log10(100)", 2},
-                 {"log2(8)", 3},             {"log(8, a)", 3},
-                 {"sqrt(abs(-a - 2))", 2},   {"(a < b) && !(a == b)", 1},
-                 {"a >= b || a != b", 1},    {".5e1 + 1.", 6},
+    } cases[] = {{"a + b * 2", 8},
+                 {"-a^2", -4},
+                 {"a^-1", 0.5},
+                 {"2 ** 3 ** 2", 512},
+                 {"pow(a, b)", 8},
+                 {"exp(log(b))", 3},
+                 {"ln(b) / log(b)", 1},
+                 {"log10(100)", 2},
+                 {"log2(8)", 3},
+                 {"log(8, a)", 3},
+                 {"sqrt(abs(-a - 2))", 2},
+                 {"(a < b) && !(a == b)", 1},
+                 {"a >= b || a != b", 1},
+                 {".5e1 + 1.", 6},
                  {"arctan(0) + floor(b/a)", 1}};
     TEvaluationContext context;
     context.StateValues = {0.0, 2.0, 3.0};

@@ -42,8 +42,7 @@ std::vector<TToken> Tokens(std::string_view s) {
             tokens.push_back({TToken::Number, std::string(s.substr(b, i - b))});
         } else if (std::isalpha(c) || c == '_') {
             size_t b = i;
-            while (i < s.size() &&
-                   (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_'))
+            while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_'))
                 ++i;
             tokens.push_back({TToken::Name, std::string(s.substr(b, i - b))});
         } else {
@@ -80,8 +79,9 @@ private:
     bool Is(const char* op) const { return t_[p_].Type == TToken::Op && t_[p_].Text == op; }
     void Expect(const char* op) {
         if (!Is(op))
-            throw Error(std::string("'") + op + "' expected" +
-                        (t_[p_].Type == TToken::End ? " at the end" : " before '" + t_[p_].Text + "'"));
+            throw Error(
+                std::string("'") + op + "' expected" +
+                (t_[p_].Type == TToken::End ? " at the end" : " before '" + t_[p_].Text + "'"));
         ++p_;
     }
     std::string Or() {
@@ -170,10 +170,10 @@ private:
                             (n == 1 ? " argument" : " arguments"));
         };
         static const std::map<std::string, std::string> unary = {
-            {"exp", "EXP"},     {"ln", "LOG"},      {"log10", "LOG10"},  {"sqrt", "SQRT"},
-            {"abs", "ABS"},     {"sin", "SIN"},     {"cos", "COS"},      {"tan", "TAN"},
-            {"arcsin", "ASIN"}, {"arccos", "ACOS"}, {"arctan", "ATAN"},  {"asin", "ASIN"},
-            {"acos", "ACOS"},   {"atan", "ATAN"},   {"floor", "FLOOR"},  {"ceil", "CEIL"}};
+            {"exp", "EXP"},     {"ln", "LOG"},      {"log10", "LOG10"}, {"sqrt", "SQRT"},
+            {"abs", "ABS"},     {"sin", "SIN"},     {"cos", "COS"},     {"tan", "TAN"},
+            {"arcsin", "ASIN"}, {"arccos", "ACOS"}, {"arctan", "ATAN"}, {"asin", "ASIN"},
+            {"acos", "ACOS"},   {"atan", "ATAN"},   {"floor", "FLOOR"}, {"ceil", "CEIL"}};
         if (auto it = unary.find(name); it != unary.end()) {
             arity(1);
             return "(" + it->second + "(" + a[0] + "))";

@@ -1,6 +1,7 @@
 #include "exchange/petab/PetabModel.h"
 
 #include "analyses/TimeCourse.h"
+#include "exchange/SBMLComponents.h"
 #include "exchange/SBMLImport.h"
 #include "exchange/petab/PetabFormula.h"
 #include "expression/Interpreter.h"
@@ -13,30 +14,64 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <set>
 #include <sstream>
 
 namespace kr::petab {
 
 namespace {
 
+// Writes values into the SBML document: a parameter's value, a compartment's size, a
+// species' initial amount or concentration (whichever it gives).
+void WriteValues(pugi::xml_document& document, const std::map<std::string, double>& values) {
+    pugi::xml_node model = document.child("sbml").child("model");
+    auto set = [](pugi::xml_node element, const char* name, double v) {
+        pugi::xml_attribute a = element.attribute(name);
+        if (!a) a = element.append_attribute(name);
+        a.set_value(FormatGeneral(v, 17).c_str());
+    };
+    for (pugi::xml_node p : model.child("listOfParameters").children("parameter"))
+        if (auto it = values.find(p.attribute("id").value()); it != values.end())
+            set(p, "value", it->second);
+    for (pugi::xml_node c : model.child("listOfCompartments").children("compartment"))
+        if (auto it = values.find(c.attribute("id").value()); it != values.end())
+            set(c, "size", it->second);
+    for (pugi::xml_node sp : model.child("listOfSpecies").children("species"))
+        if (auto it = values.find(sp.attribute("id").value()); it != values.end())
+            set(sp, sp.attribute("initialAmount") ? "initialAmount" : "initialConcentration",
+                it->second);
+}
+
+std::string DocumentText(const pugi::xml_document& document) {
+    std::ostringstream out;
+    document.save(out, "", pugi::format_raw);
+    return out.str();
+}
+
 // The SBML document with the parameter table's values in place of the model's, so that
 // initial assignments read them when the import resolves its values.
-std::string DocumentWithValues(const TProblem& problem) {
+std::string DocumentWithValues(const TProblem& problem, std::set<std::string>& assignmentReads,
+                               std::vector<std::string>& assignmentTargets) {
     pugi::xml_document document;
     pugi::xml_parse_result parsed = document.load_file(problem.SBMLFile.c_str());
     if (!parsed)
         throw TPetabError(problem.SBMLFile.filename().string() + ": " + parsed.description());
-    pugi::xml_node parameters = document.child("sbml").child("model").child("listOfParameters");
-    for (pugi::xml_node p : parameters.children("parameter")) {
-        const TParameter* entry = problem.FindParameter(p.attribute("id").value());
-        if (!entry) continue;
-        pugi::xml_attribute value = p.attribute("value");
-        if (!value) value = p.append_attribute("value");
-        value.set_value(FormatGeneral(entry->Nominal, 17).c_str());
+    std::map<std::string, double> values;
+    pugi::xml_node model = document.child("sbml").child("model");
+    for (pugi::xml_node p : model.child("listOfParameters").children("parameter"))
+        if (const TParameter* entry = problem.FindParameter(p.attribute("id").value()))
+            values[entry->Id] = entry->Nominal;
+    WriteValues(document, values);
+    for (pugi::xml_node a : model.child("listOfInitialAssignments").children("initialAssignment")) {
+        assignmentTargets.push_back(a.attribute("symbol").value());
+        for (pugi::xpath_node ci : a.select_nodes(".//*[local-name()='ci']")) {
+            std::string id = ci.node().child_value();
+            id.erase(0, id.find_first_not_of(" \t\r\n"));
+            id.erase(id.find_last_not_of(" \t\r\n") + 1);
+            assignmentReads.insert(id);
+        }
     }
-    std::ostringstream out;
-    document.save(out, "", pugi::format_raw);
-    return out.str();
+    return DocumentText(document);
 }
 
 } // namespace
@@ -45,15 +80,17 @@ TPetabModel::TPetabModel(TProblem problem, TConfigurationDataset& dataset)
     : problem_(std::move(problem)), dataset_(dataset) {
     TSBMLInformation information;
     TRandomGenerator random(1);
-    TSBMLImportResult imported = ImportSBMLText(
-        DocumentWithValues(problem_), problem_.SBMLFile.filename().string(),
-        SBMLParameterMode::AllParameters, dataset_.Scheme, information, random);
+    document_ = DocumentWithValues(problem_, assignmentReads_, assignmentTargets_);
+    TSBMLImportResult imported =
+        ImportSBMLText(document_, problem_.SBMLFile.filename().string(),
+                       SBMLParameterMode::AllParameters, dataset_.Scheme, information, random);
     if (!imported.Ok)
-        throw Error(problem_.SBMLFile.filename().string() + ": the SBML import refuses the model: " +
+        throw Error(problem_.SBMLFile.filename().string() +
+                    ": the SBML import refuses the model: " +
                     SBMLImportFailureMessage(imported, information));
     // Tolerances that keep observables within a small part of the published simulations.
     dataset_.Numerical = TNumericalSettings();
-    dataset_.Numerical.Convergence = 1e-8;
+    dataset_.Numerical.Convergence = 1e-10;
     dataset_.NormalizeCompartments();
     if (!dataset_.DeriveModel())
         throw Error(problem_.SBMLFile.filename().string() + ": the model cannot be derived");
@@ -95,6 +132,7 @@ TPetabModel::TPetabModel(TProblem problem, TConfigurationDataset& dataset)
 void TPetabModel::BindParameters() {
     parameterState_.clear();
     for (const TParameter& p : problem_.Parameters) {
+        if (p.Estimate && assignmentReads_.count(p.Id)) estimateResolves_ = true;
         auto it = states_.find(p.Id);
         parameterState_.push_back(it == states_.end() ? -1 : it->second);
     }
@@ -114,11 +152,14 @@ void TPetabModel::BindConditions() {
                                   "the column names nothing in the model");
             TSetting s;
             s.State = it->second;
+            s.Name = v.Target;
             if (auto number = ParseTableNumber(v.Text))
                 s.Number = *number;
             else
                 s.Parameter = problem_.ParameterIndex(v.Text);
             settings.push_back(s);
+            if (assignmentReads_.count(v.Target))
+                conditionResolves_.insert(&c - problem_.Conditions.data());
         }
         conditionSettings_.push_back(std::move(settings));
     }
@@ -191,8 +232,9 @@ void TPetabModel::CompileObservables() {
         auto check = [&](const std::vector<std::string>& values, int count, const char* column) {
             if (static_cast<int>(values.size()) != count && !(count == 0 && values.size() <= 1))
                 throw TPetabError(m.File, m.Row, column,
-                                  std::to_string(values.size()) + " values given, the formulas of '" +
-                                      m.ObservableId + "' read " + std::to_string(count));
+                                  std::to_string(values.size()) +
+                                      " values given, the formulas of '" + m.ObservableId +
+                                      "' read " + std::to_string(count));
         };
         check(m.ObservableParameters, c.ObservableParameterCount, "observableParameters");
         check(m.NoiseParameters, c.NoiseParameterCount, "noiseParameters");
@@ -208,7 +250,8 @@ void TPetabModel::GroupExperiments() {
                 if (problem_.Conditions[c].Id == id) return static_cast<int>(c);
             return -1;
         };
-        std::pair<int, int> key{m.PreequilibrationId.empty() ? -1 : conditionIndex(m.PreequilibrationId),
+        std::pair<int, int> key{m.PreequilibrationId.empty() ? -1
+                                                             : conditionIndex(m.PreequilibrationId),
                                 conditionIndex(m.ConditionId)};
         auto [it, added] = index.emplace(key, static_cast<int>(experiments_.size()));
         if (added) experiments_.push_back({key.first, key.second, {}, false, {}});
@@ -222,6 +265,41 @@ void TPetabModel::GroupExperiments() {
     for (TExperiment& e : experiments_) {
         std::sort(e.Times.begin(), e.Times.end());
         e.Times.erase(std::unique(e.Times.begin(), e.Times.end()), e.Times.end());
+    }
+}
+
+void TPetabModel::ResolveAssignments(int condition, const std::vector<double>& values,
+                                     std::vector<double>& row) const {
+    std::map<std::string, double> given;
+    for (size_t p = 0; p < values.size(); ++p)
+        if (assignmentReads_.count(problem_.Parameters[p].Id))
+            given[problem_.Parameters[p].Id] = values[p];
+    for (const TSetting& s : conditionSettings_[static_cast<size_t>(condition)])
+        if (assignmentReads_.count(s.Name))
+            given[s.Name] = s.Parameter >= 0 ? values[static_cast<size_t>(s.Parameter)] : s.Number;
+    pugi::xml_document document;
+    document.load_string(document_.c_str());
+    WriteValues(document, given);
+    TSBMLInformation information;
+    TRandomGenerator random(1);
+    TSBMLComponents components(information, random);
+    components.SetMode(SBMLParameterMode::AllParameters);
+    try {
+        components.ReadText(DocumentText(document), problem_.SBMLFile.filename().string());
+    } catch (const Error& e) {
+        throw Error("the initial assignments cannot be evaluated: " + std::string(e.what()));
+    }
+    for (const std::string& target : assignmentTargets_) {
+        auto state = states_.find(target);
+        if (state == states_.end()) continue;
+        std::optional<double> value;
+        if (TSBMLSpecies* sp = components.FindSpecies(target))
+            value = ParseNumber(components.SpeciesValueText(*sp));
+        else if (TSBMLCompartment* c = components.FindCompartment(target))
+            value = components.CompartmentSize(*c);
+        else if (TSBMLParameter* p = components.FindParameter(target))
+            value = ParseNumber(components.ParameterValueText(*p));
+        if (value && std::isfinite(*value)) row[static_cast<size_t>(state->second)] = *value;
     }
 }
 
@@ -249,7 +327,8 @@ bool TPetabModel::RunToSteadyState(TModelRun& worker, std::vector<double>& row, 
         worker.Dataset().Numerical.MaxStepSize = length;
         ++runs;
         if (worker.Run(start, {}, length, 1) != 0) {
-            failure = "the run to a steady state failed";
+            failure = "the run to a steady state failed (calculation error code " +
+                      std::to_string(worker.ErrorCode()) + ")";
             return false;
         }
         const TCalculationData& data = worker.Data();
@@ -285,6 +364,15 @@ TSimulation TPetabModel::Simulate(const std::vector<double>& values, TModelRun& 
 
     for (const TExperiment& e : experiments_) {
         std::vector<double> row = initial;
+        const int first = e.Preequilibration >= 0 ? e.Preequilibration : e.Condition;
+        if (estimateResolves_ || conditionResolves_.count(first)) {
+            try {
+                ResolveAssignments(first, values, row);
+            } catch (const Error& error) {
+                result.Failure = error.what();
+                return result;
+            }
+        }
         if (e.Preequilibration >= 0) {
             Apply(conditionSettings_[static_cast<size_t>(e.Preequilibration)], values, row);
             if (!RunToSteadyState(worker, row, result.Runs, result.Failure)) return result;
@@ -318,7 +406,8 @@ TSimulation TPetabModel::Simulate(const std::vector<double>& values, TModelRun& 
                 if (worker.Run(row, {}, end, points) != 0) {
                     result.Failure = "the simulation of condition '" +
                                      problem_.Conditions[static_cast<size_t>(e.Condition)].Id +
-                                     "' failed";
+                                     "' failed (calculation error code " +
+                                     std::to_string(worker.ErrorCode()) + ")";
                     return result;
                 }
                 const TCalculationData& data = worker.Data();
@@ -400,8 +489,8 @@ double NegativeLogLikelihood(const TProblem& problem, const std::vector<double>&
         if (o.Transformation == TScale::Log) jacobian = std::log(m.Value);
         if (o.Transformation == TScale::Log10) jacobian = std::log(m.Value * std::numbers::ln10);
         if (o.Distribution == TNoise::Normal)
-            nll += 0.5 * std::log(2.0 * std::numbers::pi * s * s) + 0.5 * ((y - h) / s) * ((y - h) / s) +
-                   jacobian;
+            nll += 0.5 * std::log(2.0 * std::numbers::pi * s * s) +
+                   0.5 * ((y - h) / s) * ((y - h) / s) + jacobian;
         else
             nll += std::log(2.0 * s) + std::fabs(y - h) / s + jacobian;
     }
@@ -414,8 +503,8 @@ double SumOfSquaredResiduals(const TProblem& problem, const std::vector<double>&
         const TMeasurement& m = problem.Measurements[k];
         const TObservable& o = *problem.FindObservable(m.ObservableId);
         if (std::isnan(m.Value)) continue;
-        double r = Transformed(o.Transformation, m.Value) -
-                   Transformed(o.Transformation, simulated[k]);
+        double r =
+            Transformed(o.Transformation, m.Value) - Transformed(o.Transformation, simulated[k]);
         sum += r * r;
     }
     return sum;

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,10 @@ private:
         int ObservableParameterCount = 0, NoiseParameterCount = 0;
     };
     struct TSetting {
-        int State = 0;           // the state the condition sets
-        double Number = 0.0;     // its value, or
-        int Parameter = -1;      // the parameter table entry it takes
+        std::string Name;    // the quantity's id
+        int State = 0;       // the state the condition sets
+        double Number = 0.0; // its value, or
+        int Parameter = -1;  // the parameter table entry it takes
     };
     struct TExperiment {
         int Preequilibration = -1, Condition = 0; // condition indices
@@ -68,6 +70,10 @@ private:
     void GroupExperiments();
     std::optional<int> Resolve(const std::string& id, const std::string& observable,
                                bool noise) const;
+    // The initial values given by the model's initial assignments when the parameters
+    // and the condition's quantities take their values here.
+    void ResolveAssignments(int condition, const std::vector<double>& values,
+                            std::vector<double>& row) const;
     void Apply(const std::vector<TSetting>& settings, const std::vector<double>& values,
                std::vector<double>& row) const;
     // Runs from `row` to a steady state; the row becomes the state reached. False when
@@ -77,16 +83,21 @@ private:
 
     TProblem problem_;
     TConfigurationDataset& dataset_;
-    int stateCount_ = 0;                  // n: X[1..n] are the model's quantities
-    std::map<std::string, int> states_;   // SBML id -> state index
-    std::vector<int> parameterState_;     // per table parameter: its state, or -1
-    std::vector<double> baseRow_;         // the model's initial values
+    int stateCount_ = 0;                // n: X[1..n] are the model's quantities
+    std::map<std::string, int> states_; // SBML id -> state index
+    std::vector<int> parameterState_;   // per table parameter: its state, or -1
+    std::vector<double> baseRow_;       // the model's initial values
     std::vector<std::vector<TSetting>> conditionSettings_;
     std::vector<TCompiledObservable> observables_;
     std::vector<int> measurementObservable_;
     int parameterBase_ = 0, placeholderBase_ = 0, noisePlaceholderBase_ = 0, observableSlot_ = 0,
         slotCount_ = 0;
     std::vector<TExperiment> experiments_;
+    std::string document_;                  // the SBML document with the parameter table's values
+    std::set<std::string> assignmentReads_; // ids the initial assignments read
+    std::vector<std::string> assignmentTargets_;
+    std::set<int> conditionResolves_; // conditions that set what an initial assignment reads
+    bool estimateResolves_ = false;   // an estimated parameter is read by one
 };
 
 // The negative log-likelihood of the measurements given simulated values and noise,

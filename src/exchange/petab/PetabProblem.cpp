@@ -149,8 +149,8 @@ void ReadMeasurements(const TTable& t, std::vector<TMeasurement>& into) {
         for (auto* list : {&m.ObservableParameters, &m.NoiseParameters})
             for (const std::string& v : *list)
                 if (!ParseTableNumber(v) && !IsIdentifier(v))
-                    t.Fail(r, list == &m.ObservableParameters ? observableParameters
-                                                              : noiseParameters,
+                    t.Fail(r,
+                           list == &m.ObservableParameters ? observableParameters : noiseParameters,
                            "'" + v + "' is neither a number nor a parameter id");
         m.DatasetId = t.Cell(r, dataset);
         m.ReplicateId = t.Cell(r, replicate);
@@ -223,9 +223,9 @@ TProblem ReadProblem(const std::filesystem::path& yamlFile) {
     const std::string yamlName = yamlFile.filename().string();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(yamlFile, ec))
-        throw TPetabError(yamlFile.string() + ": " +
-                          (std::filesystem::exists(yamlFile, ec) ? "not a regular file"
-                                                                 : "no such file"));
+        throw TPetabError(
+            yamlFile.string() + ": " +
+            (std::filesystem::exists(yamlFile, ec) ? "not a regular file" : "no such file"));
     YAML::Node root;
     try {
         root = YAML::LoadFile(yamlFile.string());
@@ -303,25 +303,34 @@ TProblem ReadProblem(const std::filesystem::path& yamlFile) {
 
 double ToScale(TScale scale, double linear) {
     switch (scale) {
-    case TScale::Log: return std::log(linear);
-    case TScale::Log10: return std::log10(linear);
-    default: return linear;
+    case TScale::Log:
+        return std::log(linear);
+    case TScale::Log10:
+        return std::log10(linear);
+    default:
+        return linear;
     }
 }
 
 double FromScale(TScale scale, double scaled) {
     switch (scale) {
-    case TScale::Log: return std::exp(scaled);
-    case TScale::Log10: return std::pow(10.0, scaled);
-    default: return scaled;
+    case TScale::Log:
+        return std::exp(scaled);
+    case TScale::Log10:
+        return std::pow(10.0, scaled);
+    default:
+        return scaled;
     }
 }
 
 const char* ScaleName(TScale scale) {
     switch (scale) {
-    case TScale::Log: return "log";
-    case TScale::Log10: return "log10";
-    default: return "lin";
+    case TScale::Log:
+        return "log";
+    case TScale::Log10:
+        return "log10";
+    default:
+        return "lin";
     }
 }
 

@@ -27,8 +27,8 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     size_t start = 0;
     while (true) {
         size_t tab = line.find('\t', start);
-        cells.push_back(Trim(line.substr(start, tab == std::string::npos ? std::string::npos
-                                                                         : tab - start)));
+        cells.push_back(
+            Trim(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start)));
         if (tab == std::string::npos) break;
         start = tab + 1;
     }
@@ -53,9 +53,9 @@ TTable TTable::Read(const std::filesystem::path& path) {
     table.File = path.filename().string();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
-        throw TPetabError(path.string() + ": " +
-                          (std::filesystem::exists(path, ec) ? "not a regular file"
-                                                             : "no such file"));
+        throw TPetabError(
+            path.string() + ": " +
+            (std::filesystem::exists(path, ec) ? "not a regular file" : "no such file"));
     std::ifstream in(path, std::ios::binary);
     if (!in) throw TPetabError(path.string() + ": cannot be read");
     std::string line;
@@ -162,8 +162,8 @@ std::vector<std::string> SplitValues(const std::string& text) {
     size_t start = 0;
     while (true) {
         size_t semi = text.find(';', start);
-        values.push_back(Trim(text.substr(start, semi == std::string::npos ? std::string::npos
-                                                                           : semi - start)));
+        values.push_back(
+            Trim(text.substr(start, semi == std::string::npos ? std::string::npos : semi - start)));
         if (semi == std::string::npos) break;
         start = semi + 1;
     }
