@@ -141,18 +141,20 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
     auto out = TCommandOutput::Open(output.empty() ? "" : output.back(), inputs, "estimation");
     if (!out) return 2;
 
-    // The unknowns on their scales; a bound of 0 on the linear scale is moved just inside,
-    // as the methods draw from the decimal exponents of the bounds.
+    // The methods search the parameters' values, which they keep positive: the genetic
+    // algorithm draws initial values from the decimal exponents of the bounds, evenly over
+    // log-scaled ranges, and the modified Powell method steps in proportion to each value.
+    // A bound of 0 is moved just inside, as neither method takes 0 for a bound.
     for (int p : estimated) {
         const petab::TParameter& parameter = problem.Parameters[static_cast<size_t>(p)];
         TUnknownKineticVariable u;
         u.Name = parameter.Id;
-        u.Minimum = petab::ToScale(parameter.Scale, parameter.Lower);
-        u.Maximum = petab::ToScale(parameter.Scale, parameter.Upper);
-        const double inside = 1e-9 * (u.Maximum - u.Minimum);
+        u.Minimum = parameter.Lower;
+        u.Maximum = parameter.Upper;
+        const double inside = 1e-6 * (u.Maximum - u.Minimum);
         if (u.Minimum == 0.0) u.Minimum = inside;
         if (u.Maximum == 0.0) u.Maximum = -inside;
-        u.AllowMinusQuantity = true;
+        u.AllowMinusQuantity = u.Minimum < 0;
         c.Unknowns.push_back(u);
     }
     c.Allowance = -1e299; // no target: every start runs its generations or iterations
@@ -162,8 +164,7 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
     auto pointValues = [&](const std::vector<double>& x) {
         std::vector<double> values = nominal;
         for (size_t k = 0; k < estimated.size(); ++k) {
-            const auto& parameter = problem.Parameters[static_cast<size_t>(estimated[k])];
-            values[static_cast<size_t>(estimated[k])] = petab::FromScale(parameter.Scale, x[k]);
+            values[static_cast<size_t>(estimated[k])] = x[k];
         }
         return values;
     };
@@ -172,7 +173,7 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::vector<double>> bests;
     std::vector<double> bestObjectives;
-    int runs = 0;
+    int runs = 0, failures = 0;
     try {
         TWorkerSources sources(run, ui);
         auto workers = MakeModelRuns(dataset, *jobs, sources.Factory());
@@ -200,18 +201,25 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
         TEstimationContext context{c, fitness, random, report};
         c.Log = TOptLog();
         if (c.EstimationMethod == EstimationMethodKind::ModifiedPowell) {
-            // Each start from a point drawn uniformly within the bounds on the scales.
+            // Each start from a point drawn uniformly within the bounds on the parameter's
+            // scale.
             for (int s = 1; s <= startCount; ++s) {
                 report.Trial(s, startCount);
                 TRandomGenerator draw(TrialSeed(static_cast<std::uint32_t>(seedValue), s));
-                for (auto& u : c.Unknowns)
-                    u.Value = u.Minimum + (u.Maximum - u.Minimum) * draw.NextUniform();
+                for (size_t k = 0; k < estimated.size(); ++k) {
+                    const auto& parameter = problem.Parameters[static_cast<size_t>(estimated[k])];
+                    TUnknownKineticVariable& u = c.Unknowns[k];
+                    const double low = petab::ToScale(parameter.Scale, u.Minimum),
+                                 high = petab::ToScale(parameter.Scale, u.Maximum);
+                    u.Value =
+                        petab::FromScale(parameter.Scale, low + (high - low) * draw.NextUniform());
+                }
                 TModifiedPowell powell(context, false);
                 std::vector<double> best;
                 double bestFitness = MissingValue;
                 powell.Run(best, bestFitness);
-                bests.push_back(c.EstimatedValues);
-                bestObjectives.push_back(c.FinalFitness);
+                bests.push_back(best);
+                bestObjectives.push_back(bestFitness);
             }
         } else {
             TGeneticAlgorithm ga(context, c.EstimationMethod == EstimationMethodKind::Hybrid);
@@ -222,6 +230,7 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
             bestObjectives = fitness.EvaluateAll(bests);
         }
         runs = c.Log.Evaluations;
+        failures = c.Log.Failures;
     } catch (const AbortError& e) {
         std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
         return 1;
@@ -239,7 +248,7 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cerr << "Best negative log-likelihood: " << FormatGeneral(bestObjectives[bestStart], 10)
               << " (start " << bestStart + 1 << ")\n"
-              << "Model runs: " << runs << "\n"
+              << "Model runs: " << runs << " (" << failures << " evaluations failed)\n"
               << "Calculation time: " << FormatFixed(seconds, 3) << " sec\n";
     out->Write(EstimatedTable(problem, pointValues(bests[bestStart])));
     return out->Finish(true) ? 0 : 2;
