@@ -215,3 +215,42 @@ TEST(PetabCommand, WritesTablesAndRefusesFaultyProblemsWithoutWriting) {
 
 } // namespace
 } // namespace kr::petab
+
+namespace kr::petab {
+namespace {
+
+double ObjectiveOf(const kr::test::RunResult& r) {
+    size_t at = r.out.find("negativeLogLikelihood\t");
+    return at == std::string::npos ? NAN : std::stod(r.out.substr(at + 22));
+}
+
+// The estimate lowers the objective below the nominal values', prints the best of each
+// start, and the table it writes gives that objective again.
+TEST(PetabCommand, EstimateWritesATableThatReproducesTheBestObjective) {
+    ProblemCopy copy;
+    const std::string yaml = copy.Yaml().string();
+    const std::string table = (copy.Folder() / "estimated.tsv").string();
+    auto nominal = kr::test::RunCli({"petab", yaml, "objective"});
+    ASSERT_EQ(nominal.exitCode, 0) << nominal.err;
+    for (const char* method : {"powell", "hybrid"}) {
+        auto r = kr::test::RunCli({"petab", yaml, "estimate", "--method", method, "--starts", "2",
+                                   "--seed", "7", "--generations", "3", "--population", "8",
+                                   "--jobs", "2", "-o", table});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("Start 1: negative log-likelihood"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Start 2: negative log-likelihood"), std::string::npos) << r.err;
+        size_t at = r.err.find("Best negative log-likelihood: ");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        const double best = std::stod(r.err.substr(at + 30));
+        EXPECT_LT(best, ObjectiveOf(nominal)) << method;
+        // Parameters not estimated keep their row as it was.
+        std::string text = kr::test::Slurp(table);
+        EXPECT_NE(text.find("k_slow\t\tlin\t0.001\t1\t0.2\t0\n"), std::string::npos) << text;
+        auto again = kr::test::RunCli({"petab", yaml, "objective", "--parameters", table});
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_NEAR(ObjectiveOf(again), best, 1e-6 * std::fabs(best)) << method;
+    }
+}
+
+} // namespace
+} // namespace kr::petab

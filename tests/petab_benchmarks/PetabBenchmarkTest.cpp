@@ -21,6 +21,12 @@ fs::path ProblemsFolder() {
     return folder && *folder ? fs::path(folder) : fs::path(KR_PETAB_PROBLEMS);
 }
 
+// A problem that is simulated but cannot be compared with a shipped simulation.
+class TNotCompared : public Error {
+public:
+    using Error::Error;
+};
+
 // The shipped simulation in the order of the measurements: rows are matched by
 // observable, conditions and time, each row used once; when that fails (some tables write
 // other condition ids or rounded times), a table of the same length is read row by row.
@@ -60,12 +66,12 @@ std::vector<double> ShippedSimulation(const TProblem& problem, const fs::path& f
     }
     if (values.size() == measurements.size()) return values;
     if (t.Rows.size() != measurements.size())
-        throw Error(file.filename().string() + ": no simulation of measurement row " +
+        throw TNotCompared(file.filename().string() + ": no simulation of measurement row " +
                     std::to_string(measurements[values.size()].Row));
     values.clear();
     for (size_t k = 0; k < measurements.size(); ++k) {
         if (t.Cell(k, observable) != measurements[k].ObservableId)
-            throw Error(file.filename().string() + ": row " + std::to_string(t.Lines[k]) +
+            throw TNotCompared(file.filename().string() + ": row " + std::to_string(t.Lines[k]) +
                         " simulates another observable than measurement row " +
                         std::to_string(measurements[k].Row));
         values.push_back(value(k));
@@ -124,11 +130,12 @@ TEST(PetabBenchmarks, NominalSimulationsMeetTheShippedOnes) {
         try {
             RecordingInteraction ui;
             TConfigurationDataset dataset(ui);
-            if (shipped.empty()) throw Error("no simulation is shipped with the problem");
             TPetabModel model(ReadProblem(yaml), dataset);
             TModelRun worker(dataset, nullptr);
             TSimulation s = model.Simulate(model.NominalValues(), worker);
             if (!s.Ok) throw Error(s.Failure);
+            if (shipped.empty())
+                throw TNotCompared("simulated, but no simulation is shipped to compare with");
             std::vector<double> expected = ShippedSimulation(model.Problem(), shipped);
             size_t worst = 0;
             double worstExcess = 0;
@@ -189,6 +196,9 @@ TEST(PetabBenchmarks, NominalSimulationsMeetTheShippedOnes) {
                 d << expected.size() << " values, negative log-likelihood " << nll;
                 o.Detail = d.str();
             }
+        } catch (const TNotCompared& e) {
+            o.Status = "not compared";
+            o.Detail = e.what();
         } catch (const std::exception& e) {
             o.Status = "refused";
             // The message box text on one line.
