@@ -4,12 +4,14 @@
 #include "cli/AnalysisSupport.h"
 #include "cli/CommandOutput.h"
 #include "cli/ConsoleInteraction.h"
+#include "cli/EstimateParts.h"
 #include "cli/PetabSupport.h"
 #include "platform/NumberFormat.h"
 #include "results/CalculationData.h"
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -62,9 +64,26 @@ std::string EstimatedTable(const petab::TProblem& problem, const std::vector<dou
     return out.str();
 }
 
-} // namespace
+// The command as the parts of one estimation share it: without the options that choose the
+// part, its output, the workers and the progress shown, and the problem file as an absolute
+// path.
+Arguments SharedPetabCommand(const std::string& yaml, const Arguments& options) {
+    Arguments kept{"petab", std::filesystem::absolute(yaml).lexically_normal().string(),
+                   "estimate"};
+    for (size_t i = 0; i < options.size(); ++i) {
+        const std::string& a = options[i];
+        if (a == "--part" || a == "-o" || a == "--jobs")
+            ++i;
+        else if (a != "--quiet")
+            kept.push_back(a);
+    }
+    return kept;
+}
 
-int PetabEstimate(const std::string& yaml, Arguments args) {
+// An estimation or its part (`joined` null), or the merge of its parts.
+int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimatePart* joined,
+             const std::string& joinedOutput) {
+    Arguments args = arguments;
     auto jobs = TakeJobsOption(args, PetabUsage);
     if (!jobs) return 2;
     std::vector<std::string> method, starts, seed, generations, population, output, part;
@@ -77,7 +96,7 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
                               {"-o", &output}})
         if (!TakeOption(args, name, *list, PetabUsage)) return 2;
     TRunOptions run;
-    bool quiet = false;
+    bool quiet = joined != nullptr;
     for (const std::string& a : args) {
         if (a == "--quiet")
             quiet = true;
@@ -88,8 +107,7 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
         else
             return UsageError("unknown option '" + a + "'", PetabUsage);
     }
-    if (!part.empty())
-        return UsageError("--part is not available for PEtab problems yet", PetabUsage);
+    std::string outputPath = joined ? joinedOutput : output.empty() ? "" : output.back();
 
     TOptConditions c;
     c.EstimationMethod = EstimationMethodKind::Hybrid;
@@ -122,6 +140,20 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
         !integer(generations, "--generations", 0, 10000000, c.MaxGeneration) ||
         !integer(population, "--population", 4, 1000000, c.PopulationSize))
         return 2;
+    // A part makes a slice of the starts, each drawn from the shared seed.
+    int partK = 0, partN = 0;
+    if (!part.empty()) {
+        if (!ParsePartOption(part.back(), partK, partN))
+            return UsageError("invalid value '" + part.back() + "' for --part (K/N, 1 <= K <= N)",
+                              PetabUsage);
+        if (seed.empty())
+            return UsageError("--part needs --seed N, so that every part draws from one seed",
+                              PetabUsage);
+    }
+    const int firstStart =
+        partN ? static_cast<int>(static_cast<long long>(partK - 1) * startCount / partN) : 0;
+    const int endStart =
+        partN ? static_cast<int>(static_cast<long long>(partK) * startCount / partN) : startCount;
 
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
@@ -129,16 +161,27 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
     if (!model) return 2;
     const petab::TProblem& problem = model->Problem();
     std::vector<int> estimated;
+    std::vector<std::string> names;
     for (size_t p = 0; p < problem.Parameters.size(); ++p)
-        if (problem.Parameters[p].Estimate) estimated.push_back(static_cast<int>(p));
+        if (problem.Parameters[p].Estimate) {
+            estimated.push_back(static_cast<int>(p));
+            names.push_back(problem.Parameters[p].Id);
+        }
     if (estimated.empty()) {
         std::cerr << "kinorax-cli: no parameter of the problem is estimated\n";
         return 2;
     }
-    std::vector<std::string> inputs;
-    for (const auto& f : problem.Files)
+    std::vector<std::string> inputs, data;
+    for (const auto& f : problem.Files) {
         inputs.push_back(f.string());
-    auto out = TCommandOutput::Open(output.empty() ? "" : output.back(), inputs, "estimation");
+        if (f != problem.YamlFile) data.push_back(f.string());
+    }
+    const std::string identity = EstimateIdentity(yaml, data, SharedPetabCommand(yaml, arguments));
+    if (joined && (identity != joined->Identity || names != joined->Names)) {
+        std::cerr << "kinorax-cli: the problem files changed since the parts were made\n";
+        return 2;
+    }
+    auto out = TCommandOutput::Open(outputPath, inputs, "estimation");
     if (!out) return 2;
 
     // The methods search the parameters' values, which they keep positive: the genetic
@@ -159,13 +202,14 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
     }
     c.Allowance = -1e299; // no target: every start runs its generations or iterations
     c.TrialCount = startCount;
+    c.FirstTrial = firstStart;
+    c.EndTrial = endStart;
 
     const std::vector<double> nominal = model->NominalValues();
     auto pointValues = [&](const std::vector<double>& x) {
         std::vector<double> values = nominal;
-        for (size_t k = 0; k < estimated.size(); ++k) {
+        for (size_t k = 0; k < estimated.size(); ++k)
             values[static_cast<size_t>(estimated[k])] = x[k];
-        }
         return values;
     };
     std::atomic<bool>& abort = InstallAbortOnInterrupt();
@@ -200,10 +244,12 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
         TRandomGenerator random(static_cast<std::uint32_t>(seedValue));
         TEstimationContext context{c, fitness, random, report};
         c.Log = TOptLog();
-        if (c.EstimationMethod == EstimationMethodKind::ModifiedPowell) {
+        if (joined) {
+            bests = joined->Elites;
+        } else if (c.EstimationMethod == EstimationMethodKind::ModifiedPowell) {
             // Each start from a point drawn uniformly within the bounds on the parameter's
             // scale.
-            for (int s = 1; s <= startCount; ++s) {
+            for (int s = firstStart + 1; s <= endStart; ++s) {
                 report.Trial(s, startCount);
                 TRandomGenerator draw(TrialSeed(static_cast<std::uint32_t>(seedValue), s));
                 for (size_t k = 0; k < estimated.size(); ++k) {
@@ -219,7 +265,6 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
                 double bestFitness = MissingValue;
                 powell.Run(best, bestFitness);
                 bests.push_back(best);
-                bestObjectives.push_back(bestFitness);
             }
         } else {
             TGeneticAlgorithm ga(context, c.EstimationMethod == EstimationMethodKind::Hybrid);
@@ -227,16 +272,26 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
             double bestFitness = MissingValue;
             ga.Run(best, bestFitness);
             bests = c.TrialElites;
-            bestObjectives = fitness.EvaluateAll(bests);
         }
+        if (partN == 0) bestObjectives = fitness.EvaluateAll(bests);
         runs = c.Log.Evaluations;
         failures = c.Log.Failures;
-    } catch (const AbortError& e) {
-        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
-        return 1;
     } catch (const Error& e) {
         std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
         return 1;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (partN > 0) {
+        // A part writes the best point of each of its starts for merge.
+        TEstimatePart slice{
+            partK,    partN, firstStart, endStart, startCount,
+            identity, {},    names,      bests,    std::vector<bool>(bests.size(), true)};
+        out->Write(EstimatePartText(slice));
+        if (!quiet)
+            std::cerr << "Starts " << firstStart + 1 << " to " << endStart << " of " << startCount
+                      << " have completed; model runs: " << runs << "\n";
+        return out->Finish(true) ? 0 : 2;
     }
     size_t bestStart = 0;
     for (size_t s = 0; s < bestObjectives.size(); ++s) {
@@ -244,14 +299,24 @@ int PetabEstimate(const std::string& yaml, Arguments args) {
                   << FormatGeneral(bestObjectives[s], 10) << "\n";
         if (bestObjectives[s] < bestObjectives[bestStart]) bestStart = s;
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cerr << "Best negative log-likelihood: " << FormatGeneral(bestObjectives[bestStart], 10)
               << " (start " << bestStart + 1 << ")\n"
               << "Model runs: " << runs << " (" << failures << " evaluations failed)\n"
               << "Calculation time: " << FormatFixed(seconds, 3) << " sec\n";
     out->Write(EstimatedTable(problem, pointValues(bests[bestStart])));
     return out->Finish(true) ? 0 : 2;
+}
+
+} // namespace
+
+int PetabEstimate(const std::string& yaml, Arguments args) {
+    return Estimate(yaml, args, nullptr, "");
+}
+
+int PetabJoinedEstimate(const TEstimatePart& joined, const std::string& output) {
+    const Arguments& command = joined.Command;
+    if (command.size() < 3) return 2;
+    return Estimate(command[1], Arguments(command.begin() + 3, command.end()), &joined, output);
 }
 
 } // namespace kr::cli

@@ -25,4 +25,8 @@ bool ReadParameterValues(const petab::TPetabModel& model, const std::string& pat
 // The estimate task of the petab command.
 int PetabEstimate(const std::string& yaml, Arguments args);
 
+struct TEstimatePart;
+// The estimate task on the joined starts of its parts (merge); the table goes to `output`.
+int PetabJoinedEstimate(const TEstimatePart& joined, const std::string& output);
+
 } // namespace kr::cli

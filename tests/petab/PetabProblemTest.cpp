@@ -252,5 +252,37 @@ TEST(PetabCommand, EstimateWritesATableThatReproducesTheBestObjective) {
     }
 }
 
+// The starts split over parts, made apart and merged in any order, give the table of the
+// whole estimation byte for byte.
+TEST(PetabCommand, PartsMergeIntoTheWholeEstimation) {
+    ProblemCopy copy;
+    const std::string yaml = copy.Yaml().string();
+    const fs::path folder = copy.Folder();
+    const std::vector<std::string> common = {"estimate", "--method",     "ga", "--starts",
+                                             "3",        "--seed",       "11", "--generations",
+                                             "2",        "--population", "8"};
+    auto command = [&](std::vector<std::string> extra) {
+        std::vector<std::string> a = {"petab", yaml};
+        a.insert(a.end(), common.begin(), common.end());
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    };
+    auto whole = kr::test::RunCli(command({"-o", (folder / "whole.tsv").string()}));
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    for (const char* k : {"1/2", "2/2"}) {
+        auto part =
+            kr::test::RunCli(command({"--part", k, "--jobs", "1", "-o",
+                                      (folder / ("part" + std::string(k, 1) + ".csv")).string()}));
+        ASSERT_EQ(part.exitCode, 0) << part.err;
+    }
+    auto merged =
+        kr::test::RunCli({"merge", (folder / "part2.csv").string(), (folder / "part1.csv").string(),
+                          "-o", (folder / "merged.tsv").string()});
+    ASSERT_EQ(merged.exitCode, 0) << merged.err;
+    EXPECT_EQ(kr::test::Slurp(folder / "merged.tsv"), kr::test::Slurp(folder / "whole.tsv"));
+    auto unseeded = kr::test::RunCli({"petab", yaml, "estimate", "--part", "1/2"});
+    EXPECT_EQ(unseeded.exitCode, 2);
+}
+
 } // namespace
 } // namespace kr::petab
