@@ -13,7 +13,9 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace kr::cli {
 
@@ -24,7 +26,9 @@ class TPetabReport : public TEstimationReport {
 public:
     explicit TPetabReport(bool quiet) : quiet_(quiet) {}
     void Trial(int trial, int total) override {
-        if (!quiet_) std::cerr << "Start " << trial << " / " << total << "\n";
+        if (quiet_) return;
+        std::lock_guard<std::mutex> lock(lock_);
+        std::cerr << "Start " << trial << " / " << total << "\n";
     }
     void Generation(int generation, const std::vector<double>&, double fitness) override {
         if (quiet_) return;
@@ -38,6 +42,7 @@ public:
 private:
     bool quiet_;
     std::chrono::steady_clock::time_point last_{};
+    std::mutex lock_;
 };
 
 // The parameter table with the estimates as nominal values; every other cell as it stood.
@@ -247,25 +252,64 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
         if (joined) {
             bests = joined->Elites;
         } else if (c.EstimationMethod == EstimationMethodKind::ModifiedPowell) {
-            // Each start from a point drawn uniformly within the bounds on the parameter's
-            // scale.
-            for (int s = firstStart + 1; s <= endStart; ++s) {
-                report.Trial(s, startCount);
-                TRandomGenerator draw(TrialSeed(static_cast<std::uint32_t>(seedValue), s));
-                for (size_t k = 0; k < estimated.size(); ++k) {
-                    const auto& parameter = problem.Parameters[static_cast<size_t>(estimated[k])];
-                    TUnknownKineticVariable& u = c.Unknowns[k];
-                    const double low = petab::ToScale(parameter.Scale, u.Minimum),
-                                 high = petab::ToScale(parameter.Scale, u.Maximum);
-                    u.Value =
-                        petab::FromScale(parameter.Scale, low + (high - low) * draw.NextUniform());
+            // The method evaluates one point after another, so the starts run side by side,
+            // one per worker, each from a point drawn uniformly within the bounds on the
+            // parameter's scale from its own seed: the result does not depend on the workers.
+            const int count = endStart - firstStart;
+            bests.assign(static_cast<size_t>(count), {});
+            std::vector<TOptLog> logs(workers.size());
+            std::atomic<int> next{0};
+            std::exception_ptr failure;
+            std::mutex failureLock;
+            auto work = [&](size_t w) {
+                std::vector<std::unique_ptr<TModelRun>> own;
+                own.push_back(std::move(workers[w]));
+                try {
+                    for (int i = next++; i < count; i = next++) {
+                        const int start = firstStart + 1 + i;
+                        report.Trial(start, startCount);
+                        TOptConditions own_conditions = c;
+                        TRandomGenerator draw(
+                            TrialSeed(static_cast<std::uint32_t>(seedValue), start));
+                        for (size_t k = 0; k < estimated.size(); ++k) {
+                            const auto& parameter =
+                                problem.Parameters[static_cast<size_t>(estimated[k])];
+                            TUnknownKineticVariable& u = own_conditions.Unknowns[k];
+                            const double low = petab::ToScale(parameter.Scale, u.Minimum),
+                                         high = petab::ToScale(parameter.Scale, u.Maximum);
+                            u.Value = petab::FromScale(parameter.Scale,
+                                                       low + (high - low) * draw.NextUniform());
+                        }
+                        TFitnessEvaluator evaluator(dataset, own_conditions, own, &abort);
+                        evaluator.Objective = fitness.Objective;
+                        TRandomGenerator methodRandom(
+                            TrialSeed(static_cast<std::uint32_t>(seedValue), start));
+                        TEstimationReport silent;
+                        TEstimationContext startContext{own_conditions, evaluator, methodRandom,
+                                                        silent};
+                        TModifiedPowell powell(startContext, false);
+                        std::vector<double> best;
+                        double bestFitness = MissingValue;
+                        powell.Run(best, bestFitness);
+                        bests[static_cast<size_t>(i)] = best;
+                        logs[w].Add(own_conditions.Log);
+                    }
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(failureLock);
+                    if (!failure) failure = std::current_exception();
+                    abort = true;
                 }
-                TModifiedPowell powell(context, false);
-                std::vector<double> best;
-                double bestFitness = MissingValue;
-                powell.Run(best, bestFitness);
-                bests.push_back(best);
-            }
+                workers[w] = std::move(own.front());
+            };
+            std::vector<std::thread> threads;
+            for (size_t w = 1; w < workers.size(); ++w)
+                threads.emplace_back(work, w);
+            work(0);
+            for (std::thread& t : threads)
+                t.join();
+            if (failure) std::rethrow_exception(failure);
+            for (const TOptLog& log : logs)
+                c.Log.Add(log);
         } else {
             TGeneticAlgorithm ga(context, c.EstimationMethod == EstimationMethodKind::Hybrid);
             std::vector<double> best;
