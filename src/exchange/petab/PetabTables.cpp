@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 
 namespace kr::petab {
 
@@ -138,17 +138,11 @@ std::optional<double> ParseTableNumber(const std::string& text) {
         if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E' ||
               c == '+' || c == '-'))
             return std::nullopt;
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const char* last = text.data() + text.size();
     double value = 0.0;
-    in >> value;
-    if (in.fail() || !in.eof()) {
-        // istringstream leaves eof unset when the number ends the text exactly on some
-        // libraries; accept when nothing but the number was there.
-        if (in.fail()) return std::nullopt;
-        char rest;
-        if (in >> rest) return std::nullopt;
-    }
+    auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last || first == last) return std::nullopt;
     return value;
 }
 
