@@ -44,6 +44,7 @@ double TFitnessEvaluator::EvaluateOn(int w, const std::vector<double>& values, T
                                      bool keep) {
     TModelRun& worker = *workers_[static_cast<size_t>(w)];
     worker.AbortFlag = abort_;
+    if (Objective) return Objective(worker, values, log);
     TCalculationData& data = dataset_.CalcData;
     const auto& unknowns = conditions_.Unknowns;
     std::vector<std::pair<int, double>> parameters;

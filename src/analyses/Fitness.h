@@ -37,6 +37,11 @@ public:
     std::function<void()> OnEvaluation;
     // Progress of a serial evaluation's runs (the calculation bar).
     std::function<void(int)> Progress;
+    // An objective of the caller's in place of the relative deviation from the sheets: the
+    // value of a point evaluated on the given worker, counting into the log. Called from
+    // the workers' threads at once, so it reads shared data only.
+    std::function<double(TModelRun& worker, const std::vector<double>& values, TOptLog& log)>
+        Objective;
 
 private:
     double EvaluateOn(int worker, const std::vector<double>& values, TOptLog& log, bool keep);

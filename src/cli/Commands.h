@@ -20,5 +20,6 @@ int MergeCommand(const Arguments& args);
 int ExportSBMLCommand(const Arguments& args);
 int ExportOctaveCommand(const Arguments& args);
 int ImportV1Command(const Arguments& args);
+int PetabCommand(const Arguments& args);
 
 } // namespace kr::cli

@@ -5,6 +5,7 @@
 #include "cli/EstimateParts.h"
 #include "cli/Help.h"
 #include "cli/ModelLoading.h"
+#include "cli/PetabSupport.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/NumberFormat.h"
@@ -409,6 +410,9 @@ int EstimateCommand(const Arguments& arguments) {
 }
 
 int JoinedEstimate(const TEstimatePart& joined, const std::string& output) {
+    // The parts of a PEtab problem's estimation join there.
+    if (!joined.Command.empty() && joined.Command.front() == "petab")
+        return PetabJoinedEstimate(joined, output);
     return Estimate(joined.Command, &joined, output);
 }
 

@@ -20,6 +20,7 @@ const char* const ProgramHelp =
     "  export-sbml FILE.krm        reaction scheme as SBML Level 2 Version 4\n"
     "  export-octave FILE.krm      MATLAB/GNU Octave scripts of the model\n"
     "  import-v1 FILE.krw          version-1 document to a reaction scheme document\n"
+    "  petab PROBLEM.yaml TASK     simulate, objective or estimate of a PEtab problem\n"
     "\n"
     "options:\n"
     "  -h, --help                  this help\n"

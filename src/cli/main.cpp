@@ -25,6 +25,7 @@ const std::map<std::string, CommandFunction>& CommandTable() {
         {"export-sbml", kr::cli::ExportSBMLCommand},
         {"export-octave", kr::cli::ExportOctaveCommand},
         {"import-v1", kr::cli::ImportV1Command},
+        {"petab", kr::cli::PetabCommand},
     };
     return table;
 }

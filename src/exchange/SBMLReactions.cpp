@@ -248,6 +248,8 @@ bool TSBMLComponents::PassesMassActionTest(TSBMLReaction& r) const {
     const TSBMLParameter* local = r.Local(constant);
     const TSBMLParameter* global = local ? nullptr : FindParameter(constant);
     if (!local && !global) return false;
+    // A global parameter drawn as a symbol stays read by the law: its value may change.
+    if (!local && Mode == SBMLParameterMode::AllParameters) return false;
     if (!ParseNumber(local ? local->Value : global->Value)) return false;
     r.RateConstant = constant;
     return true;

@@ -25,7 +25,7 @@ const std::string Before = "before\n";
 
 // The inputs every command reads, made once per home.
 struct Inputs {
-    std::string model, failing, part, data, sbml, version1, broken;
+    std::string model, failing, part, data, sbml, version1, broken, petab;
 };
 
 // A scheme whose only step divides by zero once the run has begun.
@@ -52,6 +52,10 @@ Inputs MakeInputs(const CliHome& home) {
                                   "Reactant,A,10,10,2,0,1.0,1,0\r\n"
                                   "Reactant,B,90,10,0,0,1.0,2,0\r\n"
                                   "\"Mass Action\",k1,50,10,0.4,1,1,1,2\r\n";
+    fs::create_directories(home / "petab");
+    for (const auto& entry : fs::directory_iterator(fs::path(KR_TEST_DATA) / "petab" / "decay"))
+        fs::copy_file(entry.path(), home / "petab" / entry.path().filename());
+    in.petab = (home / "petab" / "decay.yaml").string();
     in.part = (home / "part.csv").string();
     in.data = (home / "data.csv").string();
     in.sbml = (home / "model.xml").string();
@@ -105,6 +109,15 @@ Arguments Estimate(const Inputs& in, const std::string& model, const std::string
     return {"estimate", model, "--data",        in.data,     "--bounds",     "Binding.k=0.1:10",
             "--method", "ga",  "--generations", generations, "--population", "8",
             "--seed",   "1",   "--interpret",   "--quiet",   "-o",           out};
+}
+
+Arguments Petab(const std::string& problem, const char* task, const std::string& out) {
+    Arguments a = {"petab", problem, task};
+    if (std::string(task) == "estimate")
+        a.insert(a.end(), {"--method", "ga", "--starts", "1", "--generations", "1", "--population",
+                           "8", "--seed", "1", "--quiet"});
+    a.insert(a.end(), {"-o", out});
+    return a;
 }
 
 std::string Model(const Inputs& in) {
@@ -171,6 +184,21 @@ const std::vector<Writer>& Writers() {
              return Arguments{"import-sbml", in.broken, "-o", o};
          },
          2, false, nullptr},
+        {"PetabSimulate", ".tsv",
+         [](const Inputs& in, const std::string& o) { return Petab(in.petab, "simulate", o); },
+         [](const Inputs& in) { return in.petab; },
+         [](const Inputs& in, const std::string& o) { return Petab(in.broken, "simulate", o); }, 2,
+         false, nullptr},
+        {"PetabObjective", ".tsv",
+         [](const Inputs& in, const std::string& o) { return Petab(in.petab, "objective", o); },
+         [](const Inputs& in) { return in.petab; },
+         [](const Inputs& in, const std::string& o) { return Petab(in.broken, "objective", o); }, 2,
+         false, nullptr},
+        {"PetabEstimate", ".tsv",
+         [](const Inputs& in, const std::string& o) { return Petab(in.petab, "estimate", o); },
+         [](const Inputs& in) { return in.petab; },
+         [](const Inputs& in, const std::string& o) { return Petab(in.broken, "estimate", o); }, 2,
+         false, nullptr},
         {"ImportV1", ".krm",
          [](const Inputs& in, const std::string& o) {
              return Arguments{"import-v1", in.version1, "-o", o};

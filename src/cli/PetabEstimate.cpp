@@ -1,0 +1,366 @@
+#include "analyses/Fitness.h"
+#include "analyses/GeneticAlgorithm.h"
+#include "analyses/ModifiedPowell.h"
+#include "cli/AnalysisSupport.h"
+#include "cli/CommandOutput.h"
+#include "cli/ConsoleInteraction.h"
+#include "cli/EstimateParts.h"
+#include "cli/PetabSupport.h"
+#include "platform/NumberFormat.h"
+#include "results/CalculationData.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace kr::cli {
+
+namespace {
+
+// Progress on stderr: the start and the best objective of its generations.
+class TPetabReport : public TEstimationReport {
+public:
+    explicit TPetabReport(bool quiet) : quiet_(quiet) {}
+    void Trial(int trial, int total) override {
+        if (quiet_) return;
+        std::lock_guard<std::mutex> lock(lock_);
+        std::cerr << "Start " << trial << " / " << total << "\n";
+    }
+    void Generation(int generation, const std::vector<double>&, double fitness) override {
+        if (quiet_) return;
+        auto now = std::chrono::steady_clock::now();
+        if (generation != 0 && now - last_ < std::chrono::seconds(2)) return;
+        last_ = now;
+        std::cerr << "  generation " << generation << "  negative log-likelihood "
+                  << FormatGeneral(fitness, 10) << "\n";
+    }
+
+private:
+    bool quiet_;
+    std::chrono::steady_clock::time_point last_{};
+    std::mutex lock_;
+};
+
+// The parameter table with the estimates as nominal values; every other cell as it stood.
+std::string EstimatedTable(const petab::TProblem& problem, const std::vector<double>& values) {
+    petab::TTable table =
+        petab::TTable::Read(problem.YamlFile.parent_path() / problem.ParameterFile);
+    const int id = table.Column("parameterId"), nominal = table.Column("nominalValue");
+    std::ostringstream out;
+    for (size_t c = 0; c < table.Header.size(); ++c)
+        out << (c ? "\t" : "") << table.Header[c];
+    out << "\n";
+    for (size_t r = 0; r < table.Rows.size(); ++r) {
+        for (size_t c = 0; c < table.Header.size(); ++c) {
+            std::string cell = table.Rows[r][c];
+            if (static_cast<int>(c) == nominal) {
+                int p = problem.ParameterIndex(table.Cell(r, id));
+                if (p >= 0 && problem.Parameters[static_cast<size_t>(p)].Estimate)
+                    cell = FormatGeneral(values[static_cast<size_t>(p)], 15);
+            }
+            out << (c ? "\t" : "") << cell;
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+// The command as the parts of one estimation share it: without the options that choose the
+// part, its output, the workers and the progress shown, and the problem file as an absolute
+// path.
+Arguments SharedPetabCommand(const std::string& yaml, const Arguments& options) {
+    Arguments kept{"petab", std::filesystem::absolute(yaml).lexically_normal().string(),
+                   "estimate"};
+    for (size_t i = 0; i < options.size(); ++i) {
+        const std::string& a = options[i];
+        if (a == "--part" || a == "-o" || a == "--jobs")
+            ++i;
+        else if (a != "--quiet")
+            kept.push_back(a);
+    }
+    return kept;
+}
+
+// An estimation or its part (`joined` null), or the merge of its parts.
+int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimatePart* joined,
+             const std::string& joinedOutput) {
+    Arguments args = arguments;
+    auto jobs = TakeJobsOption(args, PetabUsage);
+    if (!jobs) return 2;
+    std::vector<std::string> method, starts, seed, generations, population, output, part;
+    for (auto [name, list] : {std::pair{"--method", &method},
+                              {"--starts", &starts},
+                              {"--seed", &seed},
+                              {"--generations", &generations},
+                              {"--population", &population},
+                              {"--part", &part},
+                              {"-o", &output}})
+        if (!TakeOption(args, name, *list, PetabUsage)) return 2;
+    TRunOptions run;
+    bool quiet = joined != nullptr;
+    for (const std::string& a : args) {
+        if (a == "--quiet")
+            quiet = true;
+        else if (a == "--compile")
+            run.Compile = true;
+        else if (a == "--interpret")
+            run.Compile = false;
+        else
+            return UsageError("unknown option '" + a + "'", PetabUsage);
+    }
+    std::string outputPath = joined ? joinedOutput : output.empty() ? "" : output.back();
+
+    TOptConditions c;
+    c.EstimationMethod = EstimationMethodKind::Hybrid;
+    if (!method.empty()) {
+        std::string m = ToLowerAscii(method.back());
+        if (m == "powell")
+            c.EstimationMethod = EstimationMethodKind::ModifiedPowell;
+        else if (m == "ga")
+            c.EstimationMethod = EstimationMethodKind::GeneticAlgorithm;
+        else if (m != "hybrid")
+            return UsageError("unknown method '" + method.back() + "' (powell, ga or hybrid)",
+                              PetabUsage);
+    }
+    auto integer = [&](const std::vector<std::string>& list, const char* name, long low, long high,
+                       auto& target) {
+        if (list.empty()) return true;
+        auto v = ParseNumber(list.back());
+        if (!v || *v < low || *v > high || *v != std::floor(*v)) {
+            UsageError(std::string("invalid value '") + list.back() + "' for " + name, PetabUsage);
+            return false;
+        }
+        target = static_cast<std::remove_reference_t<decltype(target)>>(*v);
+        return true;
+    };
+    int startCount = 1;
+    long seedValue = 1;
+    c.MaxGeneration = 100;
+    if (!integer(starts, "--starts", 1, 100000, startCount) ||
+        !integer(seed, "--seed", 0, 4294967295L, seedValue) ||
+        !integer(generations, "--generations", 0, 10000000, c.MaxGeneration) ||
+        !integer(population, "--population", 4, 1000000, c.PopulationSize))
+        return 2;
+    // A part makes a slice of the starts, each drawn from the shared seed.
+    int partK = 0, partN = 0;
+    if (!part.empty()) {
+        if (!ParsePartOption(part.back(), partK, partN))
+            return UsageError("invalid value '" + part.back() + "' for --part (K/N, 1 <= K <= N)",
+                              PetabUsage);
+        if (seed.empty())
+            return UsageError("--part needs --seed N, so that every part draws from one seed",
+                              PetabUsage);
+    }
+    const int firstStart =
+        partN ? static_cast<int>(static_cast<long long>(partK - 1) * startCount / partN) : 0;
+    const int endStart =
+        partN ? static_cast<int>(static_cast<long long>(partK) * startCount / partN) : startCount;
+
+    TConsoleInteraction ui;
+    TConfigurationDataset dataset(ui);
+    std::unique_ptr<petab::TPetabModel> model = LoadPetabProblem(yaml, dataset);
+    if (!model) return 2;
+    const petab::TProblem& problem = model->Problem();
+    std::vector<int> estimated;
+    std::vector<std::string> names;
+    for (size_t p = 0; p < problem.Parameters.size(); ++p)
+        if (problem.Parameters[p].Estimate) {
+            estimated.push_back(static_cast<int>(p));
+            names.push_back(problem.Parameters[p].Id);
+        }
+    if (estimated.empty()) {
+        std::cerr << "kinorax-cli: no parameter of the problem is estimated\n";
+        return 2;
+    }
+    std::vector<std::string> inputs, data;
+    for (const auto& f : problem.Files) {
+        inputs.push_back(f.string());
+        if (f != problem.YamlFile) data.push_back(f.string());
+    }
+    const std::string identity = EstimateIdentity(yaml, data, SharedPetabCommand(yaml, arguments));
+    if (joined && (identity != joined->Identity || names != joined->Names)) {
+        std::cerr << "kinorax-cli: the problem files changed since the parts were made\n";
+        return 2;
+    }
+    auto out = TCommandOutput::Open(outputPath, inputs, "estimation");
+    if (!out) return 2;
+
+    // The methods search the parameters' values, which they keep positive: the genetic
+    // algorithm draws initial values from the decimal exponents of the bounds, evenly over
+    // log-scaled ranges, and the modified Powell method steps in proportion to each value.
+    // A bound of 0 is moved just inside, as neither method takes 0 for a bound.
+    for (int p : estimated) {
+        const petab::TParameter& parameter = problem.Parameters[static_cast<size_t>(p)];
+        TUnknownKineticVariable u;
+        u.Name = parameter.Id;
+        u.Minimum = parameter.Lower;
+        u.Maximum = parameter.Upper;
+        const double inside = 1e-6 * (u.Maximum - u.Minimum);
+        if (u.Minimum == 0.0) u.Minimum = inside;
+        if (u.Maximum == 0.0) u.Maximum = -inside;
+        u.AllowMinusQuantity = u.Minimum < 0;
+        c.Unknowns.push_back(u);
+    }
+    c.Allowance = -1e299; // no target: every start runs its generations or iterations
+    c.TrialCount = startCount;
+    c.FirstTrial = firstStart;
+    c.EndTrial = endStart;
+
+    const std::vector<double> nominal = model->NominalValues();
+    auto pointValues = [&](const std::vector<double>& x) {
+        std::vector<double> values = nominal;
+        for (size_t k = 0; k < estimated.size(); ++k)
+            values[static_cast<size_t>(estimated[k])] = x[k];
+        return values;
+    };
+    std::atomic<bool>& abort = InstallAbortOnInterrupt();
+    TPetabReport report(quiet);
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::vector<double>> bests;
+    std::vector<double> bestObjectives;
+    int runs = 0, failures = 0;
+    try {
+        TWorkerSources sources(run, ui);
+        auto workers = MakeModelRuns(dataset, *jobs, sources.Factory());
+        TFitnessEvaluator fitness(dataset, c, workers, &abort);
+        fitness.Objective = [&](TModelRun& worker, const std::vector<double>& x, TOptLog& log) {
+            for (size_t k = 0; k < x.size(); ++k)
+                if (x[k] < c.Unknowns[k].Minimum || x[k] > c.Unknowns[k].Maximum) {
+                    ++log.Failures;
+                    return c.FailureFitness;
+                }
+            petab::TSimulation s = model->Simulate(pointValues(x), worker);
+            log.Evaluations += s.Runs;
+            if (!s.Ok) {
+                ++log.Failures;
+                return c.FailureFitness;
+            }
+            double nll = petab::NegativeLogLikelihood(problem, s.Values, s.Sigmas);
+            if (!std::isfinite(nll)) {
+                ++log.Failures;
+                return c.FailureFitness;
+            }
+            return nll;
+        };
+        TRandomGenerator random(static_cast<std::uint32_t>(seedValue));
+        TEstimationContext context{c, fitness, random, report};
+        c.Log = TOptLog();
+        if (joined) {
+            bests = joined->Elites;
+        } else if (c.EstimationMethod == EstimationMethodKind::ModifiedPowell) {
+            // The method evaluates one point after another, so the starts run side by side,
+            // one per worker, each from a point drawn uniformly within the bounds on the
+            // parameter's scale from its own seed: the result does not depend on the workers.
+            const int count = endStart - firstStart;
+            bests.assign(static_cast<size_t>(count), {});
+            std::vector<TOptLog> logs(workers.size());
+            std::atomic<int> next{0};
+            std::exception_ptr failure;
+            std::mutex failureLock;
+            auto work = [&](size_t w) {
+                std::vector<std::unique_ptr<TModelRun>> own;
+                own.push_back(std::move(workers[w]));
+                try {
+                    for (int i = next++; i < count; i = next++) {
+                        const int start = firstStart + 1 + i;
+                        report.Trial(start, startCount);
+                        TOptConditions own_conditions = c;
+                        TRandomGenerator draw(
+                            TrialSeed(static_cast<std::uint32_t>(seedValue), start));
+                        for (size_t k = 0; k < estimated.size(); ++k) {
+                            const auto& parameter =
+                                problem.Parameters[static_cast<size_t>(estimated[k])];
+                            TUnknownKineticVariable& u = own_conditions.Unknowns[k];
+                            const double low = petab::ToScale(parameter.Scale, u.Minimum),
+                                         high = petab::ToScale(parameter.Scale, u.Maximum);
+                            u.Value = petab::FromScale(parameter.Scale,
+                                                       low + (high - low) * draw.NextUniform());
+                        }
+                        TFitnessEvaluator evaluator(dataset, own_conditions, own, &abort);
+                        evaluator.Objective = fitness.Objective;
+                        TRandomGenerator methodRandom(
+                            TrialSeed(static_cast<std::uint32_t>(seedValue), start));
+                        TEstimationReport silent;
+                        TEstimationContext startContext{own_conditions, evaluator, methodRandom,
+                                                        silent};
+                        TModifiedPowell powell(startContext, false);
+                        std::vector<double> best;
+                        double bestFitness = MissingValue;
+                        powell.Run(best, bestFitness);
+                        bests[static_cast<size_t>(i)] = best;
+                        logs[w].Add(own_conditions.Log);
+                    }
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(failureLock);
+                    if (!failure) failure = std::current_exception();
+                    abort = true;
+                }
+                workers[w] = std::move(own.front());
+            };
+            std::vector<std::thread> threads;
+            for (size_t w = 1; w < workers.size(); ++w)
+                threads.emplace_back(work, w);
+            work(0);
+            for (std::thread& t : threads)
+                t.join();
+            if (failure) std::rethrow_exception(failure);
+            for (const TOptLog& log : logs)
+                c.Log.Add(log);
+        } else {
+            TGeneticAlgorithm ga(context, c.EstimationMethod == EstimationMethodKind::Hybrid);
+            std::vector<double> best;
+            double bestFitness = MissingValue;
+            ga.Run(best, bestFitness);
+            bests = c.TrialElites;
+        }
+        if (partN == 0) bestObjectives = fitness.EvaluateAll(bests);
+        runs = c.Log.Evaluations;
+        failures = c.Log.Failures;
+    } catch (const Error& e) {
+        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
+        return 1;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (partN > 0) {
+        // A part writes the best point of each of its starts for merge.
+        TEstimatePart slice{
+            partK,    partN, firstStart, endStart, startCount,
+            identity, {},    names,      bests,    std::vector<bool>(bests.size(), true)};
+        out->Write(EstimatePartText(slice));
+        if (!quiet)
+            std::cerr << "Starts " << firstStart + 1 << " to " << endStart << " of " << startCount
+                      << " have completed; model runs: " << runs << "\n";
+        return out->Finish(true) ? 0 : 2;
+    }
+    size_t bestStart = 0;
+    for (size_t s = 0; s < bestObjectives.size(); ++s) {
+        std::cerr << "Start " << s + 1 << ": negative log-likelihood "
+                  << FormatGeneral(bestObjectives[s], 10) << "\n";
+        if (bestObjectives[s] < bestObjectives[bestStart]) bestStart = s;
+    }
+    std::cerr << "Best negative log-likelihood: " << FormatGeneral(bestObjectives[bestStart], 10)
+              << " (start " << bestStart + 1 << ")\n"
+              << "Model runs: " << runs << " (" << failures << " evaluations failed)\n"
+              << "Calculation time: " << FormatFixed(seconds, 3) << " sec\n";
+    out->Write(EstimatedTable(problem, pointValues(bests[bestStart])));
+    return out->Finish(true) ? 0 : 2;
+}
+
+} // namespace
+
+int PetabEstimate(const std::string& yaml, Arguments args) {
+    return Estimate(yaml, args, nullptr, "");
+}
+
+int PetabJoinedEstimate(const TEstimatePart& joined, const std::string& output) {
+    const Arguments& command = joined.Command;
+    if (command.size() < 3) return 2;
+    return Estimate(command[1], Arguments(command.begin() + 3, command.end()), &joined, output);
+}
+
+} // namespace kr::cli

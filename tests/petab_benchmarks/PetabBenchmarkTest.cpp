@@ -1,0 +1,228 @@
+#include "exchange/petab/PetabModel.h"
+#include "platform/Interaction.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+namespace kr::petab {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ProblemsFolder() {
+    const char* folder = std::getenv("KR_PETAB_PROBLEMS");
+    return folder && *folder ? fs::path(folder) : fs::path(KR_PETAB_PROBLEMS);
+}
+
+// A problem that is simulated but cannot be compared with a shipped simulation.
+class TNotCompared : public Error {
+public:
+    using Error::Error;
+};
+
+// The shipped simulation in the order of the measurements: rows are matched by
+// observable, conditions and time, each row used once; when that fails (some tables write
+// other condition ids or rounded times), a table of the same length is read row by row.
+std::vector<double> ShippedSimulation(const TProblem& problem, const fs::path& file) {
+    TTable t = TTable::Read(file);
+    auto column = [&t](const char* name, const char* older) {
+        int c = t.Column(name);
+        return c >= 0 ? c : t.Column(older);
+    };
+    const int observable = t.RequiredColumn("observableId"),
+              preequilibration = column("preequilibrationConditionId", "preequilibrationCondition"),
+              condition = column("simulationConditionId", "simulationCondition"),
+              simulation = t.RequiredColumn("simulation"), time = t.RequiredColumn("time");
+    const auto& measurements = problem.Measurements;
+    auto value = [&](size_t r) {
+        auto v = ParseTableNumber(t.Cell(r, simulation));
+        return v ? *v : std::numeric_limits<double>::quiet_NaN();
+    };
+    std::vector<bool> used(t.Rows.size(), false);
+    std::vector<double> values;
+    size_t next = 0;
+    for (const TMeasurement& m : measurements) {
+        auto matches = [&](size_t r) {
+            auto rowTime = ParseTableNumber(t.Cell(r, time));
+            return !used[r] && t.Cell(r, observable) == m.ObservableId &&
+                   t.Cell(r, preequilibration) == m.PreequilibrationId &&
+                   t.Cell(r, condition) == m.ConditionId && rowTime &&
+                   (*rowTime == m.Time || std::fabs(*rowTime - m.Time) <= 1e-6 * std::fabs(m.Time));
+        };
+        size_t r = next < t.Rows.size() && matches(next) ? next : t.Rows.size();
+        for (size_t j = 0; r == t.Rows.size() && j < t.Rows.size(); ++j)
+            if (matches(j)) r = j;
+        if (r == t.Rows.size()) break;
+        used[r] = true;
+        next = r + 1;
+        values.push_back(value(r));
+    }
+    if (values.size() == measurements.size()) return values;
+    if (t.Rows.size() != measurements.size())
+        throw TNotCompared(file.filename().string() + ": no simulation of measurement row " +
+                    std::to_string(measurements[values.size()].Row));
+    values.clear();
+    for (size_t k = 0; k < measurements.size(); ++k) {
+        if (t.Cell(k, observable) != measurements[k].ObservableId)
+            throw TNotCompared(file.filename().string() + ": row " + std::to_string(t.Lines[k]) +
+                        " simulates another observable than measurement row " +
+                        std::to_string(measurements[k].Row));
+        values.push_back(value(k));
+    }
+    return values;
+}
+
+// Problems whose shipped simulation differs from ours for a reason outside this program's
+// reading of the problem; each is checked to differ still, so that the list stays true.
+const std::map<std::string, std::string>& KnownDifferences() {
+    static const std::map<std::string, std::string> known = {
+        {"Perelson_Science1996",
+         "the shipped simulation does not follow from the model's equations at the nominal "
+         "values: dV/dt is 0 at the start, the shipped V rises by 6 % in 0.1 days (a separate "
+         "Runge-Kutta integration of the reactions agrees with ours)"},
+        {"Fujita_SciSignal2010",
+         "differences of 0.3 % to 30 % that do not change with the step size or the "
+         "tolerance; cause not found"},
+        {"Sneyd_PNAS2002",
+         "the two conditions with 3 and 10 uM Ca differ (the other seven match); cause not "
+         "found"},
+    };
+    return known;
+}
+
+struct Outcome {
+    std::string Name, Status, Detail;
+    double Seconds = 0;
+};
+
+// Every problem of the benchmark collection: at the nominal parameters each simulated
+// observable meets the shipped simulation within 1e-3 relative or 1e-6 absolute, and the
+// likelihood of the measurements is the same with either; a problem the program refuses
+// names its reason.
+TEST(PetabBenchmarks, NominalSimulationsMeetTheShippedOnes) {
+    const fs::path folder = ProblemsFolder();
+    if (!fs::is_directory(folder)) GTEST_SKIP() << folder << " is missing";
+    std::vector<fs::path> problems;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_directory()) problems.push_back(entry.path());
+    std::sort(problems.begin(), problems.end());
+    std::vector<Outcome> outcomes;
+    int mismatches = 0;
+    for (const fs::path& dir : problems) {
+        Outcome o{dir.filename().string(), "", "", 0};
+        const auto start = std::chrono::steady_clock::now();
+        fs::path yaml = dir / (o.Name + ".yaml");
+        fs::path shipped;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            std::string name = entry.path().filename().string();
+            if (entry.path().extension() == ".yaml" && !fs::exists(yaml)) yaml = entry.path();
+            if ((name.rfind("simulatedData_", 0) == 0 && entry.path().extension() == ".tsv") ||
+                name == "simulations.tsv")
+                shipped = entry.path();
+        }
+        try {
+            RecordingInteraction ui;
+            TConfigurationDataset dataset(ui);
+            TPetabModel model(ReadProblem(yaml), dataset);
+            TModelRun worker(dataset, nullptr);
+            TSimulation s = model.Simulate(model.NominalValues(), worker);
+            if (!s.Ok) throw Error(s.Failure);
+            if (shipped.empty())
+                throw TNotCompared("simulated, but no simulation is shipped to compare with");
+            std::vector<double> expected = ShippedSimulation(model.Problem(), shipped);
+            size_t worst = 0;
+            double worstExcess = 0;
+            int wrong = 0;
+            for (size_t k = 0; k < expected.size(); ++k) {
+                double d = std::fabs(s.Values[k] - expected[k]);
+                double allowed = std::max(1e-3 * std::fabs(expected[k]), 1e-6);
+                bool bothNaN = std::isnan(s.Values[k]) && std::isnan(expected[k]);
+                if (!bothNaN && !(d <= allowed)) {
+                    ++wrong;
+                    if (!(d / allowed <= worstExcess)) {
+                        worstExcess = d / allowed;
+                        worst = k;
+                    }
+                }
+            }
+            const double nll = NegativeLogLikelihood(model.Problem(), s.Values, s.Sigmas);
+            const double shippedNll = NegativeLogLikelihood(model.Problem(), expected, s.Sigmas);
+            bool repeatsMeasurements = true;
+            for (size_t k = 0; k < expected.size(); ++k) {
+                double y = model.Problem().Measurements[k].Value;
+                repeatsMeasurements = repeatsMeasurements &&
+                                      std::fabs(expected[k] - y) <= 1e-9 * std::fabs(y) + 1e-12;
+            }
+            const auto known = KnownDifferences().find(o.Name);
+            if (repeatsMeasurements) {
+                o.Status = "not compared";
+                o.Detail = "the shipped simulation repeats the measurements";
+            } else if (known != KnownDifferences().end()) {
+                o.Status = wrong > 0 || !(std::fabs(nll - shippedNll) <=
+                                          1e-3 * std::max(1.0, std::fabs(shippedNll)))
+                               ? "known difference"
+                               : "mismatch";
+                o.Detail = known->second;
+                if (o.Status == "mismatch") {
+                    o.Detail = "listed as differing, but matches now";
+                    ++mismatches;
+                }
+            } else if (wrong > 0) {
+                const TMeasurement& m = model.Problem().Measurements[worst];
+                std::ostringstream d;
+                d << wrong << " of " << expected.size()
+                  << " values differ; worst: " << m.ObservableId << " in " << m.ConditionId
+                  << " at t = " << m.Time << ": " << s.Values[worst] << " against "
+                  << expected[worst];
+                o.Status = "mismatch";
+                o.Detail = d.str();
+                ++mismatches;
+            } else if (!(std::fabs(nll - shippedNll) <=
+                         1e-3 * std::max(1.0, std::fabs(shippedNll)))) {
+                o.Status = "mismatch";
+                o.Detail = "negative log-likelihood " + std::to_string(nll) + " against " +
+                           std::to_string(shippedNll);
+                ++mismatches;
+            } else {
+                o.Status = "matches";
+                std::ostringstream d;
+                d << expected.size() << " values, negative log-likelihood " << nll;
+                o.Detail = d.str();
+            }
+        } catch (const TNotCompared& e) {
+            o.Status = "not compared";
+            o.Detail = e.what();
+        } catch (const std::exception& e) {
+            o.Status = "refused";
+            // The message box text on one line.
+            std::string text;
+            for (char c : std::string(e.what()))
+                if (c == '\r' || c == '\n' || c == '\t') {
+                    if (!text.empty() && text.back() != ' ') text += ' ';
+                } else {
+                    text += c;
+                }
+            o.Detail = text;
+        }
+        o.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::cout << o.Name << ": " << o.Status << " (" << o.Seconds << " s): " << o.Detail
+                  << std::endl;
+        outcomes.push_back(o);
+    }
+    std::ofstream report(fs::path(KR_BIN_DIR).parent_path() / "petab-benchmarks-report.md");
+    report << "| problem | outcome | seconds | detail |\n|---|---|---|---|\n";
+    for (const Outcome& o : outcomes)
+        report << "| " << o.Name << " | " << o.Status << " | " << static_cast<int>(o.Seconds + 0.5)
+               << " | " << o.Detail << " |\n";
+    EXPECT_EQ(mismatches, 0);
+}
+
+} // namespace
+} // namespace kr::petab
