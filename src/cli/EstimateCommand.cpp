@@ -29,7 +29,8 @@ const char* EstimateUsage =
     "           [--method powell|ga|hybrid] [--allowance PERCENT] [--trials N]\n"
     "           [--generations N] [--population N] [--offspring N] [--seed N]\n"
     "           [--bounds NAME=MIN:MAX ...] [--guess NAME=VALUE ...] [--jobs N]\n"
-    "           [--points N] [--integrator Gear|Runge-Kutta|Euler] [--compile|--interpret]\n"
+    "           [--points N] [--integrator Gear|Runge-Kutta|Euler] [--max-step H]\n"
+    "           [--convergence E] [--stepping located|literal] [--compile|--interpret]\n"
     "           [--part K/N] [--quiet] [-o FILE.csv]\n"
     "  NAME: a global parameter GA..GZ or STEP.PARAMETER (for example R1.k)";
 

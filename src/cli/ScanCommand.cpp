@@ -28,7 +28,8 @@ const char* ScanUsage =
     "usage: kinorax-cli scan FILE.krm|FILE.xml --target NAME\n"
     "           [--range-type sensitivity|value|specify] [--min X] [--max Y] [--scan-points N]\n"
     "           [--values \"V1,V2,...\"] [--part K/N] [--jobs N] [--per-run DIR]\n"
-    "           [--end T] [--points N] [--seed N] [--compile|--interpret] [--quiet] [-o FILE.csv]\n"
+    "           [--end T] [--points N] [--seed N] [--max-step H] [--convergence E]\n"
+    "           [--stepping located|literal] [--compile|--interpret] [--quiet] [-o FILE.csv]\n"
     "  NAME: a variable (initial value), GA..GZ, or STEP / STEP.PARAMETER of a reaction step";
 
 // The name of the rate constant of a mass-action step; empty for any other.
