@@ -63,14 +63,24 @@ TCompiledSourceFactory TWorkerSources::Factory() {
     };
 }
 
-bool ParsePartOption(const std::string& text, int& k, int& n) {
+bool TakePartOption(const std::vector<std::string>& values, const char* usage, int& k, int& n) {
+    if (values.empty()) return true;
+    const std::string& text = values.back();
     size_t slash = text.find('/');
-    if (slash == std::string::npos) return false;
-    auto a = ParseInteger(text.substr(0, slash)), b = ParseInteger(text.substr(slash + 1));
-    if (!a || !b || *b < 1 || *b > 1000000 || *a < 1 || *a > *b) return false;
+    std::optional<long long> a, b;
+    if (slash != std::string::npos)
+        a = ParseInteger(text.substr(0, slash)), b = ParseInteger(text.substr(slash + 1));
+    if (!a || !b || *b < 1 || *b > 1000000 || *a < 1 || *a > *b) {
+        UsageError("invalid value '" + text + "' for --part (K/N, 1 <= K <= N)", usage);
+        return false;
+    }
     k = static_cast<int>(*a);
     n = static_cast<int>(*b);
     return true;
+}
+
+int SliceStart(int k, int n, int count) {
+    return static_cast<int>(static_cast<long long>(k - 1) * count / n);
 }
 
 int UsageError(const std::string& message, const char* usage) {

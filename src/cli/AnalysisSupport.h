@@ -45,8 +45,12 @@ std::optional<int> TakeJobsOption(Arguments& args, const char* usage);
 bool TakeOption(Arguments& args, const std::string& name, std::vector<std::string>& values,
                 const char* usage);
 
-// Reads the value of --part: "K/N" with 1 <= K <= N.
-bool ParsePartOption(const std::string& text, int& k, int& n);
+// Reads the last value of --part, "K/N" with 1 <= K <= N, into k and n (left as they are
+// without one). Returns false after printing the reason for a bad value.
+bool TakePartOption(const std::vector<std::string>& values, const char* usage, int& k, int& n);
+
+// The first item of slice k of n of `count` items; slice k ends where slice k + 1 starts.
+int SliceStart(int k, int n, int count);
 
 // Prints "kinorax-cli: message" and the usage; returns 2.
 int UsageError(const std::string& message, const char* usage);

@@ -192,18 +192,16 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
         !number(offspring, "--offspring", 1, 1000000, true, c.OffspringCount))
         return 2;
     // A part makes a slice of the trials, each drawn from the shared seed.
-    int partK = 0, partN = 0;
+    int partK = 1, partN = 1;
+    if (!TakePartOption(part, EstimateUsage, partK, partN)) return 2;
     if (!part.empty()) {
-        if (!ParsePartOption(part.back(), partK, partN))
-            return UsageError("invalid value '" + part.back() + "' for --part (K/N, 1 <= K <= N)",
-                              EstimateUsage);
         if (c.EstimationMethod == EstimationMethodKind::ModifiedPowell)
             return UsageError("--part splits the trials of --method ga or hybrid", EstimateUsage);
         if (!options->Seed)
             return UsageError("--part needs --seed N, so that every part draws from one seed",
                               EstimateUsage);
-        c.FirstTrial = static_cast<int>(static_cast<long long>(partK - 1) * c.TrialCount / partN);
-        c.EndTrial = static_cast<int>(static_cast<long long>(partK) * c.TrialCount / partN);
+        c.FirstTrial = SliceStart(partK, partN, c.TrialCount);
+        c.EndTrial = SliceStart(partK + 1, partN, c.TrialCount);
     }
 
     TConsoleInteraction ui;
@@ -370,7 +368,7 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
     if (outcome.Stopped == TJobStop::Model) return 2;
     if (outcome.Stopped == TJobStop::Conditions) return refusal ? refusal : 2;
 
-    if (partN > 0) {
+    if (!part.empty()) {
         // A part writes the elites of its trials for merge.
         if (c.EstimationOutcome > 1 ||
             static_cast<int>(c.TrialElites.size()) != c.EndTrial - c.FirstTrial) {

@@ -146,19 +146,13 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
         !integer(population, "--population", 4, 1000000, c.PopulationSize))
         return 2;
     // A part makes a slice of the starts, each drawn from the shared seed.
-    int partK = 0, partN = 0;
-    if (!part.empty()) {
-        if (!ParsePartOption(part.back(), partK, partN))
-            return UsageError("invalid value '" + part.back() + "' for --part (K/N, 1 <= K <= N)",
-                              PetabUsage);
-        if (seed.empty())
-            return UsageError("--part needs --seed N, so that every part draws from one seed",
-                              PetabUsage);
-    }
-    const int firstStart =
-        partN ? static_cast<int>(static_cast<long long>(partK - 1) * startCount / partN) : 0;
-    const int endStart =
-        partN ? static_cast<int>(static_cast<long long>(partK) * startCount / partN) : startCount;
+    int partK = 1, partN = 1;
+    if (!TakePartOption(part, PetabUsage, partK, partN)) return 2;
+    if (!part.empty() && seed.empty())
+        return UsageError("--part needs --seed N, so that every part draws from one seed",
+                          PetabUsage);
+    const int firstStart = SliceStart(partK, partN, startCount);
+    const int endStart = SliceStart(partK + 1, partN, startCount);
 
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
@@ -317,7 +311,7 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
             ga.Run(best, bestFitness);
             bests = c.TrialElites;
         }
-        if (partN == 0) bestObjectives = fitness.EvaluateAll(bests);
+        if (part.empty()) bestObjectives = fitness.EvaluateAll(bests);
         runs = c.Log.Evaluations;
         failures = c.Log.Failures;
     } catch (const Error& e) {
@@ -326,7 +320,7 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (partN > 0) {
+    if (!part.empty()) {
         // A part writes the best point of each of its starts for merge.
         TEstimatePart slice{
             partK,    partN, firstStart, endStart, startCount,

@@ -177,9 +177,7 @@ int ScanCommand(const Arguments& arguments) {
         pointCount = static_cast<int>(*n);
     }
     int partK = 1, partN = 1;
-    if (!part.empty() && !ParsePartOption(part.back(), partK, partN))
-        return UsageError("invalid value '" + part.back() + "' for --part (K/N, 1 <= K <= N)",
-                          ScanUsage);
+    if (!TakePartOption(part, ScanUsage, partK, partN)) return 2;
 
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);

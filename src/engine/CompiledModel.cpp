@@ -3,12 +3,11 @@
 #include "engine/ChangeConditions.h"
 #include "engine/CodeGenerator.h"
 #include "engine/MathematicalModel.h"
+#include "expression/DecimalRounding.h"
 #include "platform/Errors.h"
 
 #include <algorithm>
 #include <cfenv>
-#include <charconv>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -23,19 +22,6 @@ namespace {
 // and clearing them when it returns), so they need no second look here.
 template <typename Call> bool Succeeds(Call call) {
     return call() == 0;
-}
-
-// digits * 10^-shift correctly rounded, through the fast conversions of the standard
-// library; handed to every loaded library for its rounding to 15 digits.
-double ScaleDownDecimal(double digits, int shift) {
-    char buffer[48];
-    char* end = std::to_chars(buffer, buffer + 24, static_cast<std::uint64_t>(digits)).ptr;
-    *end++ = 'e';
-    *end++ = '-';
-    end = std::to_chars(end, buffer + sizeof buffer, shift).ptr;
-    double result = 0;
-    std::from_chars(buffer, end, result);
-    return result;
 }
 
 int Extent(const std::map<std::string, int>& extents, const char* name) {

@@ -63,18 +63,6 @@ inline double FloorOfPositive(double x) {
     return static_cast<double>(static_cast<std::int64_t>(x));
 }
 
-// digits * 10^-shift, correctly rounded, for shifts beyond the exact powers.
-double ScaleDown(double digits, int shift) {
-    char buffer[32];
-    char* end = std::to_chars(buffer, buffer + 20, static_cast<std::uint64_t>(digits)).ptr;
-    *end++ = 'e';
-    *end++ = '-';
-    end = std::to_chars(end, buffer + sizeof buffer, shift).ptr;
-    double result = 0;
-    std::from_chars(buffer, end, result);
-    return result;
-}
-
 // hi rounded to an integer, ties to even (hi is below 2^52).
 inline double Nearest(double hi) {
     return (hi + 0x1p52) - 0x1p52;
@@ -97,6 +85,18 @@ int BinaryExponent(double magnitude) {
 }
 
 } // namespace
+
+// digits * 10^-shift, correctly rounded, for shifts beyond the exact powers.
+double ScaleDownDecimal(double digits, int shift) {
+    char buffer[32];
+    char* end = std::to_chars(buffer, buffer + 20, static_cast<std::uint64_t>(digits)).ptr;
+    *end++ = 'e';
+    *end++ = '-';
+    end = std::to_chars(end, buffer + sizeof buffer, shift).ptr;
+    double result = 0;
+    std::from_chars(buffer, end, result);
+    return result;
+}
 
 double RoundTo15Digits(double value) {
     if (value == 0 || !std::isfinite(value)) return value == 0 ? 0.0 : value;
@@ -158,11 +158,11 @@ double RoundTo15Digits(double value) {
             // Here the exact value is within an ulp of hi (0.125 below 1e15), so hi
             // decides only when it lies at least a quarter away from a halfway point.
             if (const double digits = Nearest(hi); std::fabs(hi - digits) < 0.25)
-                return Finish(value, ScaleDown(digits, shift));
+                return Finish(value, ScaleDownDecimal(digits, shift));
             floorHi = FloorOfPositive(hi);
             tie = ((hi - floorHi - 0.5) + second.Lo) + first.Lo * rest;
             if (std::fabs(tie) < 0x1p-30) break;
-            return Finish(value, ScaleDown(RoundHalfEven(floorHi, tie), shift));
+            return Finish(value, ScaleDownDecimal(RoundHalfEven(floorHi, tie), shift));
         } else {
             break;
         }

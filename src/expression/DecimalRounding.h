@@ -7,4 +7,8 @@ namespace kr {
 // Non-finite values come back unchanged.
 double RoundTo15Digits(double value);
 
+// digits * 10^-shift correctly rounded (digits a whole number below 2^64): the slow path of
+// the rounding, also handed to compiled models so that they round exactly alike.
+double ScaleDownDecimal(double digits, int shift);
+
 } // namespace kr
