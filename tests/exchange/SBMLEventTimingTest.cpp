@@ -52,10 +52,7 @@ protected:
         ASSERT_EQ(outcome.Status, CalcStatusKind::Completed) << outcome.Text;
     }
     double Value(const std::string& name, int row) const {
-        const auto& names = dataset.CalcData.ColumnNames;
-        auto it = std::find(names.begin(), names.end(), name);
-        EXPECT_NE(it, names.end()) << name;
-        return dataset.CalcData.GetCalcValue(0, static_cast<int>(it - names.begin()), row);
+        return ValueOf(dataset.CalcData, name, row);
     }
 };
 

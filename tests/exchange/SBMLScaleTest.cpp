@@ -61,13 +61,9 @@ struct TRun {
         ASSERT_EQ(outcome.Status, CalcStatusKind::Completed) << outcome.Text;
     }
     std::vector<double> Column(const std::string& name) const {
-        const auto& names = dataset.CalcData.ColumnNames;
-        auto it = std::find(names.begin(), names.end(), name);
-        EXPECT_NE(it, names.end()) << name;
         std::vector<double> values;
         for (int row = 0; row < dataset.CalcData.RowCount; ++row)
-            values.push_back(
-                dataset.CalcData.GetCalcValue(0, static_cast<int>(it - names.begin()), row));
+            values.push_back(ValueOf(dataset.CalcData, name, row));
         return values;
     }
 };

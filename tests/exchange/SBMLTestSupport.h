@@ -5,12 +5,25 @@
 #include "exchange/SBMLImport.h"
 #include "expression/RandomGenerator.h"
 #include "model/ReactionScheme.h"
+#include "results/CalculationData.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace kr::test {
+
+// The value of the column named `name` in `row` of the first run (a failed expectation and
+// NaN when no column has that name).
+inline double ValueOf(const TCalculationData& data, const std::string& name, int row) {
+    const auto& names = data.ColumnNames;
+    auto it = std::find(names.begin(), names.end(), name);
+    EXPECT_NE(it, names.end()) << name;
+    if (it == names.end()) return std::nan("");
+    return data.GetCalcValue(0, static_cast<int>(it - names.begin()), row);
+}
 
 inline std::string MathOf(const std::string& content) {
     return "<math xmlns=\"http://www.w3.org/1998/Math/MathML\">" + content + "</math>";
