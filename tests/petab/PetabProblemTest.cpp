@@ -114,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, PetabRefusal,
     testing::Values(
         Refusal{"MissingFile", "decay.yaml", "measurements_decay.tsv", "gone.tsv",
-                "gone.tsv: no such file"},
+                "decay.yaml, 'measurement_files': "},
+        Refusal{"MissingTable", "decay.yaml", "conditions_decay.tsv", "gone.tsv",
+                "decay.yaml, 'condition_files': "},
         Refusal{"UnknownObservable", "measurements_decay.tsv", "obs_A\t\tslow\t13.5",
                 "obs_C\t\tslow\t13.5", "measurements_decay.tsv, row 3, column observableId"},
         Refusal{"UnknownCondition", "measurements_decay.tsv", "obs_A\t\tslow\t9",

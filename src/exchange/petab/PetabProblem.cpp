@@ -255,8 +255,20 @@ TProblem ReadProblem(const std::filesystem::path& yamlFile) {
     problem.ObservableFile = OneFile(p, "observable_files", yamlName);
     std::vector<std::string> measurementFiles = FileList(p, "measurement_files", yamlName);
     if (measurementFiles.empty()) throw TPetabError(yamlName + ": no 'measurement_files' given");
-    if (!std::filesystem::is_regular_file(problem.SBMLFile, ec))
-        throw TPetabError(problem.SBMLFile.string() + ": no such file");
+    // A file the problem names but that is not there is reported with the YAML key that
+    // names it, so that a typo in the problem file is found where it was made.
+    auto requireFile = [&](const std::string& key, const std::filesystem::path& file) {
+        if (std::filesystem::is_regular_file(file, ec)) return;
+        throw TPetabError(yamlName + ", '" + key + "': " + file.string() + ": " +
+                          (std::filesystem::exists(file, ec) ? "not a regular file"
+                                                             : "no such file"));
+    };
+    requireFile("sbml_files", problem.SBMLFile);
+    requireFile("parameter_file", path(problem.ParameterFile));
+    requireFile("condition_files", path(problem.ConditionFile));
+    requireFile("observable_files", path(problem.ObservableFile));
+    for (const std::string& file : measurementFiles)
+        requireFile("measurement_files", path(file));
     problem.Files = {yamlFile, problem.SBMLFile, path(problem.ParameterFile),
                      path(problem.ConditionFile), path(problem.ObservableFile)};
 
