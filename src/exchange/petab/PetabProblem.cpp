@@ -259,9 +259,9 @@ TProblem ReadProblem(const std::filesystem::path& yamlFile) {
     // names it, so that a typo in the problem file is found where it was made.
     auto requireFile = [&](const std::string& key, const std::filesystem::path& file) {
         if (std::filesystem::is_regular_file(file, ec)) return;
-        throw TPetabError(yamlName + ", '" + key + "': " + file.string() + ": " +
-                          (std::filesystem::exists(file, ec) ? "not a regular file"
-                                                             : "no such file"));
+        throw TPetabError(
+            yamlName + ", '" + key + "': " + file.string() + ": " +
+            (std::filesystem::exists(file, ec) ? "not a regular file" : "no such file"));
     };
     requireFile("sbml_files", problem.SBMLFile);
     requireFile("parameter_file", path(problem.ParameterFile));
