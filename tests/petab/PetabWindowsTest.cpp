@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kr::petab {
 namespace {
@@ -97,8 +98,29 @@ TEST(PetabWindows, WhatDoesNotFitIsListedNotDropped) {
         EXPECT_TRUE(listed(part)) << part;
     // No measurement fits, so nothing claims a fit of the noise model.
     EXPECT_FALSE(listed("noise model"));
+    // Its one condition keeps no measurement, so it makes no sheet.
+    EXPECT_TRUE(windows.Sheets.empty());
+}
+
+// A published problem that fits in part: the parameters its assignment rules read are
+// left out, the rest of the estimation opens.
+TEST(PetabWindows, RahmanFitsInPart) {
+    const char* folder = std::getenv("KR_PETAB_PROBLEMS");
+    const fs::path problem = (folder && *folder ? fs::path(folder) : fs::path(KR_PETAB_PROBLEMS)) /
+                             "Rahman_MBS2016" / "Rahman_MBS2016.yaml";
+    if (!fs::exists(problem)) GTEST_SKIP() << problem << " is missing";
+    RecordingInteraction ui;
+    TConfigurationDataset dataset(ui);
+    TWindowsProblem windows = OpenInWindows(problem, dataset);
+    EXPECT_EQ(windows.Unknowns.size(), 5u);
     ASSERT_EQ(windows.Sheets.size(), 1u);
-    EXPECT_EQ(windows.Sheets[0].Rows.size(), 1u);
+    EXPECT_EQ(windows.Sheets[0].Rows.size(), 24u); // the initial values and 23 measurements
+    size_t rules = 0;
+    for (const std::string& line : windows.LeftOut)
+        rules += line.find("a rule, event or initial assignment of the model reads it") !=
+                 std::string::npos;
+    EXPECT_EQ(rules, 4u);
+    EXPECT_EQ(windows.LeftOut.size(), 5u);
 }
 
 } // namespace

@@ -336,6 +336,8 @@ void FillWindowsProblem(const TProblem& problem, TWindowsProblem& windows,
                                       "): its initial values could not be calculated");
             continue;
         }
+        // A sheet of initial values alone adds nothing to the objective.
+        if (points.empty()) continue;
         used += points.size();
         std::stable_sort(points.begin(), points.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -31,7 +31,7 @@ struct TWindowsProblem {
     std::string SBMLFileName; // the model file's name, for texts
     std::vector<std::string> Conditions;   // simulation conditions used, one sheet each
     std::vector<TWindowsUnknown> Unknowns; // in the derived model's order of unknowns
-    std::vector<TExperimentSheet> Sheets;  // "Time" and the variables; row 0 at time 0
+    std::vector<TExperimentSheet> Sheets;  // conditions with measurements; row 0 at time 0
     std::vector<std::string> LeftOut;      // one line per part that was left out
 };
 
