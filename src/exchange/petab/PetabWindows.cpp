@@ -289,6 +289,8 @@ void FillWindowsProblem(const TProblem& problem, TWindowsProblem& windows,
             continue;
         }
         variable->Value = "unknown";
+        // A search space reaching below 0 needs a parameter that may be negative.
+        if (p.Lower < 0) variable->AllowMinusQuantity = true;
         unknowns.push_back({p.Id, name, p.Nominal, p.Lower, p.Upper});
     }
 
@@ -342,7 +344,14 @@ void FillWindowsProblem(const TProblem& problem, TWindowsProblem& windows,
         std::stable_sort(points.begin(), points.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         TExperimentSheet sheet;
+        // Sheet names hold up to 30 characters and differ from each other.
         sheet.Name = condition.substr(0, 30);
+        for (int n = 2;
+             std::any_of(windows.Sheets.begin(), windows.Sheets.end(),
+                         [&](const TExperimentSheet& s) { return s.Name == sheet.Name; });
+             ++n)
+            sheet.Name =
+                condition.substr(0, 30 - std::to_string(n).size() - 1) + "~" + std::to_string(n);
         sheet.Header = columns;
         sheet.Rows.push_back(first);
         // Measurements at one time fill one row; a repeated one opens a further row.
