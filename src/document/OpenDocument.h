@@ -15,6 +15,7 @@ namespace kr {
 
 class TRandomGenerator;
 class TSBMLInformation;
+struct TSBMLImportResult;
 enum class SBMLParameterMode;
 
 namespace messages {
@@ -179,6 +180,10 @@ public:
     const std::string& ImportFailure() const { return lastImportFailure_; }
     bool ImportSBML(const std::filesystem::path& path, SBMLParameterMode start,
                     TSBMLInformation& information, TRandomGenerator& random);
+    // The same for a model held in memory; `fileName` stands for its file in texts.
+    bool ImportSBMLText(const std::string& text, const std::string& fileName,
+                        SBMLParameterMode start, TSBMLInformation& information,
+                        TRandomGenerator& random);
     // A file dropped on the edit area: ".krm" and ".xml" (ignoring case) are accepted; any
     // other file gets NotADocumentOrSBML.
     TDroppedFile ClassifyDroppedFile(const std::filesystem::path& path);
@@ -239,6 +244,9 @@ public:
     void DiscardResults() { hasResults_ = false; }
 
 private:
+    // Makes an imported scheme the open one, or keeps the open one and the failure's text.
+    bool TakeImported(TReactionScheme& imported, const TSBMLImportResult& result,
+                      const TSBMLInformation& information);
     // Resets without dropping the autosave file or running the hooks' timer restart.
     void ResetState();
     // Appends "Layer N" without touching history or flags.

@@ -28,7 +28,21 @@ bool TOpenDocument::ImportSBML(const fs::path& path, SBMLParameterMode start,
                                TSBMLInformation& information, TRandomGenerator& random) {
     // The scheme is built aside, so that a failed import leaves the open one as it was.
     TReactionScheme imported;
-    TSBMLImportResult result = kr::ImportSBML(path, start, imported, information, random);
+    return TakeImported(imported, kr::ImportSBML(path, start, imported, information, random),
+                        information);
+}
+
+bool TOpenDocument::ImportSBMLText(const std::string& text, const std::string& fileName,
+                                   SBMLParameterMode start, TSBMLInformation& information,
+                                   TRandomGenerator& random) {
+    TReactionScheme imported;
+    return TakeImported(imported,
+                        kr::ImportSBMLText(text, fileName, start, imported, information, random),
+                        information);
+}
+
+bool TOpenDocument::TakeImported(TReactionScheme& imported, const TSBMLImportResult& result,
+                                 const TSBMLInformation& information) {
     if (!result.Ok || imported.Layers.empty()) {
         lastImportFailure_ = SBMLImportFailureMessage(result, information);
         return false;

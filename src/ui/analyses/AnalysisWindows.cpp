@@ -232,6 +232,22 @@ bool TAnalysisWindows::HasUnsavedChanges() const {
     return form && form->Modified();
 }
 
+void TAnalysisWindows::PresetEstimation(const std::vector<TExperimentSheet>& sheets,
+                                        const std::vector<TUnknownKineticVariable>& unknowns) {
+    ExperimentData()->ShowSheets(sheets);
+    // The method windows keep grids whose names match the unknowns of the next estimation.
+    if (!gaConditions_) gaConditions_ = new TGAConditionsForm(ui_, parent_);
+    if (!mpConditions_) mpConditions_ = new TMPConditionsForm(ui_, parent_);
+    ShowUnknowns(*gaConditions_->Grid(), unknowns);
+    ShowUnknowns(*mpConditions_->Grid(), unknowns);
+    for (int r = 0; r < static_cast<int>(unknowns.size()); ++r) {
+        const TUnknownKineticVariable& u = unknowns[static_cast<size_t>(r)];
+        gaConditions_->Grid()->SetText(r, 1, FromStd(FormatGeneral(u.Minimum)));
+        gaConditions_->Grid()->SetText(r, 2, FromStd(FormatGeneral(u.Maximum)));
+        mpConditions_->Grid()->SetText(r, 1, FromStd(FormatGeneral(u.Value)));
+    }
+}
+
 void TAnalysisWindows::Reset() {
     CloseAll();
     scan_ = TScanConditions();

@@ -4,6 +4,7 @@
 #include "analyses/OptConditions.h"
 #include "analyses/ScanConditions.h"
 #include "analyses/VirtualLab.h"
+#include "results/ExperimentSheet.h"
 #include "ui/run/ConditionsHistory.h"
 
 #include <QObject>
@@ -52,6 +53,10 @@ public:
     // of the next calculation go back to those in force before it. The data held keep
     // their own end time and rows until a calculation replaces them.
     void RestoreAfterVirtualLab();
+    // The next estimation's experiment sheets, and its unknowns' initial guesses and search
+    // space by name (a problem read from a file); the windows show them until edited.
+    void PresetEstimation(const std::vector<TExperimentSheet>& sheets,
+                          const std::vector<TUnknownKineticVariable>& unknowns);
     // A new scheme: the conditions, the experimental data and the windows start anew.
     void Reset();
     void CloseAll();

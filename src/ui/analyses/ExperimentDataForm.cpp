@@ -152,6 +152,20 @@ void TExperimentDataForm::NewSheets() {
     UpdateCaption();
 }
 
+void TExperimentDataForm::ShowSheets(const std::vector<TExperimentSheet>& sheets) {
+    if (sheets.empty()) return;
+    Clear();
+    columns_ = sheets.front().Header;
+    nextSheetNumber_ = 1;
+    path_.clear();
+    readOnly_ = false;
+    for (const TExperimentSheet& sheet : sheets)
+        AddSheet(sheet);
+    tabs_->setCurrentIndex(0);
+    modified_ = true;
+    UpdateCaption();
+}
+
 void TExperimentDataForm::CreateSheet() {
     TExperimentSheet sheet;
     sheet.Name = "Sheet" + std::to_string(nextSheetNumber_++);

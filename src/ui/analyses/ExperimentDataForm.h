@@ -31,6 +31,10 @@ public:
     // Where "Next" stores the accepted data.
     void SetConditions(TOptConditions* conditions) { conditions_ = conditions; }
 
+    // Replaces the sheets with these (all with the same header), made from a file that is
+    // not a workbook: no file is open, and the sheets count as unsaved.
+    void ShowSheets(const std::vector<TExperimentSheet>& sheets);
+
     // The commands (the menu entries call them; tests call them with a path).
     void NewSheets();
     bool OpenWorkbook(const QString& path);

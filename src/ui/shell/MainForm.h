@@ -94,6 +94,10 @@ public:
     void ImportVersion1();
     void ImportSBML();
     bool ImportSBMLFile(const QString& path); // after the save question
+    // "Open PEtab Problem...": its model as a new document, then the estimation windows
+    // filled with what of the problem they hold.
+    void OpenPetabProblem();
+    bool OpenPetabProblemFile(const QString& path); // after the save question
     void ExportSBML();
     void ExportOctave();
     void ImportLegacyNames();

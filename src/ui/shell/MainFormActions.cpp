@@ -102,6 +102,8 @@ void TKINORAXMainForm::BuildActions() {
     connect(Action("SaveAsAction"), &QAction::triggered, this, [this] { SaveAs(); });
     file->addSeparator();
     file->addAction(MakeAction("ImportSBMLAction", "Import SBML...", {}, &F::ImportSBML));
+    file->addAction(
+        MakeAction("OpenPetabProblemAction", "Open PEtab Problem...", {}, &F::OpenPetabProblem));
     file->addAction(MakeAction("ExportSBMLAction", "Export SBML...", {}, &F::ExportSBML));
     file->addAction(
         MakeAction("ExportMATLABAction", "Export MATLAB/&GNU Octave...", {}, &F::ExportOctave));
