@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+
+#include <unistd.h>
 
 namespace kr::petab {
 namespace {
@@ -72,6 +75,31 @@ TEST(PetabWindows, AProblemThatFitsFillsUnknownsAndOneSheetPerCondition) {
     EXPECT_NE(windows.LeftOut[0].find("noise model"), std::string::npos);
     const std::string message = LeftOutMessage(windows, "conversion.yaml");
     EXPECT_NE(message.find("kinorax-cli petab conversion.yaml estimate"), std::string::npos);
+}
+
+// The windows refuse a bound of 0, which PEtab ranges often start from: it is moved just
+// inside the range.
+TEST(PetabWindows, ABoundOfZeroIsMovedInside) {
+    const fs::path folder =
+        fs::path(testing::TempDir()) / ("petab-zero-bound-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::copy(fs::path(KR_TEST_DATA) / "petab" / "conversion", folder);
+    {
+        std::ofstream out(folder / "parameters_conversion.tsv", std::ios::trunc);
+        out << "parameterId\tparameterName\tparameterScale\tlowerBound\tupperBound\t"
+               "nominalValue\testimate\n"
+               "k1\t\tlog10\t0.01\t10\t0.5\t1\n"
+               "Vmax\t\tlin\t0\t10\t1\t1\n"
+               "Km\t\tlin\t0.1\t10\t2\t0\n";
+    }
+    RecordingInteraction ui;
+    TConfigurationDataset dataset(ui);
+    TWindowsProblem windows = OpenInWindows(folder / "conversion.yaml", dataset);
+    fs::remove_all(folder);
+    ASSERT_EQ(windows.Unknowns.size(), 2u);
+    EXPECT_EQ(windows.Unknowns[1].Parameter, "Vmax");
+    EXPECT_DOUBLE_EQ(windows.Unknowns[1].Lower, 1e-5);
+    EXPECT_EQ(windows.Unknowns[1].Upper, 10.0);
 }
 
 // The decay problem holds every part the windows cannot: a condition that sets an
