@@ -28,6 +28,7 @@ public:
         return functions;
     }
     TCompileReport LastCompile() const override { return source_.LastCompile(); }
+    void EndBuild() override { source_.EndBuild(); }
 
 private:
     TCliSettings settings_;
