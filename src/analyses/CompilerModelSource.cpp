@@ -57,7 +57,7 @@ std::shared_ptr<TModelBuild> MakeBuild(TConfigurationDataset& dataset, const TOp
                                        const TCompileSetup& setup) {
     auto build = std::make_shared<TModelBuild>(dataset.Model, dataset.Conditions, options, workBase,
                                                cache, setup.TimeLimit);
-    if (setup.FinishAfterRun && cache) build->FinishAfterRun(setup.BuildHelper);
+    if (setup.FinishAfterRun && cache) build->FinishAfterRun(setup.BuildHelper, setup.Interrupted);
     return build;
 }
 

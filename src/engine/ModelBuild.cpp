@@ -35,9 +35,11 @@ TModelBuild::~TModelBuild() {
     Stop();
 }
 
-void TModelBuild::FinishAfterRun(std::filesystem::path helper) {
+void TModelBuild::FinishAfterRun(std::filesystem::path helper,
+                                 const std::atomic<bool>* interrupted) {
     finishAfterRun_ = true;
     helper_ = std::move(helper);
+    interrupted_ = interrupted;
 }
 
 bool TModelBuild::HandOver() {
@@ -50,7 +52,9 @@ bool TModelBuild::HandOver() {
     Stop();
     // Only a build that the stop ended goes on: one that was done meanwhile has its libraries
     // kept already, and one that failed would fail again.
-    if (!finishAfterRun_ || !report_.Stopped || !cache_ || !cache_->Usable()) return false;
+    if (!finishAfterRun_ || (interrupted_ && interrupted_->load()) || !report_.Stopped || !cache_ ||
+        !cache_->Usable())
+        return false;
     const std::filesystem::path helper =
         helper_.empty() ? BuildHelperBeside("/proc/self/exe") : helper_;
     if (helper.empty()) return false;

@@ -52,8 +52,10 @@ public:
 
     // Lets a build beside the run that is still running when the run ends go on after it:
     // `helper` (BuildHelperBeside the running program when empty) builds the model again in a
-    // folder of the cache and keeps its libraries there. Only with a usable cache.
-    void FinishAfterRun(std::filesystem::path helper = {});
+    // folder of the cache and keeps its libraries there. Only with a usable cache, and not
+    // once `interrupted` (when given) is raised.
+    void FinishAfterRun(std::filesystem::path helper = {},
+                        const std::atomic<bool>* interrupted = nullptr);
     // Ends the build beside the run: when it is still running, it is stopped and, when it
     // may, started again in a detached process of the helper (the report then says Detached).
     // True when such a process was started.
@@ -83,6 +85,7 @@ private:
     TCompileReport report_; // written once, before ready_
     bool finishAfterRun_ = false;
     std::filesystem::path helper_;
+    const std::atomic<bool>* interrupted_ = nullptr;
     std::atomic<bool> ready_{false};
     std::atomic<long> firstSwitch_{-1};
 };
