@@ -46,7 +46,9 @@ int Build(const std::vector<std::string>& args) {
     const fs::path folder = args[0];
     const fs::path cacheFolder = args[1];
     // Only a build folder of the cache is worked in and removed.
-    if (!folder.is_absolute() || folder.parent_path() != cacheFolder ||
+    if (!folder.is_absolute() ||
+        folder.lexically_normal().parent_path() !=
+            (cacheFolder / "x").lexically_normal().parent_path() ||
         folder.filename().string().rfind(kr::TCompiledModelCache::BuildFolderPrefix, 0) != 0)
         return 2;
     FolderRemoval removal{folder};

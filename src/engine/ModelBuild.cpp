@@ -60,10 +60,15 @@ bool TModelBuild::HandOver() {
     if (helper.empty()) return false;
     std::optional<std::filesystem::path> job = cache_->MakeBuildFolder();
     if (!job) return false;
+    // The helper works in "/": its folders are given whole.
+    std::error_code ec;
+    const std::filesystem::path cacheFolder =
+        std::filesystem::absolute(cache_->Folder(), ec).lexically_normal();
+    job = std::filesystem::absolute(*job, ec).lexically_normal();
     // The helper's arguments: its folder, the cache and its limit, the time limit, then for
     // each library its name, the number of compiler arguments and these; the sources are
     // files NAME.source in the folder. No shell sees any of it.
-    std::vector<std::string> arguments = {helper.string(), job->string(), cache_->Folder().string(),
+    std::vector<std::string> arguments = {helper.string(), job->string(), cacheFolder.string(),
                                           std::to_string(cache_->LimitBytes()),
                                           std::to_string(timeLimit_.count())};
     bool started = false;
@@ -79,7 +84,6 @@ bool TModelBuild::HandOver() {
         started = false;
     }
     if (!started) {
-        std::error_code ec;
         std::filesystem::remove_all(*job, ec);
         return false;
     }
