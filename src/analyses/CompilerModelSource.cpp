@@ -51,6 +51,16 @@ std::unique_ptr<TModelFunctions> FunctionsOf(const std::shared_ptr<TModelBuild>&
     return functions;
 }
 
+std::shared_ptr<TModelBuild> MakeBuild(TConfigurationDataset& dataset, const TOptions& options,
+                                       const std::filesystem::path& workBase,
+                                       const std::shared_ptr<TCompiledModelCache>& cache,
+                                       const TCompileSetup& setup) {
+    auto build = std::make_shared<TModelBuild>(dataset.Model, dataset.Conditions, options, workBase,
+                                               cache, setup.TimeLimit);
+    if (setup.FinishAfterRun && cache) build->FinishAfterRun(setup.BuildHelper, setup.Interrupted);
+    return build;
+}
+
 } // namespace
 
 TCompilerModelSource::TCompilerModelSource(const TOptions& options, std::filesystem::path workBase,
@@ -71,8 +81,7 @@ std::unique_ptr<TModelFunctions> TCompilerModelSource::Load(TConfigurationDatase
     if (!options_.UseCompiler) return nullptr;
     std::shared_ptr<TModelBuild> build;
     try {
-        build = std::make_shared<TModelBuild>(dataset.Model, dataset.Conditions, options_,
-                                              workBase_, cache_, setup_.TimeLimit);
+        build = MakeBuild(dataset, options_, workBase_, cache_, setup_);
     } catch (const Error& e) {
         report_.Attempted = true;
         report_.Reason = e.what();
@@ -95,6 +104,10 @@ std::unique_ptr<TModelFunctions> TCompilerModelSource::Load(TConfigurationDatase
 
 TCompileReport TCompilerModelSource::LastCompile() const {
     return build_ ? build_->Report() : report_;
+}
+
+void TCompilerModelSource::EndBuild() {
+    if (build_) build_->HandOver();
 }
 
 class TSharedCompilerModelSource::WorkerSource : public TCompiledModelSource {
@@ -137,8 +150,7 @@ std::unique_ptr<TModelFunctions> TSharedCompilerModelSource::Load(TConfiguration
     if (!tried_) {
         tried_ = true;
         try {
-            build_ = std::make_shared<TModelBuild>(dataset.Model, dataset.Conditions, options_,
-                                                   workBase_, cache_, setup_.TimeLimit);
+            build_ = MakeBuild(dataset, options_, workBase_, cache_, setup_);
             ++builds_;
         } catch (const Error& e) {
             report_.Attempted = true;

@@ -3,6 +3,7 @@
 #include "analyses/TimeCourse.h"
 #include "engine/CodeGenerator.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -22,10 +23,18 @@ class TOptions;
 enum class TCompileWait { Never, ForBuild };
 
 // Where compiled models come from: the cache folder (none when empty) and whether runs wait.
+// A build beside a run that has not ended when the run does is finished after it
+// (`FinishAfterRun`) by a detached process of the build helper (`BuildHelper`, or the one
+// beside the running program when empty), which keeps the libraries in the cache without
+// keeping this process or the run waiting; otherwise it is stopped. Never without a cache,
+// nor once `Interrupted` is raised (the program was asked to end).
 struct TCompileSetup {
     std::filesystem::path CacheFolder;
     TCompileWait Wait = TCompileWait::Never;
     std::chrono::milliseconds TimeLimit = DefaultCompileTimeLimit;
+    bool FinishAfterRun = true;
+    std::filesystem::path BuildHelper = {};
+    const std::atomic<bool>* Interrupted = nullptr;
 };
 
 // Compiled models through the C compiler of the settings. Each build happens in a
@@ -45,6 +54,7 @@ public:
                                           TModelFunctions& interpreter) override;
     // While a build runs beside the run, a report that says so (Pending).
     TCompileReport LastCompile() const override;
+    void EndBuild() override;
     // The build of the last Load that runs or ran beside its run (null otherwise).
     const TModelBuild* Build() const { return build_.get(); }
     // For tests: the runs switch at this right-hand side instead of when the build is ready.

@@ -24,6 +24,9 @@ public:
                                                   TModelFunctions& interpreter) = 0;
     // What the last Load's build came to (nothing attempted by default).
     virtual TCompileReport LastCompile() const { return {}; }
+    // Ends a build that the last Load left running beside its run (it is finished after the
+    // run or stopped; LastCompile then says which). Nothing by default.
+    virtual void EndBuild() {}
 };
 
 struct TTimeCourseConditions {

@@ -31,6 +31,10 @@ extern "C" void OnInterrupt(int) {
 
 } // namespace
 
+const std::atomic<bool>& InterruptFlag() {
+    return interrupted;
+}
+
 std::atomic<bool>& InstallAbortOnInterrupt() {
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);

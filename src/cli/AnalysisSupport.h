@@ -18,6 +18,8 @@ namespace kr::cli {
 // Ctrl+C or SIGTERM ends a running compiler and asks the running analysis to stop (a
 // second one ends the program, removing its temporary files and work folders).
 std::atomic<bool>& InstallAbortOnInterrupt();
+// The flag that InstallAbortOnInterrupt's handlers raise, without installing them.
+const std::atomic<bool>& InterruptFlag();
 
 // Makes the compiled-model source of each worker: the model is compiled once, into a
 // private folder removed when this object goes (or when the program is stopped), and every

@@ -1,4 +1,5 @@
 #include "analyses/CompilerModelSource.h"
+#include "cli/AnalysisSupport.h"
 #include "cli/RunOptions.h"
 #include "platform/Interaction.h"
 #include "settings/CompilerSearch.h"
@@ -28,6 +29,7 @@ public:
         return functions;
     }
     TCompileReport LastCompile() const override { return source_.LastCompile(); }
+    void EndBuild() override { source_.EndBuild(); }
 
 private:
     TCliSettings settings_;
@@ -100,6 +102,8 @@ void ReportFailure(const TCompileReport& report) {
 TCompileSetup CompileSetupFor(const TRunOptions& run, const TCliSettings& settings) {
     TCompileSetup setup;
     setup.CacheFolder = settings.Paths.cache;
+    // A program asked to end by a signal starts no build after its run.
+    setup.Interrupted = &InterruptFlag();
     // An explicit --compile runs compiled from the start; by default the run never waits.
     setup.Wait = run.Compile == true ? TCompileWait::ForBuild : TCompileWait::Never;
     setup.TimeLimit = run.CompileTimeLimit

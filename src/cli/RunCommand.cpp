@@ -78,9 +78,14 @@ int RunCommand(const Arguments& args) {
 
     const bool completed = outcome.Status == CalcStatusKind::Completed;
     std::cerr << outcome.Text << "\n";
-    // A build beside the run has its outcome only now (or is still pending, and stops).
+    // A build beside the run has its outcome only now; one still running goes on after the
+    // run in a process of its own (or stops when the cache cannot keep its result).
+    if (compiled) compiled->EndBuild();
     const TCompileReport compile = compiled ? compiled->LastCompile() : outcome.Compile;
-    if (compile.Pending || compile.Stopped)
+    if (compile.Detached)
+        std::cerr << "Compile: not ready before the run ended (it ran interpreted); it goes on "
+                     "in the background for the next run\n";
+    else if (compile.Pending || compile.Stopped)
         std::cerr << "Compile: not ready before the run ended; it ran interpreted\n";
     else if (!outcome.Compile.Failed())
         ReportFailure(compile);

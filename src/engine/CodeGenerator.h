@@ -60,10 +60,11 @@ struct TCompileReport {
     bool Built = false;     // every library the model needs was built
     std::string Reason;     // why not: the compiler's messages, a time-out, ...
     std::uint32_t Milliseconds = 0;
-    int CompilerRuns = 0; // libraries compiled
-    int CacheHits = 0;    // libraries taken from the cache
-    bool Stopped = false; // the build was stopped before it was done
-    bool Pending = false; // still building beside the run
+    int CompilerRuns = 0;  // libraries compiled
+    int CacheHits = 0;     // libraries taken from the cache
+    bool Stopped = false;  // the build was stopped before it was done
+    bool Pending = false;  // still building beside the run
+    bool Detached = false; // stopped with its run and finished by a process of its own
     // A build that failed for a reason of its own (not still running, not stopped).
     bool Failed() const { return Attempted && !Built && !Pending && !Stopped; }
 };

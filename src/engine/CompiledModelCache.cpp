@@ -31,6 +31,9 @@ constexpr std::uintmax_t LargestEntry = std::uintmax_t(1) << 30;
 constexpr std::string_view TemporaryPrefix = ".tmp-";
 // A temporary file this old belongs to a program that ended while writing it.
 constexpr auto LeftTemporaryAge = std::chrono::hours(1);
+// A build folder this old belongs to a build that ended without removing it (a build may
+// take a day at most).
+constexpr auto LeftBuildFolderAge = std::chrono::hours(48);
 // How long the compiler may take to say its version (a few milliseconds as a rule).
 constexpr std::chrono::milliseconds IdentityTimeLimit{1000};
 
@@ -95,7 +98,7 @@ fs::path TCompiledModelCache::EntryPath(const std::string& key) const {
     return folder_ / (key + ".so");
 }
 
-bool TCompiledModelCache::FolderUsable() {
+bool TCompiledModelCache::Usable() {
     std::lock_guard lock(mutex_);
     if (usable_) return *usable_;
     usable_ = false;
@@ -111,6 +114,13 @@ bool TCompiledModelCache::FolderUsable() {
         return false;
     usable_ = true;
     return true;
+}
+
+std::optional<fs::path> TCompiledModelCache::MakeBuildFolder() {
+    if (!Usable()) return std::nullopt;
+    std::string name = (folder_ / (std::string(BuildFolderPrefix) + "XXXXXX")).string();
+    if (!::mkdtemp(name.data())) return std::nullopt;
+    return fs::path(name);
 }
 
 std::string TCompiledModelCache::CompilerIdentity(const std::string& executable,
@@ -152,7 +162,7 @@ std::string TCompiledModelCache::Key(std::string_view stampedSource,
 }
 
 std::optional<std::string> TCompiledModelCache::Find(const std::string& key) {
-    if (key.empty() || !FolderUsable()) return std::nullopt;
+    if (key.empty() || !Usable()) return std::nullopt;
     const fs::path path = EntryPath(key);
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -183,7 +193,7 @@ std::optional<std::string> TCompiledModelCache::Find(const std::string& key) {
 }
 
 bool TCompiledModelCache::Store(const std::string& key, const std::string& library) {
-    if (key.empty() || !FolderUsable() || library.size() + TrailerSize > limit_) return false;
+    if (key.empty() || !Usable() || library.size() + TrailerSize > limit_) return false;
     std::string temporary = (folder_ / (std::string(TemporaryPrefix) + key + "-XXXXXX")).string();
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
@@ -198,7 +208,7 @@ bool TCompiledModelCache::Store(const std::string& key, const std::string& libra
 }
 
 void TCompiledModelCache::Evict(const std::string& keep) {
-    if (!FolderUsable()) return;
+    if (!Usable()) return;
     struct Entry {
         fs::path path;
         std::uintmax_t size;
@@ -210,8 +220,15 @@ void TCompiledModelCache::Evict(const std::string& keep) {
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code entryError;
-        if (!it->is_regular_file(entryError)) continue;
         const std::string name = it->path().filename().string();
+        if (name.rfind(BuildFolderPrefix, 0) == 0 && it->is_directory(entryError) &&
+            !it->is_symlink(entryError)) {
+            fs::file_time_type changed = it->last_write_time(entryError);
+            if (!entryError && now - changed > LeftBuildFolderAge)
+                fs::remove_all(it->path(), entryError);
+            continue;
+        }
+        if (!it->is_regular_file(entryError)) continue;
         fs::file_time_type used = it->last_write_time(entryError);
         if (entryError) continue;
         if (name.rfind(TemporaryPrefix, 0) == 0) {

@@ -49,16 +49,26 @@ public:
     bool Store(const std::string& key, const std::string& library);
 
     // Removes least recently used libraries until the folder holds at most the limit, keeping
-    // `keep`; also removes temporary files left by programs that ended while writing.
+    // `keep`; also removes temporary files and build folders left by programs that ended while
+    // writing or building.
     void Evict(const std::string& keep = {});
 
     // The path of the file of `key`.
     std::filesystem::path EntryPath(const std::string& key) const;
 
+    // Whether libraries may be found and kept here: the folder exists (made when missing), is
+    // this user's own and nobody else may write to it.
+    bool Usable();
+
+    // A new private folder (mode 0700) in the cache folder for a build that goes on after its
+    // run, named with BuildFolderPrefix; removed by that build when it ends, or by Evict when
+    // it is left older than any build may take. Nothing when the folder is not usable.
+    std::optional<std::filesystem::path> MakeBuildFolder();
+    static constexpr std::string_view BuildFolderPrefix = ".build-";
+
 private:
     // The compiler's path and its --version output, asked once per executable and cache.
     std::string CompilerIdentity(const std::string& executable, const TProcessStop* stop);
-    bool FolderUsable();
 
     std::filesystem::path folder_;
     std::uintmax_t limit_;

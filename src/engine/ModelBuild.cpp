@@ -5,6 +5,7 @@
 #include "platform/FileIO.h"
 
 #include <cstring>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -30,7 +31,64 @@ TModelBuild::TModelBuild(const TMathematicalModel& model, const TChangeCondition
       cache_(std::move(cache)), timeLimit_(timeLimit) {}
 
 TModelBuild::~TModelBuild() {
+    if (finishAfterRun_) HandOver();
     Stop();
+}
+
+void TModelBuild::FinishAfterRun(std::filesystem::path helper,
+                                 const std::atomic<bool>* interrupted) {
+    finishAfterRun_ = true;
+    helper_ = std::move(helper);
+    interrupted_ = interrupted;
+}
+
+bool TModelBuild::HandOver() {
+    {
+        std::lock_guard lock(mutex_);
+        // Never beside a run (built in the calling thread or taken from the cache), or ended
+        // here already.
+        if (!thread_.joinable()) return false;
+    }
+    Stop();
+    // Only a build that the stop ended goes on: one that was done meanwhile has its libraries
+    // kept already, and one that failed would fail again.
+    if (!finishAfterRun_ || (interrupted_ && interrupted_->load()) || !report_.Stopped || !cache_ ||
+        !cache_->Usable())
+        return false;
+    const std::filesystem::path helper =
+        helper_.empty() ? BuildHelperBeside("/proc/self/exe") : helper_;
+    if (helper.empty()) return false;
+    std::optional<std::filesystem::path> job = cache_->MakeBuildFolder();
+    if (!job) return false;
+    // The helper works in "/": its folders are given whole.
+    std::error_code ec;
+    const std::filesystem::path cacheFolder =
+        std::filesystem::absolute(cache_->Folder(), ec).lexically_normal();
+    job = std::filesystem::absolute(*job, ec).lexically_normal();
+    // The helper's arguments: its folder, the cache and its limit, the time limit, then for
+    // each library its name, the number of compiler arguments and these; the sources are
+    // files NAME.source in the folder. No shell sees any of it.
+    std::vector<std::string> arguments = {helper.string(), job->string(), cacheFolder.string(),
+                                          std::to_string(cache_->LimitBytes()),
+                                          std::to_string(timeLimit_.count())};
+    bool started = false;
+    try {
+        for (const TModelSources::Unit& unit : sources_.Units) {
+            WriteFileAtomically(*job / (unit.Name + ".source"), unit.Source);
+            arguments.push_back(unit.Name);
+            arguments.push_back(std::to_string(unit.Arguments.size()));
+            arguments.insert(arguments.end(), unit.Arguments.begin(), unit.Arguments.end());
+        }
+        started = StartDetached(arguments, BuildNiceness);
+    } catch (const Error&) {
+        started = false;
+    }
+    if (!started) {
+        std::filesystem::remove_all(*job, ec);
+        return false;
+    }
+    report_.Detached = true;
+    return true;
 }
 
 void TModelBuild::Build() {

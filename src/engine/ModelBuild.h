@@ -24,7 +24,8 @@ struct TMathematicalModel;
 // lives), either in the calling thread or on a thread of its own beside the run. The
 // sources and compiler arguments are taken when the object is made, so the build reads
 // nothing a run changes. A build still running when the object goes is stopped and its
-// compiler killed.
+// compiler killed; with FinishAfterRun it is then done again by a detached process of the
+// build helper, which keeps the libraries in the cache for the next run.
 class TModelBuild {
 public:
     // Raises Error when the work folder cannot be made.
@@ -49,6 +50,17 @@ public:
     // Stops a running build (its compiler is killed) and waits for its thread.
     void Stop();
 
+    // Lets a build beside the run that is still running when the run ends go on after it:
+    // `helper` (BuildHelperBeside the running program when empty) builds the model again in a
+    // folder of the cache and keeps its libraries there. Only with a usable cache, and not
+    // once `interrupted` (when given) is raised.
+    void FinishAfterRun(std::filesystem::path helper = {},
+                        const std::atomic<bool>* interrupted = nullptr);
+    // Ends the build beside the run: when it is still running, it is stopped and, when it
+    // may, started again in a detached process of the helper (the report then says Detached).
+    // True when such a process was started.
+    bool HandOver();
+
     // The final report once Ready; before, a report that says the build is pending.
     TCompileReport Report() const;
     const std::filesystem::path& Folder() const { return folder_.path(); }
@@ -71,6 +83,9 @@ private:
     bool started_ = false;
     std::thread thread_;
     TCompileReport report_; // written once, before ready_
+    bool finishAfterRun_ = false;
+    std::filesystem::path helper_;
+    const std::atomic<bool>* interrupted_ = nullptr;
     std::atomic<bool> ready_{false};
     std::atomic<long> firstSwitch_{-1};
 };

@@ -63,6 +63,16 @@ TPrivateFolder::~TPrivateFolder() {
     interrupt_cleanup::Forget(cleanupTicket_);
 }
 
+fs::path BuildHelperBeside(const fs::path& executable) {
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(executable, ec).parent_path();
+    if (ec || folder.empty()) return {};
+    for (const fs::path& helper :
+         {folder / BuildHelperName, folder.parent_path() / "libexec" / "kinorax" / BuildHelperName})
+        if (fs::is_regular_file(helper, ec) && ::access(helper.c_str(), X_OK) == 0) return helper;
+    return {};
+}
+
 std::optional<fs::path> DocumentsFolder() {
     std::error_code ec;
     std::string xdg = Environment("XDG_DOCUMENTS_DIR");

@@ -40,6 +40,13 @@ private:
     int cleanupTicket_ = -1;
 };
 
+inline constexpr const char* BuildHelperName = "kinorax-compile";
+
+// The program that finishes a model's build after the run that started it: "kinorax-compile"
+// beside `executable` (as in the build tree), else in "../libexec/kinorax" from it (the
+// installed layout). Empty when neither is an executable file.
+std::filesystem::path BuildHelperBeside(const std::filesystem::path& executable);
+
 // The user's documents folder: $XDG_DOCUMENTS_DIR, else ~/Documents; nothing when
 // neither names an existing folder.
 std::optional<std::filesystem::path> DocumentsFolder();

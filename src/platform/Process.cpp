@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,6 +160,92 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
     if (waited == pid && WIFEXITED(status) && !result.timedOut && !result.stopped)
         result.exitCode = WEXITSTATUS(status);
     return result;
+}
+
+namespace {
+
+// The part of StartDetached that runs in the program to be: only calls that are safe
+// between fork and exec of a program with threads. Writes errno to `report` when the
+// program cannot be started.
+[[noreturn]] void BecomeDetached(char* const* argv, int niceness, int report) {
+    ::setsid();
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Handlers go with exec; ignored signals would stay ignored (an ignored SIGCHLD would
+    // keep the program from waiting for its compiler).
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s)
+        ::sigaction(s, &standard, nullptr);
+    int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        for (int fd = 0; fd <= 2; ++fd)
+            if (null != fd) ::dup2(null, fd);
+        if (null > 2) ::close(null);
+    }
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+        for (int fd = 3; fd < 4096; ++fd)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if (::chdir("/") != 0) {
+        // Stays where it is; the program uses absolute paths.
+    }
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, 0);
+    if (errno == 0 && current < niceness) ::setpriority(PRIO_PROCESS, 0, niceness);
+    ::execv(argv[0], argv);
+    const int error = errno;
+    while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
+} // namespace
+
+bool StartDetached(const std::vector<std::string>& arguments, int niceness) {
+    if (arguments.empty() || !std::filesystem::path(arguments[0]).is_absolute()) return false;
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // The program's start is reported through a pipe that exec closes: nothing read means
+    // started. Both ends above the standard descriptors, which the program replaces.
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+    int readEnd = ::fcntl(pipeEnds[0], F_DUPFD_CLOEXEC, 3);
+    int writeEnd = ::fcntl(pipeEnds[1], F_DUPFD_CLOEXEC, 3);
+    CloseQuietly(pipeEnds[0]);
+    CloseQuietly(pipeEnds[1]);
+    if (readEnd < 0 || writeEnd < 0) {
+        CloseQuietly(readEnd);
+        CloseQuietly(writeEnd);
+        return false;
+    }
+    const pid_t intermediate = ::fork();
+    if (intermediate == 0) {
+        // Ends at once, so the program is left to init, which waits for it.
+        const pid_t program = ::fork();
+        if (program == 0) BecomeDetached(argv.data(), niceness, writeEnd);
+        ::_exit(program > 0 ? 0 : 1);
+    }
+    CloseQuietly(writeEnd);
+    bool started = false;
+    if (intermediate > 0) {
+        int status = 0;
+        pid_t waited;
+        while ((waited = ::waitpid(intermediate, &status, 0)) < 0 && errno == EINTR) {
+        }
+        if (waited == intermediate && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            int error = 0;
+            ssize_t n;
+            while ((n = ::read(readEnd, &error, sizeof error)) < 0 && errno == EINTR) {
+            }
+            started = n == 0;
+        }
+    }
+    CloseQuietly(readEnd);
+    return started;
 }
 
 } // namespace kr

@@ -45,4 +45,12 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
                          std::optional<std::chrono::milliseconds> timeLimit = std::nullopt,
                          const TProcessStop* stop = nullptr);
 
+// Starts `arguments[0]`, an absolute path, with the arguments as given (no shell) as a process
+// that outlives this one and is nobody's child to wait for: started through an intermediate
+// process that ends at once, in a session of its own (no terminal, so the terminal's signals
+// and its closing do not reach it), with standard input, output and error on /dev/null, no
+// other open files of this process, default signal handling, "/" as its folder and a
+// scheduling priority no higher than `niceness`. True when the program was started.
+bool StartDetached(const std::vector<std::string>& arguments, int niceness);
+
 } // namespace kr

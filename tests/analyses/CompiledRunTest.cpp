@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 namespace kr {
 namespace {
@@ -133,9 +134,9 @@ TEST_F(CompiledRunTest, SwitchedCachedAndInterpretedRunsGiveTheSameNumbers) {
     EXPECT_TRUE(ui.errors.empty());
 }
 
-// A build that has not ended when the run does is stopped with its compiler; the run is
-// interpreted and complete. A compiler that does not even say its version holds the run up
-// for a second at most, and nothing of it is kept.
+// A build that has not ended when the run does is stopped with its compiler (here without
+// finishing it after the run); the run is interpreted and complete. A compiler that does not even
+// say its version holds the run up for a second at most, and nothing of it is kept.
 TEST_F(CompiledRunTest, RunNeverWaitsForASlowCompiler) {
     const fs::path compiler = folder / "slow-cc";
     {
@@ -149,8 +150,9 @@ TEST_F(CompiledRunTest, RunNeverWaitsForASlowCompiler) {
     const std::vector<double> expected = Run("EnzymeReaction.krm", nullptr, interpreted);
     const auto start = std::chrono::steady_clock::now();
     {
-        TCompilerModelSource source(*options, folders.temporary,
-                                    TCompileSetup{folder / "cache", TCompileWait::Never});
+        TCompileSetup setup{folder / "cache", TCompileWait::Never};
+        setup.FinishAfterRun = false;
+        TCompilerModelSource source(*options, folders.temporary, setup);
         EXPECT_EQ(Run("EnzymeReaction.krm", &source, beside), expected);
         EXPECT_TRUE(source.LastCompile().Pending) << source.LastCompile().Reason;
     }
@@ -163,6 +165,7 @@ TEST_F(CompiledRunTest, RunNeverWaitsForASlowCompiler) {
     }
     TConfigurationDataset silent(ui);
     TCompileSetup setup{folder / "cache2", TCompileWait::Never};
+    setup.FinishAfterRun = false;
     {
         TCompilerModelSource source(*options, folders.temporary, setup);
         EXPECT_EQ(Run("EnzymeReaction.krm", &source, silent), expected);
@@ -170,6 +173,62 @@ TEST_F(CompiledRunTest, RunNeverWaitsForASlowCompiler) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     TCompiledModelCache cache(setup.CacheFolder, 1 << 20);
     EXPECT_EQ(cache.Key("source", {compiler.string()}), "");
+}
+
+// Waits (a minute at most) until the builds left to finish after their runs have ended: each
+// removes its folder ".build-*" of the cache when done.
+bool WaitForDetachedBuilds(const fs::path& cache) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+        bool building = false;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(cache, ec))
+            building = building || entry.path().filename().string().rfind(".build-", 0) == 0;
+        if (!building) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// A build still running when its run ends goes on after it in a process of its own: built,
+// the next run takes the model from the cache; failed, it leaves nothing in the cache.
+TEST_F(CompiledRunTest, BuildThatOutlastsItsRunFinishesAfterIt) {
+    ASSERT_TRUE(options->UseCompiler) << "no C compiler on PATH";
+    TConfigurationDataset interpreted(ui);
+    const std::vector<double> expected = Run("AlgebraicEvent.krm", nullptr, interpreted);
+    // cc a second late, and a compiler that fails after a second.
+    const char* compilers[] = {"sleep 1\nexec cc \"$@\"\n", "sleep 1\nexit 1\n"};
+    for (int c = 0; c < 2; ++c) {
+        const bool builds = c == 0;
+        const fs::path compiler = folder / ("cc-" + std::to_string(c));
+        std::ofstream(compiler)
+            << "#!/bin/sh\ncase \"$1\" in --version) exec cc --version ;; esac\n"
+            << compilers[c];
+        fs::permissions(compiler, fs::perms::owner_all);
+        options->BCCBinFile = compiler.string();
+        const TCompileSetup setup{folder / ("cache-" + std::to_string(c)), TCompileWait::Never};
+        {
+            TConfigurationDataset dataset(ui);
+            TCompilerModelSource source(*options, folders.temporary, setup);
+            EXPECT_EQ(Run("AlgebraicEvent.krm", &source, dataset), expected);
+            EXPECT_TRUE(source.LastCompile().Pending);
+            source.EndBuild();
+            EXPECT_TRUE(source.LastCompile().Detached) << c;
+        }
+        ASSERT_TRUE(WaitForDetachedBuilds(setup.CacheFolder)) << c;
+        if (!builds) {
+            EXPECT_TRUE(fs::is_empty(setup.CacheFolder));
+            continue;
+        }
+        TConfigurationDataset dataset(ui);
+        TCompilerModelSource source(*options, folders.temporary, setup);
+        EXPECT_EQ(Run("AlgebraicEvent.krm", &source, dataset), expected);
+        const TCompileReport report = source.LastCompile();
+        EXPECT_TRUE(report.Built) << report.Reason;
+        EXPECT_EQ(report.CompilerRuns, 0);
+        EXPECT_EQ(report.CacheHits, 3); // SDE, ARE and EVE
+    }
+    EXPECT_TRUE(fs::is_empty(folders.temporary));
 }
 
 } // namespace

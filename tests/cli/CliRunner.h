@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -54,8 +56,28 @@ public:
             << "[Compiler]\nUseCompiler=0\nBCCBinFile=\nBCCIncPath=\nBCCLibPath=\n";
     }
     ~CliHome() {
+        WaitForDetachedBuilds();
         std::error_code ec;
         fs::remove_all(root_, ec);
+    }
+
+    // Waits (a minute at most) until no build that a run left to finish after it is going on
+    // in this home's cache: each works in a folder ".build-*" of the cache, which it removes
+    // when done. True when none is left.
+    bool WaitForDetachedBuilds() const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (DetachedBuilds() > 0) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    int DetachedBuilds() const {
+        int builds = 0;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(root_ / "cache" / "kinorax", ec))
+            if (entry.path().filename().string().rfind(".build-", 0) == 0) ++builds;
+        return builds;
     }
     CliHome(const CliHome&) = delete;
     CliHome& operator=(const CliHome&) = delete;

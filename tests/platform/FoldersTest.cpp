@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -41,6 +42,30 @@ TEST(FoldersTest, DocumentsFolderFallsBackToTheDataFolder) {
     fs::create_directory(home.path() / "Documents");
     Folders with = Folders::FromEnvironment(home.path() / "bin" / "kinorax");
     EXPECT_EQ(with.documents, home.path() / "Documents");
+}
+
+// The build helper is found beside the program (the build tree) or in ../libexec/kinorax
+// (installed), through a link to the program too; a file that is not executable is no helper.
+TEST(FoldersTest, BuildHelperBesideTheProgramOrInLibexec) {
+    TPrivateFolder root(fs::temp_directory_path(), "folders-test-");
+    const fs::path bin = root.path() / "usr" / "bin", libexec = root.path() / "usr" / "libexec";
+    fs::create_directories(bin);
+    fs::create_directories(libexec / "kinorax");
+    std::ofstream(bin / "kinorax-cli") << "";
+    fs::create_symlink(bin / "kinorax-cli", root.path() / "link");
+    EXPECT_EQ(BuildHelperBeside(bin / "kinorax-cli"), fs::path());
+
+    const fs::path installed = libexec / "kinorax" / BuildHelperName;
+    std::ofstream(installed) << "";
+    EXPECT_EQ(BuildHelperBeside(bin / "kinorax-cli"), fs::path()); // not executable
+    fs::permissions(installed, fs::perms::owner_all);
+    EXPECT_EQ(BuildHelperBeside(bin / "kinorax-cli"), installed);
+    EXPECT_EQ(BuildHelperBeside(root.path() / "link"), installed);
+
+    const fs::path beside = bin / BuildHelperName;
+    std::ofstream(beside) << "";
+    fs::permissions(beside, fs::perms::owner_all);
+    EXPECT_EQ(BuildHelperBeside(bin / "kinorax-cli"), beside);
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kr {
@@ -97,6 +100,37 @@ TEST_F(ProcessTest, UnstartableProgramsAreReported) {
 
 // The compiler run by RunProcess makes a library that DynamicLibrary loads, and a
 // rebuilt library under the same name is loaded anew through a copy.
+// A detached program is nobody's child, leads a session of its own, reads /dev/null, works in
+// "/" and has none of the starter's open files; one that cannot be started is reported.
+TEST_F(ProcessTest, DetachedProgramKeepsNothingOfItsStarter) {
+    const fs::path report = folder / "report";
+    const int open = ::open((folder / "held").c_str(), O_WRONLY | O_CREAT, 0600); // no CLOEXEC
+    ASSERT_GE(open, 3);
+    const std::string script =
+        "p=$$; s=$(cut -d' ' -f6 /proc/$p/stat); c=$(readlink /proc/$p/cwd); "
+        "i=$(readlink /proc/$p/fd/0); f=closed; [ -e /proc/$p/fd/$1 ] && f=open; "
+        "echo \"$p $s $c $i $f\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"";
+    ASSERT_TRUE(StartDetached(
+        {ProgramOnPath("sh").string(), "-c", script, "sh", std::to_string(open), report.string()},
+        10));
+    ::close(open);
+    // Not a child of ours (the intermediate process has been waited for already).
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(report) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(report);
+    std::string pid, session, cwd, input, held;
+    ASSERT_TRUE(in >> pid >> session >> cwd >> input >> held);
+    EXPECT_EQ(session, pid);
+    EXPECT_EQ(cwd, "/");
+    EXPECT_EQ(input, "/dev/null");
+    EXPECT_EQ(held, "closed");
+
+    EXPECT_FALSE(StartDetached({(folder / "missing").string()}, 10));
+    EXPECT_FALSE(StartDetached({"relative"}, 10));
+}
+
 TEST_F(ProcessTest, BuiltLibraryIsLoadedAndReloaded) {
     fs::path cc = ProgramOnPath("cc");
     ASSERT_FALSE(cc.empty()) << "no cc on PATH";
