@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <functional>
 
@@ -35,26 +34,6 @@ constexpr double JacobianScaleFloor = 1e-3;
 
 bool SameTime(double a, double b) {
     return std::isfinite(b) && std::fabs(a - b) <= TimeTolerance * std::max(1.0, std::fabs(b));
-}
-
-// The indices a term reads as `letter`[n] (X for states, t for rates).
-std::vector<int> IndicesRead(const std::string& term, char letter) {
-    std::vector<int> indices;
-    for (size_t p = term.find(letter); p != std::string::npos; p = term.find(letter, p + 1)) {
-        if (p + 2 >= term.size() || term[p + 1] != '[') continue;
-        if (p > 0 && (std::isalnum(static_cast<unsigned char>(term[p - 1])) || term[p - 1] == '_'))
-            continue;
-        int value = 0;
-        size_t q = p + 2;
-        while (q < term.size() && std::isdigit(static_cast<unsigned char>(term[q])))
-            value = value * 10 + (term[q++] - '0');
-        if (q > p + 2 && q < term.size() && term[q] == ']') indices.push_back(value);
-    }
-    return indices;
-}
-
-std::vector<int> StatesRead(const std::string& term) {
-    return IndicesRead(term, 'X');
 }
 
 void Merge(std::vector<int>& into, const std::vector<int>& from) {
@@ -85,7 +64,7 @@ void TGearMethod::PrepareLocated() {
         // Level of each rule: one more than the deepest rule whose target it reads.
         std::vector<std::vector<int>> reads(rules.size());
         for (size_t r = 0; r < rules.size(); ++r)
-            for (int s : StatesRead(rules[r].IPTerm))
+            for (int s : rules[r].Reads.States)
                 if (s >= 0 && s < N && ruleOf[s] >= 0) reads[r].push_back(ruleOf[s]);
         std::vector<int> level(rules.size(), 0);
         for (size_t round = 0; round < rules.size(); ++round) {
@@ -159,13 +138,14 @@ std::vector<double> TGearMethod::KindScales() const {
 // For each column of the Jacobian, the rows it can reach: a right-hand side depends on
 // the states and rates its term reads, a rate on the states of its terms, a state on
 // its amount and its compartment's size, a rule target on what its rule reads and a
-// smooth signal on time. Empty when the terms are not known.
+// smooth signal on time. Empty when the terms are not known. What each term reads comes
+// from its parsed form, recorded once with the derived model.
 std::vector<std::vector<int>> TGearMethod::JacobianStructure() const {
-    if (!Model || rulesSetCompartments_ || static_cast<int>(Model->RightHandSides.size()) != N)
+    if (!Model || rulesSetCompartments_ || static_cast<int>(Model->RightHandSideReads.size()) != N)
         return {};
     if (Conditions && Conditions->HasRuleLikeEvents()) return {};
-    const size_t rates = Model->RateTerms.size();
-    if (Model->TriggerTerms.size() != rates || Model->ElseTerms.size() != rates) return {};
+    const size_t rates = Model->RateReads.size();
+    if (Model->RateTerms.size() != rates) return {};
     std::vector<int> ruleOf(N, -1), signal(N, 0);
     if (Conditions) {
         for (size_t r = 0; r < Conditions->AlgebraicRules.size(); ++r)
@@ -184,7 +164,7 @@ std::vector<std::vector<int>> TGearMethod::JacobianStructure() const {
         if (signal[n]) {
             deps = {0};
         } else if (ruleOf[n] >= 0) {
-            for (int x : StatesRead(Conditions->AlgebraicRules[ruleOf[n]].IPTerm))
+            for (int x : Conditions->AlgebraicRules[ruleOf[n]].Reads.States)
                 if (x >= 0 && x < N) Merge(deps, x == n ? std::vector<int>{n} : depsOf(x));
         } else {
             deps = {n};
@@ -197,21 +177,19 @@ std::vector<std::vector<int>> TGearMethod::JacobianStructure() const {
     };
     std::vector<std::vector<int>> rateDeps(rates);
     for (size_t j = 0; j < rates; ++j) {
-        std::string terms = Model->RateTerms[j];
-        if (Model->TriggerTerms[j] != "1")
-            terms += " " + Model->TriggerTerms[j] + " " + Model->ElseTerms[j];
-        for (int x : StatesRead(terms))
+        const TTermReads& reads = Model->RateReads[j];
+        for (int x : reads.States)
             if (x >= 0 && x < N) Merge(rateDeps[j], depsOf(x));
-        if (!IndicesRead(terms, 't').empty()) return {}; // rates reading rates: no structure
+        if (!reads.Rates.empty()) return {}; // rates reading rates: no structure
     }
     std::vector<std::vector<int>> rowsOfColumn(N);
     for (int i = 1; i < N; ++i) {
         if (ruleOf[i] >= 0 || signal[i]) continue; // the run sets these rows to 0
         std::vector<int> deps;
-        const std::string& rhs = Model->RightHandSides[i];
-        for (int x : StatesRead(rhs))
+        const TTermReads& reads = Model->RightHandSideReads[i];
+        for (int x : reads.States)
             if (x >= 0 && x < N) Merge(deps, depsOf(x));
-        for (int t : IndicesRead(rhs, 't')) {
+        for (int t : reads.Rates) {
             if (t < 0 || static_cast<size_t>(t) >= rates) return {};
             Merge(deps, rateDeps[t]);
         }

@@ -136,7 +136,8 @@ TEST_F(LocatedRunTest, ChainsOfRulesAreExactInsideTheRightHandSide) {
     });
     model.Rules = {[](const std::vector<double>& y) { return 2.0 * y[3]; },
                    [](const std::vector<double>& y) { return y[1]; }};
-    conditions.AlgebraicRules = {{2, 1, "2*X[3]", ""}, {3, 0, "X[1]", ""}};
+    conditions.AlgebraicRules = {{2, 1, "2*X[3]", "", ReadsOfTerm("2*X[3]")},
+                                 {3, 0, "X[1]", "", ReadsOfTerm("X[1]")}};
     ASSERT_EQ(Run(model, {1.0, 0.0, 0.0}, 1.0, 10), 0) << gear.Status;
     for (int row = 0; row <= 10; ++row) {
         double a = std::exp(-2.0 * Time(row));
@@ -155,7 +156,7 @@ TEST_F(LocatedRunTest, AFailingRuleAtTheStartLeavesTheOthersTheirValues) {
                        return 1.0 / y[1];
                    },
                    [](const std::vector<double>&) { return 5.0; }};
-    conditions.AlgebraicRules = {{2, 1, "1/X[1]", ""}, {1, 0, "5", ""}};
+    conditions.AlgebraicRules = {{2, 1, "1/X[1]", "", ReadsOfTerm("1/X[1]")}, {1, 0, "5", "", {}}};
     gear.Settings.EPS = 1e-6;
     for (TSteppingKind stepping : {TSteppingKind::Located, TSteppingKind::Literal}) {
         gear.Settings.Stepping = stepping;
