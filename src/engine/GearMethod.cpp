@@ -75,7 +75,7 @@ void TGearMethod::InitializeRun(TCalculationData& data, int run) {
     for (int c = 0; c < N; ++c)
         for (int row = 1; row < data.RowCount; ++row)
             data.SetCalcValue(run, c, MissingValue, row);
-    Status = StatusRunning;
+    Status = TStepStatus::Running;
     OutputColumn = 1;
     firstOutputTime_ = State[0] + OutputInterval;
     NextOutputTime = firstOutputTime_;
@@ -151,7 +151,7 @@ bool TGearMethod::AfterStepChecks(double started) {
         return false;
     }
     if (!CheckModelHolds()) return false;
-    return Status == StatusRunning || Status == StatusSteadyState;
+    return Status == TStepStatus::Running || Status == TStepStatus::SteadyState;
 }
 
 // One output: a row of the calculation data, or the state handed to the interactive run.
@@ -189,14 +189,14 @@ void TGearMethod::WriteOutputLine(std::ostream& out, const std::vector<double>& 
 }
 
 int TGearMethod::RunIntegration(TCalculationData& data, int run) {
-    return Run(data, run, RunKind::ToEnd);
+    return static_cast<int>(Run(data, run, RunKind::ToEnd));
 }
 
 int TGearMethod::RunInteractive(TCalculationData& data, int run) {
-    return Run(data, run, RunKind::Interactive);
+    return static_cast<int>(Run(data, run, RunKind::Interactive));
 }
 
-int TGearMethod::Run(TCalculationData& data, int run, RunKind kind) {
+TRunEnd TGearMethod::Run(TCalculationData& data, int run, RunKind kind) {
     ErrorCode = 10;
     ErrorPlace = {};
     Settings.Check(kind == RunKind::ToEnd ? EndTime : HUGE_VAL);
@@ -205,17 +205,17 @@ int TGearMethod::Run(TCalculationData& data, int run, RunKind kind) {
     ConvertInitialConcentrations();
     FindHeldInResizing();
     method_.method = MakeIntegrationMethod(Settings, *this, N);
-    int result;
+    TRunEnd result;
     try {
         result = Settings.Stepping == TSteppingKind::Located ? LocatedLoop(data, run, kind)
                                                              : LiteralLoop(data, run, kind);
     } catch (const NumericError& e) {
         ErrorCode = e.errorCode();
-        return 1;
+        return TRunEnd::CalculationError;
     } catch (const Error&) {
-        return 2;
+        return TRunEnd::Aborted;
     }
-    if (result == 0 && TimeBudget)
+    if (result == TRunEnd::Completed && TimeBudget)
         *TimeBudget = std::max(50.0, std::min(*TimeBudget, NowMilliseconds() - started_));
     return result;
 }

@@ -16,6 +16,10 @@ class TCalculationData;
 class TChangeConditions;
 struct TMathematicalModel;
 
+// How a run ended: it reached its end; a calculation error, non-convergence, the check
+// model or the time budget stopped it; it was aborted or failed otherwise.
+enum class TRunEnd { Completed = 0, CalculationError = 1, Aborted = 2 };
+
 // The run driver: integrates the derived model with the chosen method from the
 // initial state, lets signals, switches, perturbations, rules and events act on the
 // run state, and records the state at equally spaced output times.
@@ -63,7 +67,7 @@ public:
     const TIntegrationMethod* Method() const { return method_.method.get(); }
 
     // Outcome of the last run.
-    std::string Status = StatusRunning;
+    TStepStatus Status = TStepStatus::Running;
     int ErrorCode = 10;
     TEvaluationPlace ErrorPlace;
 
@@ -85,10 +89,11 @@ public:
 
 private:
     enum class RunKind { ToEnd, Interactive };
-    int Run(TCalculationData& data, int run, RunKind kind);
-    // Both return 0 when the run reached its end, 1 when a check stopped it.
-    int LiteralLoop(TCalculationData& data, int run, RunKind kind);
-    int LocatedLoop(TCalculationData& data, int run, RunKind kind);
+    TRunEnd Run(TCalculationData& data, int run, RunKind kind);
+    // Both return Completed when the run reached its end, CalculationError when a check
+    // stopped it.
+    TRunEnd LiteralLoop(TCalculationData& data, int run, RunKind kind);
+    TRunEnd LocatedLoop(TCalculationData& data, int run, RunKind kind);
     bool Finished(RunKind kind) const;
     void Report();
     bool AfterStepChecks(double started);

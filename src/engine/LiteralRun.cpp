@@ -79,11 +79,11 @@ void TGearMethod::LeaveSteadyState() {
     double next = t + Settings.HMAX;
     if (NextOutputTime > t && NextOutputTime < next) next = NextOutputTime;
     State[0] = next;
-    Status = StatusRunning;
+    Status = TStepStatus::Running;
     RestartIntegrator();
 }
 
-int TGearMethod::LiteralLoop(TCalculationData& data, int run, RunKind kind) {
+TRunEnd TGearMethod::LiteralLoop(TCalculationData& data, int run, RunKind kind) {
     const bool external = Conditions && Conditions->HasExternalChanges();
     method_->Restart(State);
     while (!Finished(kind)) {
@@ -101,8 +101,8 @@ int TGearMethod::LiteralLoop(TCalculationData& data, int run, RunKind kind) {
             std::fabs(State[0] - target) <= 1e-13 * std::max(1.0, std::fabs(target)))
             State[0] = target;
         Status = method_->Status;
-        if (!AfterStepChecks(started_)) return 1;
-        if (Status == StatusSteadyState) LeaveSteadyState();
+        if (!AfterStepChecks(started_)) return TRunEnd::CalculationError;
+        if (Status == TStepStatus::SteadyState) LeaveSteadyState();
         const bool exact = ExactOutputTimes && kind == RunKind::ToEnd;
         if (exact) RecordExactOutputs(data, run, kind, true);
         if (external) ApplyExternalChanges(data, run, kind);
@@ -116,7 +116,7 @@ int TGearMethod::LiteralLoop(TCalculationData& data, int run, RunKind kind) {
         }
         if (kind == RunKind::ToEnd) Report();
     }
-    return 0;
+    return TRunEnd::Completed;
 }
 
 } // namespace kr

@@ -7,7 +7,6 @@
 // edges, delayed events) are hit exactly as stop times. Outputs are interpolated at
 // their exact times.
 #include "engine/ChangeConditions.h"
-#include "engine/GearIntegrator.h"
 #include "engine/GearMethod.h"
 #include "engine/MathematicalModel.h"
 #include "results/CalculationData.h"
@@ -90,7 +89,7 @@ void TGearMethod::PrepareLocated() {
         std::sort(excluded_.begin(), excluded_.end());
         excluded_.erase(std::unique(excluded_.begin(), excluded_.end()), excluded_.end());
     }
-    if (auto* gear = dynamic_cast<TGearIntegrator*>(method_.method.get())) {
+    if (method_->ControlsLocalError()) {
         // Each weight is the largest magnitude the value has had; values that start at 0
         // are weighed against a small part of the largest initial value of their kind
         // (species amounts, compartment sizes, parameters), so that the weights follow
@@ -107,8 +106,8 @@ void TGearMethod::PrepareLocated() {
                            : std::max(std::fabs(State[i]), ErrorWeightFloor * scale[i]);
             increment[i] = own ? 0.0 : std::max(floor[i], JacobianScaleFloor * scale[i]);
         }
-        gear->SetErrorScale(std::move(floor), std::move(increment), std::move(excluded));
-        gear->SetStructure(JacobianStructure());
+        method_->SetErrorScale(std::move(floor), std::move(increment), std::move(excluded));
+        method_->SetStructure(JacobianStructure());
     }
 }
 
@@ -355,7 +354,7 @@ void TGearMethod::RecordCurrent(TCalculationData& data, int run, RunKind kind) {
     }
 }
 
-int TGearMethod::LocatedLoop(TCalculationData& data, int run, RunKind kind) {
+TRunEnd TGearMethod::LocatedLoop(TCalculationData& data, int run, RunKind kind) {
     PrepareLocated();
     SyncDerived(State);
     method_->Restart(State);
@@ -403,12 +402,12 @@ int TGearMethod::LocatedLoop(TCalculationData& data, int run, RunKind kind) {
         stepping_ = false;
         Status = method_->Status;
         if (SameTime(State[0], stop)) State[0] = stop;
-        if (!AfterStepChecks(started_)) return 1;
-        if (Status == StatusSteadyState) {
+        if (!AfterStepChecks(started_)) return TRunEnd::CalculationError;
+        if (Status == TStepStatus::SteadyState) {
             // Nothing changes any more: time moves on with the state as it is. The restarted
             // method interpolates that constant state, so that triggers and outputs on the
             // way are handled like those within a step.
-            Status = StatusRunning;
+            Status = TStepStatus::Running;
             State[0] = std::min(stop, std::max(NextOutputTime, State[0]));
             method_->Restart(State);
         }
@@ -477,7 +476,7 @@ int TGearMethod::LocatedLoop(TCalculationData& data, int run, RunKind kind) {
         }
         if (kind == RunKind::ToEnd) Report();
     }
-    return 0;
+    return TRunEnd::Completed;
 }
 
 } // namespace kr
