@@ -31,8 +31,8 @@ bool TGearMethod::Random() const {
 
 void TGearMethod::EvaluateDerivatives(const std::vector<double>& y, std::vector<double>& f) {
     ErrorPlace = {};
-    if (Settings.Stepping == TSteppingKind::Located && Conditions) {
-        DerivedConcentrations(y, StateValues);
+    if (loop_) {
+        loop_->RatesView(y, StateValues);
     } else {
         StateValues = y;
         ToConcentrations(StateValues);
@@ -45,8 +45,9 @@ void TGearMethod::EvaluateDerivatives(const std::vector<double>& y, std::vector<
         int c = CompartmentIndex[i];
         if (y[c] != 0.0) f[i] = -y[i] * f[c] / y[c];
     }
-    for (int i : excluded_)
-        f[i] = 0.0;
+    if (loop_)
+        for (int i : loop_->SetByRun())
+            f[i] = 0.0;
 }
 
 void TGearMethod::RestartIntegrator() {
@@ -59,9 +60,7 @@ void TGearMethod::InitializeRun(TCalculationData& data, int run) {
     for (int c = 0; c < N; ++c)
         InitialValues[c] = data.GetCalcValue(run, c, 0);
     State = InitialValues;
-    excluded_.clear();
-    stepping_ = false;
-    edge_ = 0.0;
+    loop_.value.reset();
     Functions->BeginRun(UseRandSeed, RandSeed);
     if (Settings.H0 <= 1e-21) {
         Settings.H0 = 2e-5;
@@ -130,8 +129,8 @@ bool TGearMethod::CheckModelHolds() {
     return false;
 }
 
-bool TGearMethod::Finished(RunKind kind) const {
-    if (kind == RunKind::Interactive) return false;
+bool TGearMethod::Finished(TRunKind kind) const {
+    if (kind == TRunKind::Interactive) return false;
     return !(EndTime + OutputInterval >= NextOutputTime && OutputColumn <= OutputPoints);
 }
 
@@ -155,9 +154,9 @@ bool TGearMethod::AfterStepChecks(double started) {
 }
 
 // One output: a row of the calculation data, or the state handed to the interactive run.
-void TGearMethod::Emit(TCalculationData& data, int run, RunKind kind,
+void TGearMethod::Emit(TCalculationData& data, int run, TRunKind kind,
                        const std::vector<double>& conc) {
-    if (kind == RunKind::Interactive) {
+    if (kind == TRunKind::Interactive) {
         if (WaitForTick) WaitForTick();
         if (Output) Output(conc);
     } else if (OutputColumn < data.RowCount) {
@@ -178,7 +177,7 @@ void TGearMethod::PerturbState(const std::vector<std::pair<int, double>>& values
     State = conc;
     for (int i = 1; i < N; ++i)
         State[i] = conc[i] * AmountFactor(conc, i);
-    if (Settings.Stepping == TSteppingKind::Located) SyncDerived(State);
+    if (loop_) loop_->StateChanged(State);
     RestartIntegrator();
 }
 
@@ -189,26 +188,29 @@ void TGearMethod::WriteOutputLine(std::ostream& out, const std::vector<double>& 
 }
 
 int TGearMethod::RunIntegration(TCalculationData& data, int run) {
-    return static_cast<int>(Run(data, run, RunKind::ToEnd));
+    return static_cast<int>(Run(data, run, TRunKind::ToEnd));
 }
 
 int TGearMethod::RunInteractive(TCalculationData& data, int run) {
-    return static_cast<int>(Run(data, run, RunKind::Interactive));
+    return static_cast<int>(Run(data, run, TRunKind::Interactive));
 }
 
-TRunEnd TGearMethod::Run(TCalculationData& data, int run, RunKind kind) {
+TRunEnd TGearMethod::Run(TCalculationData& data, int run, TRunKind kind) {
     ErrorCode = 10;
     ErrorPlace = {};
-    Settings.Check(kind == RunKind::ToEnd ? EndTime : HUGE_VAL);
+    Settings.Check(kind == TRunKind::ToEnd ? EndTime : HUGE_VAL);
     started_ = NowMilliseconds();
     InitializeRun(data, run);
     ConvertInitialConcentrations();
     FindHeldInResizing();
-    method_.method = MakeIntegrationMethod(Settings, *this, N);
+    method_.value = MakeIntegrationMethod(Settings, *this, N);
+    if (Settings.Stepping == TSteppingKind::Located)
+        loop_.value = std::make_unique<TLocatedLoop>(*this, kind);
+    else
+        loop_.value = std::make_unique<TLiteralLoop>(*this, kind);
     TRunEnd result;
     try {
-        result = Settings.Stepping == TSteppingKind::Located ? LocatedLoop(data, run, kind)
-                                                             : LiteralLoop(data, run, kind);
+        result = loop_->Run(data, run);
     } catch (const NumericError& e) {
         ErrorCode = e.errorCode();
         return TRunEnd::CalculationError;
