@@ -23,12 +23,16 @@ struct TMathematicalModel;
 // settings and callbacks of the next run, and for the run under way an integration
 // method (TIntegrationMethod) and the loop that drives it (TRunLoop: located or
 // literal stepping), which evaluates the right-hand side for the method.
-class TGearMethod : public TRunState, private TRightHandSide {
+class TGearMethod : private TRightHandSide {
 public:
     TGearMethod();
     TGearMethod(const TGearMethod&) = default;
     TGearMethod& operator=(const TGearMethod&) = default;
     ~TGearMethod() override;
+
+    // What the run acts on: its layout and model functions (set before a run), the state,
+    // the parameters and the rates.
+    TRunState RunState;
 
     // Settings of the next run.
     TIntegratorSettings Settings;

@@ -54,18 +54,18 @@ void TLocatedLoop::Prepare() {
     rulesSetCompartments_ = false;
     if (s_.Conditions) {
         const auto& rules = s_.Conditions->AlgebraicRules;
-        std::vector<int> ruleOf(s_.N, -1);
+        std::vector<int> ruleOf(r_.N, -1);
         for (size_t r = 0; r < rules.size(); ++r) {
             excluded_.push_back(rules[r].Target);
             ruleOf[rules[r].Target] = static_cast<int>(r);
-            if (s_.HasCompartments && s_.CompartmentIndex[rules[r].Target] == -1)
+            if (r_.HasCompartments && r_.CompartmentIndex[rules[r].Target] == -1)
                 rulesSetCompartments_ = true;
         }
         // Level of each rule: one more than the deepest rule whose target it reads.
         std::vector<std::vector<int>> reads(rules.size());
         for (size_t r = 0; r < rules.size(); ++r)
             for (int s : rules[r].Reads.States)
-                if (s >= 0 && s < s_.N && ruleOf[s] >= 0) reads[r].push_back(ruleOf[s]);
+                if (s >= 0 && s < r_.N && ruleOf[s] >= 0) reads[r].push_back(ruleOf[s]);
         std::vector<int> level(rules.size(), 0);
         for (size_t round = 0; round < rules.size(); ++round) {
             bool changed = false;
@@ -96,15 +96,15 @@ void TLocatedLoop::Prepare() {
         // (species amounts, compartment sizes, parameters), so that the weights follow
         // the units of the model.
         std::vector<double> scale = KindScales();
-        std::vector<double> floor(s_.N), increment(s_.N);
-        std::vector<bool> excluded(s_.N, false);
+        std::vector<double> floor(r_.N), increment(r_.N);
+        std::vector<bool> excluded(r_.N, false);
         for (int i : excluded_)
             excluded[i] = true;
-        for (int i = 0; i < s_.N; ++i) {
+        for (int i = 0; i < r_.N; ++i) {
             // Time and the check model keep the unit scale they were built for.
-            bool own = i == 0 || i >= s_.N - 5;
-            floor[i] = own ? std::max(1.0, std::fabs(s_.State[i]))
-                           : std::max(std::fabs(s_.State[i]), ErrorWeightFloor * scale[i]);
+            bool own = i == 0 || i >= r_.N - 5;
+            floor[i] = own ? std::max(1.0, std::fabs(r_.State[i]))
+                           : std::max(std::fabs(r_.State[i]), ErrorWeightFloor * scale[i]);
             increment[i] = own ? 0.0 : std::max(floor[i], JacobianScaleFloor * scale[i]);
         }
         s_.method_->SetErrorScale(std::move(floor), std::move(increment), std::move(excluded));
@@ -117,20 +117,20 @@ void TLocatedLoop::Prepare() {
 // the species' scale, and a model that starts at 0 everywhere the scale 1.
 std::vector<double> TLocatedLoop::KindScales() const {
     auto kindOf = [this](int i) {
-        if (static_cast<int>(s_.CompartmentIndex.size()) <= i) return 0;
-        return s_.CompartmentIndex[i] == -1 ? 1 : s_.CompartmentIndex[i] == -2 ? 2 : 0;
+        if (static_cast<int>(r_.CompartmentIndex.size()) <= i) return 0;
+        return r_.CompartmentIndex[i] == -1 ? 1 : r_.CompartmentIndex[i] == -2 ? 2 : 0;
     };
     std::array<double, 3> largest{};
-    for (int i = 1; i < s_.N - 5; ++i)
-        largest[kindOf(i)] = std::max(largest[kindOf(i)], std::fabs(s_.State[i]));
+    for (int i = 1; i < r_.N - 5; ++i)
+        largest[kindOf(i)] = std::max(largest[kindOf(i)], std::fabs(r_.State[i]));
     for (double& value : largest)
         if (value == 0.0) value = largest[0];
     for (double& value : largest)
         if (value == 0.0) value = *std::max_element(largest.begin(), largest.end());
     for (double& value : largest)
         if (value == 0.0) value = 1.0;
-    std::vector<double> scale(s_.N, 1.0);
-    for (int i = 1; i < s_.N - 5; ++i)
+    std::vector<double> scale(r_.N, 1.0);
+    for (int i = 1; i < r_.N - 5; ++i)
         scale[i] = largest[kindOf(i)];
     return scale;
 }
@@ -142,12 +142,12 @@ std::vector<double> TLocatedLoop::KindScales() const {
 // from its parsed form, recorded once with the derived model.
 std::vector<std::vector<int>> TLocatedLoop::JacobianStructure() const {
     if (!s_.Model || rulesSetCompartments_ ||
-        static_cast<int>(s_.Model->RightHandSideReads.size()) != s_.N)
+        static_cast<int>(s_.Model->RightHandSideReads.size()) != r_.N)
         return {};
     if (s_.Conditions && s_.Conditions->HasRuleLikeEvents()) return {};
     const size_t rates = s_.Model->RateReads.size();
     if (s_.Model->RateTerms.size() != rates) return {};
-    std::vector<int> ruleOf(s_.N, -1), signal(s_.N, 0);
+    std::vector<int> ruleOf(r_.N, -1), signal(r_.N, 0);
     if (s_.Conditions) {
         for (size_t r = 0; r < s_.Conditions->AlgebraicRules.size(); ++r)
             ruleOf[s_.Conditions->AlgebraicRules[r].Target] = static_cast<int>(r);
@@ -156,8 +156,8 @@ std::vector<std::vector<int>> TLocatedLoop::JacobianStructure() const {
     }
     // Columns each state value depends on, resolving rules (a cycle counts as reading
     // everything its members read so far).
-    std::vector<std::vector<int>> stateDeps(s_.N);
-    std::vector<char> state(s_.N, 0); // 0 unknown, 1 in progress, 2 done
+    std::vector<std::vector<int>> stateDeps(r_.N);
+    std::vector<char> state(r_.N, 0); // 0 unknown, 1 in progress, 2 done
     std::function<const std::vector<int>&(int)> depsOf = [&](int n) -> const std::vector<int>& {
         if (state[n] != 0) return stateDeps[n];
         state[n] = 1;
@@ -166,11 +166,11 @@ std::vector<std::vector<int>> TLocatedLoop::JacobianStructure() const {
             deps = {0};
         } else if (ruleOf[n] >= 0) {
             for (int x : s_.Conditions->AlgebraicRules[ruleOf[n]].Reads.States)
-                if (x >= 0 && x < s_.N) Merge(deps, x == n ? std::vector<int>{n} : depsOf(x));
+                if (x >= 0 && x < r_.N) Merge(deps, x == n ? std::vector<int>{n} : depsOf(x));
         } else {
             deps = {n};
-            if (s_.HasCompartments && s_.CompartmentIndex[n] > 0 && !s_.IsAmount[n])
-                Merge(deps, {s_.CompartmentIndex[n]});
+            if (r_.HasCompartments && r_.CompartmentIndex[n] > 0 && !r_.IsAmount[n])
+                Merge(deps, {r_.CompartmentIndex[n]});
         }
         stateDeps[n] = std::move(deps);
         state[n] = 2;
@@ -180,16 +180,16 @@ std::vector<std::vector<int>> TLocatedLoop::JacobianStructure() const {
     for (size_t j = 0; j < rates; ++j) {
         const TTermReads& reads = s_.Model->RateReads[j];
         for (int x : reads.States)
-            if (x >= 0 && x < s_.N) Merge(rateDeps[j], depsOf(x));
+            if (x >= 0 && x < r_.N) Merge(rateDeps[j], depsOf(x));
         if (!reads.Rates.empty()) return {}; // rates reading rates: no structure
     }
-    std::vector<std::vector<int>> rowsOfColumn(s_.N);
-    for (int i = 1; i < s_.N; ++i) {
+    std::vector<std::vector<int>> rowsOfColumn(r_.N);
+    for (int i = 1; i < r_.N; ++i) {
         if (ruleOf[i] >= 0 || signal[i]) continue; // the run sets these rows to 0
         std::vector<int> deps;
         const TTermReads& reads = s_.Model->RightHandSideReads[i];
         for (int x : reads.States)
-            if (x >= 0 && x < s_.N) Merge(deps, depsOf(x));
+            if (x >= 0 && x < r_.N) Merge(deps, depsOf(x));
         for (int t : reads.Rates) {
             if (t < 0 || static_cast<size_t>(t) >= rates) return {};
             Merge(deps, rateDeps[t]);
@@ -204,13 +204,13 @@ std::vector<std::vector<int>> TLocatedLoop::JacobianStructure() const {
 // state's time.
 void TLocatedLoop::DerivedConcentrations(const std::vector<double>& y, std::vector<double>& conc) {
     conc = y;
-    s_.ToConcentrations(conc);
+    r_.ToConcentrations(conc);
     if (!s_.Conditions) return;
     if (!smoothSignals_.empty()) ApplySignalsBeforeStop(conc);
-    s_.Conditions->ApplyAlgebraicRulesTo(s_, conc, rulePasses_);
+    s_.Conditions->ApplyAlgebraicRulesTo(r_, conc, rulePasses_);
     if (ruleLikeEvents_) {
-        s_.Conditions->ApplyRuleLikeEventsTo(s_, conc);
-        s_.Conditions->ApplyAlgebraicRulesTo(s_, conc, rulePasses_);
+        s_.Conditions->ApplyRuleLikeEventsTo(r_, conc);
+        s_.Conditions->ApplyAlgebraicRulesTo(r_, conc, rulePasses_);
     }
     if (rulesSetCompartments_) {
         // Species concentrations follow the compartment sizes the rules give. (`y` may be
@@ -218,19 +218,19 @@ void TLocatedLoop::DerivedConcentrations(const std::vector<double>& y, std::vect
         const std::vector<double> stored = y;
         probe_ = stored;
         for (const auto& rule : s_.Conditions->AlgebraicRules)
-            if (s_.CompartmentIndex[rule.Target] == -1) probe_[rule.Target] = conc[rule.Target];
+            if (r_.CompartmentIndex[rule.Target] == -1) probe_[rule.Target] = conc[rule.Target];
         conc = probe_;
-        s_.ToConcentrations(conc);
+        r_.ToConcentrations(conc);
         // Boundary species held as concentrations keep their amounts: the state holds
         // their concentrations in the sizes it holds, the rules give the sizes now.
-        const int held = std::min(s_.N, static_cast<int>(s_.HeldAsConcentration.size()));
+        const int held = std::min(r_.N, static_cast<int>(r_.HeldAsConcentration.size()));
         for (int i = 1; i < held; ++i) {
-            const int c = s_.CompartmentIndex[i];
-            if (s_.HeldAsConcentration[i] && c > 0 && probe_[c] != stored[c] && probe_[c] != 0.0)
+            const int c = r_.CompartmentIndex[i];
+            if (r_.HeldAsConcentration[i] && c > 0 && probe_[c] != stored[c] && probe_[c] != 0.0)
                 conc[i] = stored[i] * stored[c] / probe_[c];
         }
         if (!smoothSignals_.empty()) ApplySignalsBeforeStop(conc);
-        s_.Conditions->ApplyAlgebraicRulesTo(s_, conc, rulePasses_);
+        s_.Conditions->ApplyAlgebraicRulesTo(r_, conc, rulePasses_);
     }
 }
 
@@ -252,23 +252,23 @@ void TLocatedLoop::SyncDerived(std::vector<double>& y) {
     DerivedConcentrations(y, conc);
     if (rulesSetCompartments_) {
         // Boundary species held as concentrations in the sizes the rules set (amounts kept).
-        const int held = std::min(s_.N, static_cast<int>(s_.HeldAsConcentration.size()));
+        const int held = std::min(r_.N, static_cast<int>(r_.HeldAsConcentration.size()));
         for (int i = 1; i < held; ++i)
-            if (s_.HeldAsConcentration[i] && s_.CompartmentIndex[i] > 0) y[i] = conc[i];
+            if (r_.HeldAsConcentration[i] && r_.CompartmentIndex[i] > 0) y[i] = conc[i];
     }
     for (int i : excluded_)
-        if (!s_.HasCompartments || s_.CompartmentIndex[i] == -1) y[i] = conc[i];
-    if (s_.HasCompartments)
+        if (!r_.HasCompartments || r_.CompartmentIndex[i] == -1) y[i] = conc[i];
+    if (r_.HasCompartments)
         for (int i : excluded_)
-            if (s_.CompartmentIndex[i] != -1) y[i] = conc[i] * s_.AmountFactor(y, i);
+            if (r_.CompartmentIndex[i] != -1) y[i] = conc[i] * r_.AmountFactor(y, i);
 }
 
 bool TLocatedLoop::DiscontinuityAt(const std::vector<double>& y) {
-    if (s_.Conditions->HasSwitches() && s_.Conditions->SwitchesChange(s_, y)) return true;
+    if (s_.Conditions->HasSwitches() && s_.Conditions->SwitchesChange(r_, y)) return true;
     if (s_.Conditions->Events.empty()) return false;
     std::vector<double> conc;
     DerivedConcentrations(y, conc);
-    return s_.Conditions->TriggersChange(s_, conc);
+    return s_.Conditions->TriggersChange(r_, conc);
 }
 
 // The earliest time in (t0, t1] at which a switch or trigger differs from its value at
@@ -318,7 +318,7 @@ double TLocatedLoop::InstantNear(double lo, double hi) {
 // The next time the run must stop at: a known change, the last output time and, for
 // the fixed-step methods, every output time.
 double TLocatedLoop::NextStop() const {
-    double t = s_.State[0];
+    double t = r_.State[0];
     double stop = s_.Conditions ? s_.Conditions->NextStopTime(t) : HUGE_VAL;
     if (kind_ == TRunKind::ToEnd)
         stop = std::min(stop, s_.firstOutputTime_ + (s_.OutputPoints - 1) * s_.OutputInterval);
@@ -349,8 +349,8 @@ void TLocatedLoop::RecordInterpolated(TCalculationData& data, int run, double li
 void TLocatedLoop::RecordCurrent(TCalculationData& data, int run) {
     while (!s_.Finished(kind_)) {
         double target = s_.firstOutputTime_ + (s_.OutputColumn - 1) * s_.OutputInterval;
-        if (!(SameTime(target, s_.State[0]) || target < s_.State[0])) break;
-        DerivedConcentrations(s_.State, outputState_);
+        if (!(SameTime(target, r_.State[0]) || target < r_.State[0])) break;
+        DerivedConcentrations(r_.State, outputState_);
         outputState_[0] = target;
         s_.Emit(data, run, kind_, outputState_);
     }
@@ -358,66 +358,66 @@ void TLocatedLoop::RecordCurrent(TCalculationData& data, int run) {
 
 TRunEnd TLocatedLoop::Run(TCalculationData& data, int run) {
     Prepare();
-    SyncDerived(s_.State);
-    s_.method_->Restart(s_.State);
+    SyncDerived(r_.State);
+    s_.method_->Restart(r_.State);
     const bool watch =
         s_.Conditions && (s_.Conditions->HasSwitches() || !s_.Conditions->Events.empty());
     const bool noise = s_.Conditions && s_.Conditions->HasNoise();
     const bool always = s_.Conditions && s_.Conditions->HasAlwaysEvents();
-    if (s_.Conditions && s_.Conditions->HasSwitches()) s_.Conditions->UpdateSwitchFactors(s_);
+    if (s_.Conditions && s_.Conditions->HasSwitches()) s_.Conditions->UpdateSwitchFactors(r_);
     auto processEvents = [&] {
         if (!s_.Conditions) return;
         if (!s_.Conditions->Events.empty()) {
-            s_.WithConcentrations([&] { s_.Conditions->ProcessEvents(s_, false); });
+            s_.WithConcentrations([&] { s_.Conditions->ProcessEvents(r_, false); });
             // Events whose triggers the assignments just changed act at the same time.
             std::vector<double> conc;
             for (int pass = 0; pass < MaxEventPasses; ++pass) {
-                SyncDerived(s_.State);
-                DerivedConcentrations(s_.State, conc);
-                if (!s_.Conditions->TriggersChange(s_, conc)) break;
-                s_.WithConcentrations([&] { s_.Conditions->ProcessEvents(s_, false); });
+                SyncDerived(r_.State);
+                DerivedConcentrations(r_.State, conc);
+                if (!s_.Conditions->TriggersChange(r_, conc)) break;
+                s_.WithConcentrations([&] { s_.Conditions->ProcessEvents(r_, false); });
             }
         }
-        if (s_.Conditions->HasSwitches()) s_.Conditions->UpdateSwitchFactors(s_);
+        if (s_.Conditions->HasSwitches()) s_.Conditions->UpdateSwitchFactors(r_);
     };
     // Everything due at the current time: perturbation points, delayed events, and
     // events whose triggers changed.
     auto applyDue = [&](bool triggersChanged) {
         if (!s_.Conditions) return;
         bool perturbed = false;
-        s_.WithConcentrations([&] { perturbed = s_.Conditions->ApplyPerturbationsAt(s_); });
-        if (perturbed) SyncDerived(s_.State);
-        if (triggersChanged || perturbed || s_.Conditions->EventDue(s_.State[0]))
+        s_.WithConcentrations([&] { perturbed = s_.Conditions->ApplyPerturbationsAt(r_); });
+        if (perturbed) SyncDerived(r_.State);
+        if (triggersChanged || perturbed || s_.Conditions->EventDue(r_.State[0]))
             processEvents();
         else if (s_.Conditions->HasSwitches())
-            s_.Conditions->UpdateSwitchFactors(s_);
+            s_.Conditions->UpdateSwitchFactors(r_);
     };
 
     while (!s_.Finished(kind_)) {
-        const double t0 = s_.State[0];
+        const double t0 = r_.State[0];
         const double known = s_.Conditions ? s_.Conditions->NextStopTime(t0) : HUGE_VAL;
         const double stop = NextStop();
         double room = stop - t0;
         if (!(room > 0.0)) room = s_.Settings.HMAX;
         stepping_ = known < HUGE_VAL;
         edge_ = known;
-        s_.method_->Step(s_.State, room);
+        s_.method_->Step(r_.State, room);
         stepping_ = false;
         s_.Status = s_.method_->Status;
-        if (SameTime(s_.State[0], stop)) s_.State[0] = stop;
+        if (SameTime(r_.State[0], stop)) r_.State[0] = stop;
         if (!s_.AfterStepChecks(s_.started_)) return TRunEnd::CalculationError;
         if (s_.Status == TStepStatus::SteadyState) {
             // Nothing changes any more: time moves on with the state as it is. The restarted
             // method interpolates that constant state, so that triggers and outputs on the
             // way are handled like those within a step.
             s_.Status = TStepStatus::Running;
-            s_.State[0] = std::min(stop, std::max(s_.NextOutputTime, s_.State[0]));
-            s_.method_->Restart(s_.State);
+            r_.State[0] = std::min(stop, std::max(s_.NextOutputTime, r_.State[0]));
+            s_.method_->Restart(r_.State);
         }
-        const double t1 = s_.State[0];
-        SyncDerived(s_.State);
+        const double t1 = r_.State[0];
+        SyncDerived(r_.State);
 
-        if (watch && t1 > t0 && DiscontinuityAt(s_.State)) {
+        if (watch && t1 > t0 && DiscontinuityAt(r_.State)) {
             double lo = t0;
             double root = LocateDiscontinuity(t0, t1, lo);
             // An output at the instant of the change shows the state after it when the
@@ -443,15 +443,15 @@ TRunEnd TLocatedLoop::Run(TCalculationData& data, int run) {
             }
             if (holds && !crossing) root = instant;
             RecordInterpolated(data, run, instant, !holds);
-            s_.method_->Interpolate(root, s_.State);
-            if (SameTime(root, t1) && root != instant) s_.State[0] = t1;
-            SyncDerived(s_.State);
+            s_.method_->Interpolate(root, r_.State);
+            if (SameTime(root, t1) && root != instant) r_.State[0] = t1;
+            SyncDerived(r_.State);
             s_.Conditions->ChangesJustAfter = !holds;
             applyDue(true);
             s_.Conditions->ChangesJustAfter = false;
-            SyncDerived(s_.State);
+            SyncDerived(r_.State);
             RecordCurrent(data, run);
-            s_.method_->Restart(s_.State);
+            s_.method_->Restart(r_.State);
         } else {
             const bool atKnown = SameTime(t1, known);
             // Outputs at a known change come after it, unless it is the execution of events
@@ -464,18 +464,18 @@ TRunEnd TLocatedLoop::Run(TCalculationData& data, int run) {
             bool restart = atKnown;
             if (atKnown) applyDue(false);
             if (noise) {
-                s_.WithConcentrations([&] { s_.Conditions->ApplyNoise(s_); });
+                s_.WithConcentrations([&] { s_.Conditions->ApplyNoise(r_); });
                 restart = true;
             }
             if (always && !atKnown) {
-                std::vector<double> before = s_.State;
+                std::vector<double> before = r_.State;
                 processEvents();
-                if (s_.State != before) restart = true;
+                if (r_.State != before) restart = true;
             }
             if (restart) {
-                SyncDerived(s_.State);
+                SyncDerived(r_.State);
                 RecordCurrent(data, run);
-                s_.method_->Restart(s_.State);
+                s_.method_->Restart(r_.State);
             }
         }
         if (kind_ == TRunKind::ToEnd) s_.Report();

@@ -9,6 +9,7 @@ namespace kr {
 
 class TCalculationData;
 class TGearMethod;
+struct TRunState;
 
 // A run to the end time, or an interactive run without end.
 enum class TRunKind { ToEnd, Interactive };
@@ -40,7 +41,8 @@ public:
 // Discontinuities found where they happen (LocatedRun.cpp).
 class TLocatedLoop final : public TRunLoop {
 public:
-    TLocatedLoop(TGearMethod& run, TRunKind kind) : s_(run), kind_(kind) {}
+    TLocatedLoop(TGearMethod& simulator, TRunState& run, TRunKind kind)
+        : s_(simulator), r_(run), kind_(kind) {}
 
     TRunEnd Run(TCalculationData& data, int run) override;
     void RatesView(const std::vector<double>& y, std::vector<double>& conc) override {
@@ -67,6 +69,7 @@ private:
     void RecordCurrent(TCalculationData& data, int run);
 
     TGearMethod& s_;
+    TRunState& r_;
     const TRunKind kind_;
     std::vector<int> excluded_;      // state indices the run sets itself (rule targets, signals)
     std::vector<int> smoothSignals_; // signals evaluated inside the right-hand side
@@ -81,7 +84,8 @@ private:
 // Changes applied after every step, as stored results were computed (LiteralRun.cpp).
 class TLiteralLoop final : public TRunLoop {
 public:
-    TLiteralLoop(TGearMethod& run, TRunKind kind) : s_(run), kind_(kind) {}
+    TLiteralLoop(TGearMethod& simulator, TRunState& run, TRunKind kind)
+        : s_(simulator), r_(run), kind_(kind) {}
 
     TRunEnd Run(TCalculationData& data, int run) override;
     void RatesView(const std::vector<double>& y, std::vector<double>& conc) override;
@@ -96,6 +100,7 @@ private:
     void LeaveSteadyState();
 
     TGearMethod& s_;
+    TRunState& r_;
     const TRunKind kind_;
     const std::vector<int> none_;
 };

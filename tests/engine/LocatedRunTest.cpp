@@ -88,9 +88,9 @@ TEST_F(LocatedRunTest, SwitchTurnsItsStepOnAtTheThreshold) {
     // x = t; z' = factor, which the switch turns on when x passes 0.7: z = max(0, t - 0.7).
     LambdaModel model(2, [&](double, const double*, double* dx) {
         dx[0] = 1.0;
-        dx[1] = gear.ParameterValues[2];
+        dx[1] = gear.RunState.ParameterValues[2];
     });
-    gear.ParameterValues = {0.0, 0.7, 0.0};
+    gear.RunState.ParameterValues = {0.0, 0.7, 0.0};
     conditions.Switches = {{"On", 1, -1, 2, 1}};
     ASSERT_EQ(Run(model, {0.0, 0.0}, 2.0, 20), 0) << StepStatusName(gear.Status);
     for (int row = 0; row <= 20; ++row)
