@@ -45,8 +45,8 @@ int TModelRun::Run(const std::vector<double>& initialRow,
     PrepareIntegrator(ds, functions);
     TGearMethod& gear = ds.Gear;
     for (const auto& [index, value] : parameters)
-        if (index >= 0 && index < static_cast<int>(gear.ParameterValues.size()))
-            gear.ParameterValues[index] = value;
+        if (index >= 0 && index < static_cast<int>(gear.RunState.ParameterValues.size()))
+            gear.RunState.ParameterValues[index] = value;
     gear.TimeBudget = timeBudget;
     std::atomic<bool>* abort = AbortFlag;
     const std::function<void(int)>& progress = Progress;

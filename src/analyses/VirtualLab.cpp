@@ -300,7 +300,7 @@ void TVirtualLab::Finish() {
         for (int c = 0; c < data.StateCount() && std::getline(fields, field, ','); ++c)
             data.SetCalcValue(0, c, ParseNumber(field).value_or(MissingValue), row);
     }
-    dataset_.Gear.State.assign(dataset_.Gear.State.size(), 0.0);
+    dataset_.Gear.RunState.State.assign(dataset_.Gear.RunState.State.size(), 0.0);
 }
 
 TPerturbationCheck TVirtualLab::CheckPerturbation(int column, const std::string& text) const {

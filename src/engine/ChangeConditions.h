@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/TermReads.h"
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -41,6 +43,7 @@ struct TAlgebraicRuleEquationData {
     int Priority = 0;
     std::string IPTerm;
     std::string CText;
+    TTermReads Reads; // what IPTerm reads
 };
 
 struct TEventData {

@@ -441,6 +441,7 @@ bool TConfigurationDataset::DeriveModel() {
         return false;
     }
     Conditions.Switches = Model.Switches;
+    RecordTermReads(Model, derivation.Rules);
     Conditions.AlgebraicRules = std::move(derivation.Rules);
     Conditions.Events = std::move(derivation.Events);
     return true;

@@ -241,7 +241,7 @@ void TDerivation::DeriveEquation(TMathematicalEquation& eq, int rate) {
     // Algebraic rules act on their left-hand side.
     if (algebraic) {
         TReactant& lhs = TargetOf(*eq.Products[0]);
-        Rules.push_back({StateOf(lhs), eq.Priority, ip, rateC});
+        Rules.push_back({StateOf(lhs), eq.Priority, ip, rateC, {}});
         model_.AlgebraicEquationTexts.push_back("[" + lhs.SymbolName +
                                                 "] = " + WithoutOuterParentheses(display));
     }

@@ -8,7 +8,7 @@ void TFixedStepIntegrator::Step(std::vector<double>& state, double maxStep) {
     before_ = state;
     Advance(state, std::min(settings_.HMAX, maxStep));
     after_ = state;
-    Status = StatusRunning;
+    Status = TStepStatus::Running;
 }
 
 void TFixedStepIntegrator::Interpolate(double t, std::vector<double>& y) const {

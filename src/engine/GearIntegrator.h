@@ -14,6 +14,8 @@ class TGearIntegrator : public TIntegrationMethod {
 public:
     TGearIntegrator(const TIntegratorSettings& settings, TRightHandSide& rhs, int n);
 
+    bool ControlsLocalError() const override { return true; }
+
     // Error weights. Without a floor (literal stepping) the weights restart at 1 and
     // follow the largest signed value; with one, each weight is the larger of the
     // floor and the largest magnitude seen. Excluded components (values the run sets
@@ -21,12 +23,12 @@ public:
     // `increment` is the smallest magnitude a Jacobian increment is taken relative to
     // (0: the increment of literal stepping).
     void SetErrorScale(std::vector<double> floor, std::vector<double> increment,
-                       std::vector<bool> excluded);
+                       std::vector<bool> excluded) override;
 
     // Which rows each column of the Jacobian can reach (its structure). Columns that
     // reach disjoint rows are then differenced together in one evaluation. Empty: every
     // column on its own.
-    void SetStructure(const std::vector<std::vector<int>>& rowsOfColumn);
+    void SetStructure(const std::vector<std::vector<int>>& rowsOfColumn) override;
 
     void Restart(const std::vector<double>& state) override;
     void Step(std::vector<double>& state, double maxStep) override;

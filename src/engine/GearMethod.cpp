@@ -26,43 +26,43 @@ TGearMethod::TGearMethod() = default;
 TGearMethod::~TGearMethod() = default;
 
 bool TGearMethod::Random() const {
-    return Functions->UsesRandomNumbers();
+    return RunState.Functions->UsesRandomNumbers();
 }
 
 void TGearMethod::EvaluateDerivatives(const std::vector<double>& y, std::vector<double>& f) {
     ErrorPlace = {};
-    if (Settings.Stepping == TSteppingKind::Located && Conditions) {
-        DerivedConcentrations(y, StateValues);
+    if (loop_) {
+        loop_->RatesView(y, RunState.StateValues);
     } else {
-        StateValues = y;
-        ToConcentrations(StateValues);
+        RunState.StateValues = y;
+        RunState.ToConcentrations(RunState.StateValues);
     }
-    Functions->Derivatives(StateValues, ParameterValues, RateValues, f, ErrorPlace);
+    RunState.Functions->Derivatives(RunState.StateValues, RunState.ParameterValues,
+                                    RunState.RateValues, f, ErrorPlace);
     f[0] = 1.0;
     // Boundary species held as concentrations keep their amounts while their compartment
     // grows or shrinks: d(S)/dt = -S (dC/dt) / C.
     for (int i : heldInResizing_) {
-        int c = CompartmentIndex[i];
+        int c = RunState.CompartmentIndex[i];
         if (y[c] != 0.0) f[i] = -y[i] * f[c] / y[c];
     }
-    for (int i : excluded_)
-        f[i] = 0.0;
+    if (loop_)
+        for (int i : loop_->SetByRun())
+            f[i] = 0.0;
 }
 
 void TGearMethod::RestartIntegrator() {
-    if (method_) method_->Restart(State);
+    if (method_) method_->Restart(RunState.State);
 }
 
 void TGearMethod::InitializeRun(TCalculationData& data, int run) {
-    StateValues.assign(N, 0.0);
-    InitialValues.assign(N, 0.0);
-    for (int c = 0; c < N; ++c)
-        InitialValues[c] = data.GetCalcValue(run, c, 0);
-    State = InitialValues;
-    excluded_.clear();
-    stepping_ = false;
-    edge_ = 0.0;
-    Functions->BeginRun(UseRandSeed, RandSeed);
+    RunState.StateValues.assign(RunState.N, 0.0);
+    RunState.InitialValues.assign(RunState.N, 0.0);
+    for (int c = 0; c < RunState.N; ++c)
+        RunState.InitialValues[c] = data.GetCalcValue(run, c, 0);
+    RunState.State = RunState.InitialValues;
+    loop_.value.reset();
+    RunState.Functions->BeginRun(UseRandSeed, RandSeed);
     if (Settings.H0 <= 1e-21) {
         Settings.H0 = 2e-5;
         Settings.HMAX = 4e-4;
@@ -70,24 +70,25 @@ void TGearMethod::InitializeRun(TCalculationData& data, int run) {
     }
     if (Conditions) {
         Conditions->InitialStep = Settings.H0;
-        Conditions->InitializeRun(*this, data, run);
+        Conditions->InitializeRun(RunState, data, run);
     }
-    for (int c = 0; c < N; ++c)
+    for (int c = 0; c < RunState.N; ++c)
         for (int row = 1; row < data.RowCount; ++row)
             data.SetCalcValue(run, c, MissingValue, row);
-    Status = StatusRunning;
+    Status = TStepStatus::Running;
     OutputColumn = 1;
-    firstOutputTime_ = State[0] + OutputInterval;
+    firstOutputTime_ = RunState.State[0] + OutputInterval;
     NextOutputTime = firstOutputTime_;
 }
 
 // The integrator works with amounts: species in a compartment start as
 // concentration times the compartment's initial size.
 void TGearMethod::ConvertInitialConcentrations() {
-    if (!HasCompartments) return;
-    for (int i = 1; i < N; ++i) {
-        int c = CompartmentIndex[i];
-        if (c > 0 && !IsAmount[i] && InitialValues[c] != 1.0) State[i] *= InitialValues[c];
+    if (!RunState.HasCompartments) return;
+    for (int i = 1; i < RunState.N; ++i) {
+        int c = RunState.CompartmentIndex[i];
+        if (c > 0 && !RunState.IsAmount[i] && RunState.InitialValues[c] != 1.0)
+            RunState.State[i] *= RunState.InitialValues[c];
     }
 }
 
@@ -95,12 +96,13 @@ void TGearMethod::ConvertInitialConcentrations() {
 // whose sizes change with time.
 void TGearMethod::FindHeldInResizing() {
     heldInResizing_.clear();
-    if (!Model || !HasCompartments || HeldAsConcentration.size() < static_cast<size_t>(N) ||
-        Model->RightHandSides.size() != static_cast<size_t>(N))
+    if (!Model || !RunState.HasCompartments ||
+        RunState.HeldAsConcentration.size() < static_cast<size_t>(RunState.N) ||
+        Model->RightHandSides.size() != static_cast<size_t>(RunState.N))
         return;
-    for (int i = 1; i < N; ++i) {
-        int c = CompartmentIndex[i];
-        if (HeldAsConcentration[i] && c > 0 && Model->RightHandSides[i] == "0.0" &&
+    for (int i = 1; i < RunState.N; ++i) {
+        int c = RunState.CompartmentIndex[i];
+        if (RunState.HeldAsConcentration[i] && c > 0 && Model->RightHandSides[i] == "0.0" &&
             Model->RightHandSides[c] != "0.0")
             heldInResizing_.push_back(i);
     }
@@ -110,28 +112,30 @@ void TGearMethod::FindHeldInResizing() {
 // compartment sizes they had before the change.
 void TGearMethod::WithConcentrations(const std::function<void()>& change) {
     std::vector<double> copy;
-    if (HasCompartments) {
-        copy = State;
-        ToConcentrations(State);
+    if (RunState.HasCompartments) {
+        copy = RunState.State;
+        RunState.ToConcentrations(RunState.State);
     }
     change();
-    if (HasCompartments)
-        for (int i = 1; i < N; ++i) {
-            int c = CompartmentIndex[i];
-            if (c > 0 && !IsAmount[i] && copy[c] != 1.0) State[i] *= copy[c];
+    if (RunState.HasCompartments)
+        for (int i = 1; i < RunState.N; ++i) {
+            int c = RunState.CompartmentIndex[i];
+            if (c > 0 && !RunState.IsAmount[i] && copy[c] != 1.0) RunState.State[i] *= copy[c];
         }
 }
 
 // The check model's enzyme total E + ES + EP stays 10 while the integration is sound.
 bool TGearMethod::CheckModelHolds() {
-    if (std::fabs(State[N - 5] + State[N - 4] + State[N - 3] - 10.0) < 1e-10) return true;
+    if (std::fabs(RunState.State[RunState.N - 5] + RunState.State[RunState.N - 4] +
+                  RunState.State[RunState.N - 3] - 10.0) < 1e-10)
+        return true;
     ErrorCode = CheckModelFailure;
     ++CheckModelFailures;
     return false;
 }
 
-bool TGearMethod::Finished(RunKind kind) const {
-    if (kind == RunKind::Interactive) return false;
+bool TGearMethod::Finished(TRunKind kind) const {
+    if (kind == TRunKind::Interactive) return false;
     return !(EndTime + OutputInterval >= NextOutputTime && OutputColumn <= OutputPoints);
 }
 
@@ -144,24 +148,24 @@ void TGearMethod::Report() {
 // After each step: values too small to represent become 0; the time budget of an
 // estimation, the check model and the method's status may end the run.
 bool TGearMethod::AfterStepChecks(double started) {
-    for (double& v : State)
+    for (double& v : RunState.State)
         if (v != 0.0 && std::fabs(v) < TinyValue) v = 0.0;
     if (TimeBudget && NowMilliseconds() - started > 100.0 * *TimeBudget) {
         ++TimeOuts;
         return false;
     }
     if (!CheckModelHolds()) return false;
-    return Status == StatusRunning || Status == StatusSteadyState;
+    return Status == TStepStatus::Running || Status == TStepStatus::SteadyState;
 }
 
 // One output: a row of the calculation data, or the state handed to the interactive run.
-void TGearMethod::Emit(TCalculationData& data, int run, RunKind kind,
+void TGearMethod::Emit(TCalculationData& data, int run, TRunKind kind,
                        const std::vector<double>& conc) {
-    if (kind == RunKind::Interactive) {
+    if (kind == TRunKind::Interactive) {
         if (WaitForTick) WaitForTick();
         if (Output) Output(conc);
     } else if (OutputColumn < data.RowCount) {
-        for (int c = 0; c < N; ++c)
+        for (int c = 0; c < RunState.N; ++c)
             data.SetCalcValue(run, c, conc[c], OutputColumn);
     }
     OutputColumn += 1;
@@ -169,16 +173,16 @@ void TGearMethod::Emit(TCalculationData& data, int run, RunKind kind,
 }
 
 void TGearMethod::PerturbState(const std::vector<std::pair<int, double>>& values) {
-    if (values.empty() || State.size() != static_cast<size_t>(N)) return;
-    std::vector<double> conc = State;
-    ToConcentrations(conc);
+    if (values.empty() || RunState.State.size() != static_cast<size_t>(RunState.N)) return;
+    std::vector<double> conc = RunState.State;
+    RunState.ToConcentrations(conc);
     for (const auto& [index, value] : values)
-        if (index > 0 && index < N) conc[index] = value;
+        if (index > 0 && index < RunState.N) conc[index] = value;
     // Back to amounts in the compartment sizes of the changed state.
-    State = conc;
-    for (int i = 1; i < N; ++i)
-        State[i] = conc[i] * AmountFactor(conc, i);
-    if (Settings.Stepping == TSteppingKind::Located) SyncDerived(State);
+    RunState.State = conc;
+    for (int i = 1; i < RunState.N; ++i)
+        RunState.State[i] = conc[i] * RunState.AmountFactor(conc, i);
+    if (loop_) loop_->StateChanged(RunState.State);
     RestartIntegrator();
 }
 
@@ -189,33 +193,36 @@ void TGearMethod::WriteOutputLine(std::ostream& out, const std::vector<double>& 
 }
 
 int TGearMethod::RunIntegration(TCalculationData& data, int run) {
-    return Run(data, run, RunKind::ToEnd);
+    return static_cast<int>(Run(data, run, TRunKind::ToEnd));
 }
 
 int TGearMethod::RunInteractive(TCalculationData& data, int run) {
-    return Run(data, run, RunKind::Interactive);
+    return static_cast<int>(Run(data, run, TRunKind::Interactive));
 }
 
-int TGearMethod::Run(TCalculationData& data, int run, RunKind kind) {
+TRunEnd TGearMethod::Run(TCalculationData& data, int run, TRunKind kind) {
     ErrorCode = 10;
     ErrorPlace = {};
-    Settings.Check(kind == RunKind::ToEnd ? EndTime : HUGE_VAL);
+    Settings.Check(kind == TRunKind::ToEnd ? EndTime : HUGE_VAL);
     started_ = NowMilliseconds();
     InitializeRun(data, run);
     ConvertInitialConcentrations();
     FindHeldInResizing();
-    method_.method = MakeIntegrationMethod(Settings, *this, N);
-    int result;
+    method_.value = MakeIntegrationMethod(Settings, *this, RunState.N);
+    if (Settings.Stepping == TSteppingKind::Located)
+        loop_.value = std::make_unique<TLocatedLoop>(*this, RunState, kind);
+    else
+        loop_.value = std::make_unique<TLiteralLoop>(*this, RunState, kind);
+    TRunEnd result;
     try {
-        result = Settings.Stepping == TSteppingKind::Located ? LocatedLoop(data, run, kind)
-                                                             : LiteralLoop(data, run, kind);
+        result = loop_->Run(data, run);
     } catch (const NumericError& e) {
         ErrorCode = e.errorCode();
-        return 1;
+        return TRunEnd::CalculationError;
     } catch (const Error&) {
-        return 2;
+        return TRunEnd::Aborted;
     }
-    if (result == 0 && TimeBudget)
+    if (result == TRunEnd::Completed && TimeBudget)
         *TimeBudget = std::max(50.0, std::min(*TimeBudget, NowMilliseconds() - started_));
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/IntegrationMethod.h"
+#include "engine/RunLoop.h"
 #include "engine/RunState.h"
 
 #include <functional>
@@ -16,15 +17,22 @@ class TCalculationData;
 class TChangeConditions;
 struct TMathematicalModel;
 
-// The run driver: integrates the derived model with the chosen method from the
-// initial state, lets signals, switches, perturbations, rules and events act on the
-// run state, and records the state at equally spaced output times.
-class TGearMethod : public TRunState, private TRightHandSide {
+// The simulator: integrates the derived model with the chosen method from the initial
+// state, lets signals, switches, perturbations, rules and events act on the run state,
+// and records the state at equally spaced output times. It owns the run state, the
+// settings and callbacks of the next run, and for the run under way an integration
+// method (TIntegrationMethod) and the loop that drives it (TRunLoop: located or
+// literal stepping), which evaluates the right-hand side for the method.
+class TGearMethod : private TRightHandSide {
 public:
     TGearMethod();
     TGearMethod(const TGearMethod&) = default;
     TGearMethod& operator=(const TGearMethod&) = default;
     ~TGearMethod() override;
+
+    // What the run acts on: its layout and model functions (set before a run), the state,
+    // the parameters and the rates.
+    TRunState RunState;
 
     // Settings of the next run.
     TIntegratorSettings Settings;
@@ -60,10 +68,10 @@ public:
     void PerturbState(const std::vector<std::pair<int, double>>& values);
 
     // The method of the last run (null before the first), for its work counts.
-    const TIntegrationMethod* Method() const { return method_.method.get(); }
+    const TIntegrationMethod* Method() const { return method_.value.get(); }
 
     // Outcome of the last run.
-    std::string Status = StatusRunning;
+    TStepStatus Status = TStepStatus::Running;
     int ErrorCode = 10;
     TEvaluationPlace ErrorPlace;
 
@@ -84,14 +92,18 @@ public:
     int OutputColumn = 1;
 
 private:
-    enum class RunKind { ToEnd, Interactive };
-    int Run(TCalculationData& data, int run, RunKind kind);
-    // Both return 0 when the run reached its end, 1 when a check stopped it.
-    int LiteralLoop(TCalculationData& data, int run, RunKind kind);
-    int LocatedLoop(TCalculationData& data, int run, RunKind kind);
-    bool Finished(RunKind kind) const;
+    friend class TLocatedLoop;
+    friend class TLiteralLoop;
+
+    TRunEnd Run(TCalculationData& data, int run, TRunKind kind);
+    bool Finished(TRunKind kind) const;
     void Report();
     bool AfterStepChecks(double started);
+    void ConvertInitialConcentrations();
+    void FindHeldInResizing();
+    void WithConcentrations(const std::function<void()>& change);
+    bool CheckModelHolds();
+    void Emit(TCalculationData& data, int run, TRunKind kind, const std::vector<double>& conc);
 
     // Right-hand side for the methods.
     void Evaluate(const std::vector<double>& y, std::vector<double>& f) override {
@@ -99,57 +111,24 @@ private:
     }
     bool Random() const override;
 
-    // Located stepping.
-    void PrepareLocated();
-    std::vector<std::vector<int>> JacobianStructure() const;
-    std::vector<double> KindScales() const;
-    void DerivedConcentrations(const std::vector<double>& y, std::vector<double>& conc);
-    void SyncDerived(std::vector<double>& y);
-    void ApplySignalsBeforeStop(std::vector<double>& conc);
-    double NextStop(RunKind kind) const;
-    bool DiscontinuityAt(const std::vector<double>& y);
-    double LocateDiscontinuity(double t0, double t1, double& lo);
-    static double InstantNear(double lo, double hi);
-    void WithConcentrations(const std::function<void()>& change);
-    void Emit(TCalculationData& data, int run, RunKind kind, const std::vector<double>& conc);
-    void RecordInterpolated(TCalculationData& data, int run, RunKind kind, double limit,
-                            bool inclusive, bool notBeyond = false);
-    void RecordCurrent(TCalculationData& data, int run, RunKind kind);
-
-    // Literal stepping.
-    void RecordOutput(TCalculationData& data, int run, bool convert);
-    void StoreRow(TCalculationData& data, int run, int column, const std::vector<double>& y,
-                  bool convert) const;
-    void ApplyExternalChanges(TCalculationData& data, int run, RunKind kind);
-    void RecordExactOutputs(TCalculationData& data, int run, RunKind kind, bool beforeChanges);
-    void LeaveSteadyState();
-    bool CheckModelHolds();
-    void ConvertInitialConcentrations();
-    void FindHeldInResizing();
-
-    // The method of the current run; it refers to this driver, so a copy starts without.
-    struct MethodSlot {
-        std::unique_ptr<TIntegrationMethod> method;
-        MethodSlot() = default;
-        MethodSlot(const MethodSlot&) {}
-        MethodSlot& operator=(const MethodSlot&) {
-            method.reset();
+    // The method and the loop of the current run; they refer to this simulator, so a copy
+    // starts without.
+    template <class T> struct RunSlot {
+        std::unique_ptr<T> value;
+        RunSlot() = default;
+        RunSlot(const RunSlot&) {}
+        RunSlot& operator=(const RunSlot&) {
+            value.reset();
             return *this;
         }
-        TIntegrationMethod* operator->() const { return method.get(); }
-        explicit operator bool() const { return method != nullptr; }
-    } method_;
+        T* operator->() const { return value.get(); }
+        explicit operator bool() const { return value != nullptr; }
+    };
+    RunSlot<TIntegrationMethod> method_;
+    RunSlot<TRunLoop> loop_;
     double started_ = 0.0; // steady clock at the start of the run, in milliseconds
     double firstOutputTime_ = 0.0;
-    std::vector<int> excluded_;      // state indices the run sets itself (rule targets, signals)
-    std::vector<int> smoothSignals_; // signals evaluated inside the right-hand side
-    int rulePasses_ = 1;
-    bool ruleLikeEvents_ = false;     // "Always" events that act like algebraic rules
     std::vector<int> heldInResizing_; // boundary concentrations kept as amounts
-    bool rulesSetCompartments_ = false;
-    bool stepping_ = false; // a step toward the known change at edge_ is being taken
-    double edge_ = 0.0;
-    std::vector<double> conc_, probe_, outputState_;
 };
 
 } // namespace kr

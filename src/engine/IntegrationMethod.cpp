@@ -9,6 +9,18 @@
 
 namespace kr {
 
+const char* StepStatusName(TStepStatus status) {
+    switch (status) {
+    case TStepStatus::Running:
+        return "STILLCLR";
+    case TStepStatus::NotConverged:
+        return "UNCONVEG";
+    case TStepStatus::SteadyState:
+        return "UNCHANGE";
+    }
+    return "STILLCLR";
+}
+
 TIntegrationMethodKind ParseIntegrationMethod(const std::string& text) {
     if (EqualsIgnoreCase(text, "Gear")) return TIntegrationMethodKind::Gear;
     if (EqualsIgnoreCase(text, "Runge-Kutta")) return TIntegrationMethodKind::RungeKutta;

@@ -6,10 +6,15 @@
 
 namespace kr {
 
-// Integrator status texts.
-inline constexpr const char* StatusRunning = "STILLCLR";
-inline constexpr const char* StatusNotConverged = "UNCONVEG";
-inline constexpr const char* StatusSteadyState = "UNCHANGE";
+// What a method's last step left: the run goes on; the corrector failed at the minimal
+// step ("UNCONVEG"); the derivatives vanished, a steady state ("UNCHANGE").
+enum class TStepStatus { Running, NotConverged, SteadyState };
+// Short names of the statuses, as the methods set them.
+inline constexpr TStepStatus StatusRunning = TStepStatus::Running;
+inline constexpr TStepStatus StatusNotConverged = TStepStatus::NotConverged;
+inline constexpr TStepStatus StatusSteadyState = TStepStatus::SteadyState;
+// The status as the integrator's trace names it: "STILLCLR", "UNCONVEG", "UNCHANGE".
+const char* StepStatusName(TStepStatus status);
 
 enum class TIntegrationMethodKind { Gear, RungeKutta, Euler };
 
@@ -65,7 +70,19 @@ public:
     // The step size the method holds now.
     virtual double StepSize() const = 0;
 
-    std::string Status = StatusRunning;
+    // Methods that control the local error weigh it by a scale of each component and
+    // difference a Jacobian; the run tells them the model's scale and structure. The
+    // others take no part (the defaults).
+    virtual bool ControlsLocalError() const { return false; }
+    // `floor`: the smallest error weight of each component; `increment`: the smallest
+    // magnitude a Jacobian increment is taken relative to; `excluded`: components the run
+    // sets itself, outside the error control.
+    virtual void SetErrorScale(std::vector<double> /*floor*/, std::vector<double> /*increment*/,
+                               std::vector<bool> /*excluded*/) {}
+    // Which rows each column of the Jacobian can reach; empty: every row.
+    virtual void SetStructure(const std::vector<std::vector<int>>& /*rowsOfColumn*/) {}
+
+    TStepStatus Status = TStepStatus::Running;
 };
 
 std::unique_ptr<TIntegrationMethod> MakeIntegrationMethod(const TIntegratorSettings& settings,

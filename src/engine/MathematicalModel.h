@@ -47,6 +47,10 @@ struct TMathematicalModel {
     std::vector<std::string> TriggerTermsC;
     std::vector<std::string> ElseTerms;
     std::vector<std::string> ElseTermsC;
+    // What the terms read, from their parsed form (empty when a term does not parse): per
+    // state its right-hand side, per rate its term followed by its trigger and else.
+    std::vector<TTermReads> RightHandSideReads;
+    std::vector<TTermReads> RateReads;
     std::vector<std::string> AlgebraicEquationTexts;
     std::vector<std::string> EventTexts;
 
@@ -56,5 +60,9 @@ struct TMathematicalModel {
 
     void Clear() { *this = TMathematicalModel(); }
 };
+
+// Fills the model's reads and those of the rules from the parsed terms, once per derived
+// model.
+void RecordTermReads(TMathematicalModel& model, std::vector<TAlgebraicRuleEquationData>& rules);
 
 } // namespace kr

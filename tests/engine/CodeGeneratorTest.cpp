@@ -48,7 +48,7 @@ TMathematicalModel TwoStepModel() {
 
 TChangeConditions RulesAndEvents() {
     TChangeConditions conditions;
-    conditions.AlgebraicRules = {{3, 2, "", "X[1]*2"}, {1, 1, "", "k[1]+X[3]"}};
+    conditions.AlgebraicRules = {{3, 2, "", "X[1]*2", {}}, {1, 1, "", "k[1]+X[3]", {}}};
     TEventData withElse, plain;
     withElse.TriggerC = "X[0]>=5";
     withElse.AssignmentC = "0";
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CodeGeneratorTest, RuleWithoutTargetIsRejected) {
     TChangeConditions conditions;
-    conditions.AlgebraicRules = {{-1, 0, "", "X[1]"}};
+    conditions.AlgebraicRules = {{-1, 0, "", "X[1]", {}}};
     EXPECT_THROW(GenerateARESource(TwoStepModel(), conditions), Error);
 }
 

@@ -138,7 +138,7 @@ TEST_F(CompiledModelTest, GivesTheNumbersOfTheExpressions) {
     model.RightHandSides[2] = "2 * t[0] - t[2]";
     model.RightHandSides[3] = "t[2] - t[1]";
     TChangeConditions conditions;
-    conditions.AlgebraicRules = {{3, 2, "", "X[1]*2+k[3]"}, {2, 1, "", "fabs(X[3]-X[1])"}};
+    conditions.AlgebraicRules = {{3, 2, "", "X[1]*2+k[3]", {}}, {2, 1, "", "fabs(X[3]-X[1])", {}}};
     TEventData first, second;
     first.TriggerC = "X[0]>=1";
     first.AssignmentC = "k[1]*2";
@@ -360,7 +360,7 @@ TEST_F(CompiledModelTest, RebuiltLibraryIsLoadedAnew) {
 
 TEST_F(CompiledModelTest, RulesWithoutEventsBuildSdeAndAreOnly) {
     TChangeConditions conditions;
-    conditions.AlgebraicRules = {{1, 0, "", "X[0]*2"}};
+    conditions.AlgebraicRules = {{1, 0, "", "X[0]*2", {}}};
     WriteFileAtomically(work / "EVE.c", "stale");
     EXPECT_TRUE(Build(Model(1, {"X[1]"}), conditions)) << report.Reason;
     EXPECT_EQ(WorkFiles(), (std::set<std::string>{"ARE.c", "ARE.so", "EVE.c", "SDE.c", "SDE.so"}));

@@ -52,7 +52,7 @@ TEST_P(AnalyticTest, FirstOrderDecay) {
     LambdaModel model(1, [](double, const double* x, double* dx) { dx[0] = -2.0 * x[0]; });
     TCalculationData data;
     TGearMethod gear = Gear();
-    ASSERT_EQ(Integrate(gear, model, {5.0}, 2.0, 20, data), 0) << gear.Status;
+    ASSERT_EQ(Integrate(gear, model, {5.0}, 2.0, 20, data), 0) << StepStatusName(gear.Status);
     ExpectRows(
         data, 1, [](double t) { return std::vector<double>{5.0 * std::exp(-2.0 * t)}; },
         GetParam().tolerance);
@@ -67,7 +67,8 @@ TEST_P(AnalyticTest, ConsecutiveReactions) {
     });
     TCalculationData data;
     TGearMethod gear = Gear();
-    ASSERT_EQ(Integrate(gear, model, {1.0, 0.0, 0.0}, 5.0, 50, data), 0) << gear.Status;
+    ASSERT_EQ(Integrate(gear, model, {1.0, 0.0, 0.0}, 5.0, 50, data), 0)
+        << StepStatusName(gear.Status);
     ExpectRows(
         data, 3,
         [=](double t) {
@@ -87,7 +88,7 @@ TEST_P(AnalyticTest, ReversibleReaction) {
     });
     TCalculationData data;
     TGearMethod gear = Gear();
-    ASSERT_EQ(Integrate(gear, model, {3.0, 0.0}, 3.0, 30, data), 0) << gear.Status;
+    ASSERT_EQ(Integrate(gear, model, {3.0, 0.0}, 3.0, 30, data), 0) << StepStatusName(gear.Status);
     ExpectRows(
         data, 2,
         [=](double t) {
@@ -120,7 +121,8 @@ TEST(GearMethodTest, RobertsonStiffProblem) {
     gear.Settings.HMAX = 1.0;
     gear.Settings.EPS = 1e-6;
     gear.ExactOutputTimes = true;
-    ASSERT_EQ(Integrate(gear, model, {1.0, 0.0, 0.0}, 40.0, 40, data), 0) << gear.Status;
+    ASSERT_EQ(Integrate(gear, model, {1.0, 0.0, 0.0}, 40.0, 40, data), 0)
+        << StepStatusName(gear.Status);
     int last = data.RowCount - 1;
     // Reference solution at t = 40 (Hairer and Wanner's published values).
     EXPECT_NEAR(data.GetCalcValue(0, 0, last), 40.0, 1e-9);
@@ -141,7 +143,8 @@ TEST(GearMethodTest, StepsAtTheMaximalStepKeepTheirFactorisation) {
     TGearMethod gear;
     gear.Settings.HMAX = 0.01;
     gear.Settings.EPS = 1e-6;
-    ASSERT_EQ(Integrate(gear, model, {2.0, 1.0}, 100.0, 1000, data), 0) << gear.Status;
+    ASSERT_EQ(Integrate(gear, model, {2.0, 1.0}, 100.0, 1000, data), 0)
+        << StepStatusName(gear.Status);
     const auto* method = dynamic_cast<const TGearIntegrator*>(gear.Method());
     ASSERT_NE(method, nullptr);
     const TGearIntegrator::Counts& work = method->Work();

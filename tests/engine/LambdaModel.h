@@ -81,10 +81,10 @@ inline int Integrate(TGearMethod& gear, LambdaModel& model, const std::vector<do
     data.AllocateCalcData();
     for (int i = 0; i < n; ++i)
         data.SetCalcValue(0, i + 1, initial[i], 0);
-    gear.N = model.StateCount();
-    gear.CompartmentIndex.assign(gear.N, 0);
-    gear.IsAmount.assign(gear.N, false);
-    gear.Functions = &model;
+    gear.RunState.N = model.StateCount();
+    gear.RunState.CompartmentIndex.assign(gear.RunState.N, 0);
+    gear.RunState.IsAmount.assign(gear.RunState.N, false);
+    gear.RunState.Functions = &model;
     gear.EndTime = end;
     gear.OutputPoints = points;
     gear.OutputInterval = end / points;

@@ -56,7 +56,7 @@ TEST_F(LocatedRunTest, EventActsWhenItsTriggerTurnsTrue) {
         [](const std::vector<double>& y) { return std::pair(y[1] < 0.5 ? 1.0 : 0.0, 2.0); },
         [](const std::vector<double>& y) { return std::pair(y[1] < 0.5 ? 1.0 : 0.0, y[0]); }};
     conditions.Events = {Event(1, 0), Event(2, 1)};
-    ASSERT_EQ(Run(model, {1.0, 0.0}, 2.0, 20), 0) << gear.Status;
+    ASSERT_EQ(Run(model, {1.0, 0.0}, 2.0, 20), 0) << StepStatusName(gear.Status);
     const double fired = std::log(2.0);
     EXPECT_NEAR(At(1, 20), fired, Tight);
     for (int row = 1; row <= 20; ++row) {
@@ -78,7 +78,7 @@ TEST_F(LocatedRunTest, DelayedEventActsAtItsExecutionTime) {
         e.DelayValue = 0.25;
         e.UseValuesFromTriggerTime = false;
     }
-    ASSERT_EQ(Run(model, {0.0, 0.0}, 2.0, 8), 0) << gear.Status;
+    ASSERT_EQ(Run(model, {0.0, 0.0}, 2.0, 8), 0) << StepStatusName(gear.Status);
     EXPECT_NEAR(At(1, 8), 1.25, Tight);
     for (int row = 0; row <= 8; ++row)
         EXPECT_EQ(At(0, row), Time(row) < 1.25 ? 0.0 : 5.0) << Time(row);
@@ -88,11 +88,11 @@ TEST_F(LocatedRunTest, SwitchTurnsItsStepOnAtTheThreshold) {
     // x = t; z' = factor, which the switch turns on when x passes 0.7: z = max(0, t - 0.7).
     LambdaModel model(2, [&](double, const double*, double* dx) {
         dx[0] = 1.0;
-        dx[1] = gear.ParameterValues[2];
+        dx[1] = gear.RunState.ParameterValues[2];
     });
-    gear.ParameterValues = {0.0, 0.7, 0.0};
+    gear.RunState.ParameterValues = {0.0, 0.7, 0.0};
     conditions.Switches = {{"On", 1, -1, 2, 1}};
-    ASSERT_EQ(Run(model, {0.0, 0.0}, 2.0, 20), 0) << gear.Status;
+    ASSERT_EQ(Run(model, {0.0, 0.0}, 2.0, 20), 0) << StepStatusName(gear.Status);
     for (int row = 0; row <= 20; ++row)
         EXPECT_NEAR(At(1, row), std::max(0.0, Time(row) - 0.7), Tight) << Time(row);
 }
@@ -104,7 +104,7 @@ TEST_F(LocatedRunTest, SquareWaveEdgesAreStepBoundaries) {
         dx[1] = x[0];
     });
     conditions.Signals = {{SignalKind::Square, 1, {"1", "2", "0", "False"}}};
-    ASSERT_EQ(Run(model, {1.0, 0.0}, 4.0, 16), 0) << gear.Status;
+    ASSERT_EQ(Run(model, {1.0, 0.0}, 4.0, 16), 0) << StepStatusName(gear.Status);
     for (int row = 0; row <= 16; ++row) {
         double t = Time(row), cycle = std::floor(t / 2.0);
         double expected = cycle + std::min(t - 2.0 * cycle, 1.0);
@@ -120,7 +120,7 @@ TEST_F(LocatedRunTest, PerturbationPointActsAtItsTime) {
         dx[1] = x[0];
     });
     conditions.PerturbationPoints = {{1, 0.35, "3"}};
-    ASSERT_EQ(Run(model, {1.0, 0.0}, 1.0, 10), 0) << gear.Status;
+    ASSERT_EQ(Run(model, {1.0, 0.0}, 1.0, 10), 0) << StepStatusName(gear.Status);
     for (int row = 0; row <= 10; ++row) {
         double t = Time(row);
         double expected = t < 0.35 ? t : 0.35 + 3.0 * (t - 0.35);
@@ -136,8 +136,9 @@ TEST_F(LocatedRunTest, ChainsOfRulesAreExactInsideTheRightHandSide) {
     });
     model.Rules = {[](const std::vector<double>& y) { return 2.0 * y[3]; },
                    [](const std::vector<double>& y) { return y[1]; }};
-    conditions.AlgebraicRules = {{2, 1, "2*X[3]", ""}, {3, 0, "X[1]", ""}};
-    ASSERT_EQ(Run(model, {1.0, 0.0, 0.0}, 1.0, 10), 0) << gear.Status;
+    conditions.AlgebraicRules = {{2, 1, "2*X[3]", "", ReadsOfTerm("2*X[3]")},
+                                 {3, 0, "X[1]", "", ReadsOfTerm("X[1]")}};
+    ASSERT_EQ(Run(model, {1.0, 0.0, 0.0}, 1.0, 10), 0) << StepStatusName(gear.Status);
     for (int row = 0; row <= 10; ++row) {
         double a = std::exp(-2.0 * Time(row));
         EXPECT_NEAR(At(0, row), a, 1e-7 * a) << Time(row);
@@ -155,11 +156,11 @@ TEST_F(LocatedRunTest, AFailingRuleAtTheStartLeavesTheOthersTheirValues) {
                        return 1.0 / y[1];
                    },
                    [](const std::vector<double>&) { return 5.0; }};
-    conditions.AlgebraicRules = {{2, 1, "1/X[1]", ""}, {1, 0, "5", ""}};
+    conditions.AlgebraicRules = {{2, 1, "1/X[1]", "", ReadsOfTerm("1/X[1]")}, {1, 0, "5", "", {}}};
     gear.Settings.EPS = 1e-6;
     for (TSteppingKind stepping : {TSteppingKind::Located, TSteppingKind::Literal}) {
         gear.Settings.Stepping = stepping;
-        ASSERT_EQ(Run(model, {0.0, 0.0}, 1.0, 2), 0) << gear.Status;
+        ASSERT_EQ(Run(model, {0.0, 0.0}, 1.0, 2), 0) << StepStatusName(gear.Status);
         EXPECT_EQ(At(0, 0), 5.0);
         EXPECT_EQ(At(1, 0), 0.2);
         EXPECT_EQ(At(1, 2), 0.2);
