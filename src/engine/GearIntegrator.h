@@ -76,7 +76,7 @@ private:
     double H = 0.0;
     int NQ = 1;
     std::array<std::vector<double>, 9> saved_;
-    std::vector<double> F_, YMAX_, BND_, EDN_, E_, EUP_, J_, delta_, f0_, f1_;
+    std::vector<double> F_, YMAX_, BND_, EDN_, E_, EUP_, J_, delta_, f0_, f1_, bases_;
     std::vector<double> floor_, increment_;
     std::vector<bool> excluded_;
     bool scaled_ = false;
