@@ -96,6 +96,13 @@ TCompiledTerm TCompiledTerm::FromTree(const TSyntaxTree& tree) {
             break;
         }
     }
+    for (const TInstruction& in : term.code_) {
+        std::uint32_t* reach = in.Code == TOpCode::PushState       ? &term.stateReach_
+                               : in.Code == TOpCode::PushParameter ? &term.parameterReach_
+                               : in.Code == TOpCode::PushRate      ? &term.rateReach_
+                                                                   : nullptr;
+        if (reach) *reach = std::max(*reach, in.Index + 1);
+    }
     return term;
 }
 
