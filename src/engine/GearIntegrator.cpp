@@ -324,6 +324,8 @@ void TGearIntegrator::Solve(std::vector<double>& r) {
         solver_.FactoriseShifted(J_, pattern_, A_[1] * H, N, patternVersion_);
         rate_ = 0.7;
         ++counts_.factorisations;
+        counts_.factorEntries = static_cast<long long>(solver_.FactorEntries());
+        counts_.reordered = solver_.Reordered();
         IWEVAL_ = 0;
     }
     solver_.Solve(r);
