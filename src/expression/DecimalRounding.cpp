@@ -121,6 +121,10 @@ bool ScaleDownThroughLongDouble(double digits, int shift, double& result) {
         return p;
     }();
     if (shift < 0 || shift > 2 * MaxExactLongPower || !(digits < 0x1p63)) return false;
+    // The arithmetic must carry the 64 bits (not so where the precision control was
+    // lowered, or under an emulator that computes long double in double).
+    volatile long double last = 0x1p-63L;
+    if (1.0L + last == 1.0L) return false;
     long double q = static_cast<long double>(digits);
     int error = 0; // the exact quotient needs no margin: a halfway pattern alone is unsure
     if (shift > MaxExactLongPower) {
