@@ -44,7 +44,7 @@ TGearIntegrator::TGearIntegrator(const TIntegratorSettings& settings, TRightHand
         v->assign(N, 0.0);
     J_.assign(static_cast<size_t>(N) * N, 0.0);
     pattern_.assign(N, {});
-    excluded_.assign(N, false);
+    excluded_.assign(N, 0);
     ResetWeights();
 }
 
@@ -52,8 +52,8 @@ void TGearIntegrator::SetErrorScale(std::vector<double> floor, std::vector<doubl
                                     std::vector<bool> excluded) {
     floor_ = std::move(floor);
     increment_ = std::move(increment);
-    excluded_ = std::move(excluded);
-    excluded_.resize(N, false);
+    excluded_.assign(excluded.begin(), excluded.end());
+    excluded_.resize(N, 0);
     scaled_ = !floor_.empty();
     ResetWeights();
 }
@@ -303,16 +303,26 @@ void TGearIntegrator::RestoreFromSaved() {
 }
 
 // Prediction by the Pascal triangle (each row adds the row above it, from the
-// highest down); clears the error accumulator.
+// highest down); clears the error accumulator. The additions of each component are
+// independent of the others', so they are done component by component, in the same
+// order, with the rows held in registers.
 void TGearIntegrator::Predict() {
-    for (int j = 1; j <= L_ - 1; ++j)
-        for (int i = j; i <= L_ - 1; ++i) {
-            int m = L_ - 1 - i + j;
-            std::vector<double>& lower = Y[m - 1];
-            const std::vector<double>& upper = Y[m];
-            for (int k = 0; k < N; ++k)
-                lower[k] += upper[k];
-        }
+    const int L = L_;
+    std::array<double*, 7> rows{};
+    for (int j = 0; j < L; ++j)
+        rows[j] = Y[j].data();
+    for (int k = 0; k < N; ++k) {
+        std::array<double, 7> v{};
+        for (int j = 0; j < L; ++j)
+            v[j] = rows[j][k];
+        for (int j = 1; j <= L - 1; ++j)
+            for (int i = j; i <= L - 1; ++i) {
+                int m = L - 1 - i + j;
+                v[m - 1] += v[m];
+            }
+        for (int j = 0; j < L; ++j)
+            rows[j][k] = v[j];
+    }
     std::fill(saved_[6].begin(), saved_[6].end(), 0.0);
 }
 

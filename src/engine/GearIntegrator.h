@@ -80,7 +80,7 @@ private:
     std::array<std::vector<double>, 9> saved_;
     std::vector<double> F_, YMAX_, BND_, EDN_, E_, EUP_, J_, delta_, f0_, f1_, bases_;
     std::vector<double> floor_, increment_;
-    std::vector<bool> excluded_;
+    std::vector<char> excluded_; // bytes: read in the corrector's loop
     bool scaled_ = false;
     std::vector<std::vector<int>> pattern_;               // non-zero columns of each Jacobian row
     std::vector<std::vector<int>> rowsOfColumn_, groups_; // structure and column groups
