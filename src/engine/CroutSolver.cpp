@@ -104,6 +104,13 @@ void TCroutSolver::PlanFillIn(const std::vector<std::vector<int>>& pattern, int 
         position_[i] = i;
     reordered_ = false;
     const size_t natural = PlanFillInAt(pattern, n);
+    // No order holds fewer entries than the pattern and the diagonal: when half the natural
+    // count is below that, there is no order to look for.
+    size_t given = 0;
+    for (int i = 0; i < n; ++i)
+        given += pattern[i].size() +
+                 (std::find(pattern[i].begin(), pattern[i].end(), i) == pattern[i].end() ? 1 : 0);
+    if (2 * given > natural) return;
     const std::vector<int> order = MinimumDegreeOrder(pattern, n);
     bool identity = true;
     for (int k = 0; k < n; ++k) {
