@@ -303,26 +303,16 @@ void TGearIntegrator::RestoreFromSaved() {
 }
 
 // Prediction by the Pascal triangle (each row adds the row above it, from the
-// highest down); clears the error accumulator. The additions of each component are
-// independent of the others', so they are done component by component, in the same
-// order, with the rows held in registers.
+// highest down); clears the error accumulator.
 void TGearIntegrator::Predict() {
-    const int L = L_;
-    std::array<double*, 7> rows{};
-    for (int j = 0; j < L; ++j)
-        rows[j] = Y[j].data();
-    for (int k = 0; k < N; ++k) {
-        std::array<double, 7> v{};
-        for (int j = 0; j < L; ++j)
-            v[j] = rows[j][k];
-        for (int j = 1; j <= L - 1; ++j)
-            for (int i = j; i <= L - 1; ++i) {
-                int m = L - 1 - i + j;
-                v[m - 1] += v[m];
-            }
-        for (int j = 0; j < L; ++j)
-            rows[j][k] = v[j];
-    }
+    for (int j = 1; j <= L_ - 1; ++j)
+        for (int i = j; i <= L_ - 1; ++i) {
+            int m = L_ - 1 - i + j;
+            std::vector<double>& lower = Y[m - 1];
+            const std::vector<double>& upper = Y[m];
+            for (int k = 0; k < N; ++k)
+                lower[k] += upper[k];
+        }
     std::fill(saved_[6].begin(), saved_[6].end(), 0.0);
 }
 
