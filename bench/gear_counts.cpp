@@ -1,7 +1,8 @@
 // The Gear integrator's work on SBML models (t = 0..100, 1000 output intervals,
-// interpreted): steps, right-hand-side evaluations, Jacobians, factorisations and
-// failures at a convergence criterion, the run's processor time, and its largest error against the
-// program's own run at convergence 1e-10, relative to each column's largest magnitude.
+// interpreted): steps, right-hand-side evaluations, Jacobians, factorisations (with the
+// entries of the last one's factors) and failures at a convergence criterion, the run's processor
+// time, and its largest error against the program's own run at convergence 1e-10, relative to each
+// column's largest magnitude.
 //   gear_counts [--convergence E] [--max-step H] MODEL.xml...
 #include "analyses/TimeCourse.h"
 #include "document/Document.h"
@@ -89,9 +90,9 @@ int main(int argc, char** argv) {
         else
             models.emplace_back(a);
     }
-    std::printf(
-        "| model | steps | evaluations | Jacobians | factorisations | corrector failures | "
-        "error test failures | processor s | error |\n|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| model | steps | evaluations | Jacobians | factorisations | factor entries | "
+                "corrector failures | error test failures | processor s | error |\n"
+                "|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& model : models) {
         Outcome reference = Run(model, 1e-10, maxStep);
         Outcome run = Run(model, convergence, maxStep);
@@ -99,9 +100,10 @@ int main(int argc, char** argv) {
         char error[32] = "failed";
         if (reference.completed && run.completed)
             std::snprintf(error, sizeof error, "%.1e", LargestError(reference, run));
-        std::printf("| %s | %lld | %lld | %lld | %lld | %lld | %lld | %.3f | %s |\n",
+        std::printf("| %s | %lld | %lld | %lld | %lld | %lld%s | %lld | %lld | %.3f | %s |\n",
                     model.stem().string().c_str(), k.steps, k.evaluations, k.jacobians,
-                    k.factorisations, k.correctorFailures, k.errorTestFailures, run.seconds, error);
+                    k.factorisations, k.factorEntries, k.reordered ? " (reordered)" : "",
+                    k.correctorFailures, k.errorTestFailures, run.seconds, error);
     }
     return 0;
 }

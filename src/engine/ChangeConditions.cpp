@@ -1,6 +1,7 @@
 #include "engine/ChangeConditions.h"
 
 #include "engine/RunState.h"
+#include "expression/CompiledTerm.h"
 #include "platform/Errors.h"
 #include "platform/Interaction.h"
 #include "platform/NumberFormat.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace kr {
@@ -105,6 +107,7 @@ void TChangeConditions::Clear() {
     Events.clear();
     PendingEvents.clear();
     Switches.clear();
+    ruleOrderState_ = RuleOrderState::Unknown;
 }
 
 void TChangeConditions::Arrange() {
@@ -117,6 +120,7 @@ void TChangeConditions::Arrange() {
     for (size_t i = 0; i < r.size(); ++i)
         for (size_t j = i + 1; j < r.size(); ++j)
             if (r[i].Priority < r[j].Priority) std::swap(r[i], r[j]);
+    ruleOrderState_ = RuleOrderState::Unknown;
 }
 
 void TChangeConditions::UpdateSwitchFactors(TRunState& run) {
@@ -170,10 +174,68 @@ void TChangeConditions::Assign(TRunState& run, int target, double value, bool at
     }
 }
 
+const std::vector<int>* TChangeConditions::RuleOrder() {
+    if (ruleOrderState_ != RuleOrderState::Unknown)
+        return ruleOrderState_ == RuleOrderState::Ordered ? &ruleOrder_ : nullptr;
+    ruleOrderState_ = RuleOrderState::None;
+    ruleOrder_.clear();
+    ruleTargets_.clear();
+    const size_t count = AlgebraicRules.size();
+    std::map<int, size_t> ruleOf; // target -> rule
+    for (size_t r = 0; r < count; ++r) {
+        ruleTargets_.push_back(AlgebraicRules[r].Target);
+        if (!ruleOf.emplace(AlgebraicRules[r].Target, r).second) return nullptr;
+    }
+    // The rules each rule reads the target of, from the states its term reads.
+    std::vector<std::vector<size_t>> reads(count);
+    try {
+        for (size_t r = 0; r < count; ++r) {
+            const TCompiledTerm term = Compile(AlgebraicRules[r].IPTerm);
+            for (const TInstruction& in : term.Code())
+                if (in.Code == TOpCode::PushState)
+                    if (auto it = ruleOf.find(static_cast<int>(in.Index)); it != ruleOf.end())
+                        reads[r].push_back(it->second);
+        }
+    } catch (const Error&) {
+        return nullptr;
+    }
+    // Depth-first: a rule after every rule it reads; a rule met again while its reads are
+    // still being followed closes a cycle.
+    std::vector<char> mark(count, 0); // 0 new, 1 in progress, 2 placed
+    std::vector<std::pair<size_t, size_t>> stack;
+    for (size_t start = 0; start < count; ++start) {
+        if (mark[start]) continue;
+        stack.assign(1, {start, 0});
+        mark[start] = 1;
+        while (!stack.empty()) {
+            auto& [r, next] = stack.back();
+            if (next < reads[r].size()) {
+                size_t other = reads[r][next++];
+                if (mark[other] == 1) return nullptr;
+                if (mark[other] == 0) {
+                    mark[other] = 1;
+                    stack.push_back({other, 0});
+                }
+            } else {
+                mark[r] = 2;
+                ruleOrder_.push_back(static_cast<int>(r));
+                stack.pop_back();
+            }
+        }
+    }
+    ruleOrderState_ = RuleOrderState::Ordered;
+    return &ruleOrder_;
+}
+
 void TChangeConditions::ApplyAlgebraicRulesTo(TRunState& run, std::vector<double>& state,
                                               int passes) {
     if (AlgebraicRules.empty()) return;
     TEvaluationPlace place;
+    if (passes > 1)
+        if (const std::vector<int>* order = RuleOrder())
+            if (run.Functions->AlgebraicRulesInOrder(state, run.ParameterValues, run.RateValues,
+                                                     *order, ruleTargets_, Tiny, place))
+                return;
     for (int pass = 0; pass < passes; ++pass) {
         ruleValues_.assign(AlgebraicRules.size(), 0.0);
         run.Functions->AlgebraicRules(state, run.ParameterValues, run.RateValues, ruleValues_,
@@ -186,6 +248,7 @@ void TChangeConditions::ApplyAlgebraicRulesTo(TRunState& run, std::vector<double
 void TChangeConditions::InitializeRun(TRunState& run, TCalculationData& data, int runIndex) {
     startData_ = &data;
     startRun_ = runIndex;
+    ruleOrderState_ = RuleOrderState::Unknown; // the rules may have been set anew
     PendingEvents.clear();
     // Every run starts as the first: no rates yet (rules at the start never see another
     // run's rates, and the first evaluation is the same in every run).

@@ -125,7 +125,9 @@ public:
     // rules and events. Returns true when perturbation points were applied.
     bool ApplyAfterStep(TRunState& run);
     // The algebraic rules evaluated on a state (as rate expressions see it), `passes`
-    // times, so that rules reading other rules' targets see their current values.
+    // times, so that rules reading other rules' targets see their current values. When
+    // the rules can be ordered so that each reads only targets of rules before it, and
+    // the functions evaluate rule by rule, one pass in that order gives the same values.
     void ApplyAlgebraicRulesTo(TRunState& run, std::vector<double>& state, int passes = 1);
 
     // Located stepping.
@@ -175,12 +177,18 @@ private:
     void CrossingSigns(TRunState& run, const std::vector<double>& state, std::vector<int>& signs);
     bool Crossed(size_t event, int sign) const;
     void Assign(TRunState& run, int target, double value, bool atStart);
+    // The rules in an order in which each reads only targets of rules before it; null when
+    // there is none (a rule reads its own target, rules read each other in a cycle, or two
+    // rules set one target).
+    const std::vector<int>* RuleOrder();
 
     size_t cursor_ = 0;
     bool changing_ = false;
     TCalculationData* startData_ = nullptr;
     int startRun_ = 0;
     std::vector<double> triggers_, values_, elses_, ruleValues_;
+    enum class RuleOrderState { Unknown, Ordered, None } ruleOrderState_ = RuleOrderState::Unknown;
+    std::vector<int> ruleOrder_, ruleTargets_;
     std::vector<int> crossingSigns_, signs_;
     bool crossingChanged_ = false;
 };

@@ -44,15 +44,101 @@ void TCroutSolver::Touch(int i, int j) {
     }
 }
 
+namespace {
+
+// A minimum-degree order of the symmetric structure of the pattern: each step eliminates
+// the vertex with the fewest neighbours left (the lowest index among equals) and joins its
+// neighbours to each other, as the elimination fills them in.
+std::vector<int> MinimumDegreeOrder(const std::vector<std::vector<int>>& pattern, int n) {
+    std::vector<std::vector<int>> adjacent(n);
+    for (int i = 0; i < n; ++i)
+        for (int j : pattern[i])
+            if (j != i) {
+                adjacent[i].push_back(j);
+                adjacent[j].push_back(i);
+            }
+    for (auto& list : adjacent) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    std::vector<char> eliminated(n, 0);
+    std::vector<int> order, mark(n, -1), joined;
+    order.reserve(n);
+    for (int step = 0; step < n; ++step) {
+        int v = -1;
+        for (int i = 0; i < n; ++i)
+            if (!eliminated[i] && (v < 0 || adjacent[i].size() < adjacent[v].size())) v = i;
+        eliminated[v] = 1;
+        order.push_back(v);
+        const std::vector<int> neighbours = std::move(adjacent[v]);
+        adjacent[v].clear();
+        for (int u : neighbours) {
+            joined.clear();
+            for (int w : adjacent[u])
+                if (w != v) {
+                    joined.push_back(w);
+                    mark[w] = u;
+                }
+            for (int w : neighbours)
+                if (w != u && mark[w] != u) {
+                    joined.push_back(w);
+                    mark[w] = u;
+                }
+            adjacent[u].swap(joined);
+        }
+        for (int u : neighbours)
+            for (int w : adjacent[u])
+                mark[w] = -1;
+    }
+    return order;
+}
+
+} // namespace
+
+// Plans the fill-in in the natural order and in a minimum-degree order, and keeps the
+// reordering when it at least halves the entries of the factors and saves two per row:
+// small or lightly filled systems keep the natural order and its roundings.
+void TCroutSolver::PlanFillIn(const std::vector<std::vector<int>>& pattern, int n) {
+    position_.resize(n);
+    for (int i = 0; i < n; ++i)
+        position_[i] = i;
+    reordered_ = false;
+    const size_t natural = PlanFillInAt(pattern, n);
+    // No order holds fewer entries than the pattern and the diagonal: when half the natural
+    // count is below that, there is no order to look for.
+    size_t given = 0;
+    for (int i = 0; i < n; ++i)
+        given += pattern[i].size() +
+                 (std::find(pattern[i].begin(), pattern[i].end(), i) == pattern[i].end() ? 1 : 0);
+    if (2 * given > natural) return;
+    const std::vector<int> order = MinimumDegreeOrder(pattern, n);
+    bool identity = true;
+    for (int k = 0; k < n; ++k) {
+        position_[order[k]] = k;
+        identity = identity && order[k] == k;
+    }
+    if (!identity) {
+        const size_t reordered = PlanFillInAt(pattern, n);
+        if (2 * reordered <= natural && natural - reordered >= 2 * static_cast<size_t>(n)) {
+            reordered_ = true;
+            return;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        position_[i] = i;
+    PlanFillInAt(pattern, n);
+}
+
 // Every entry the elimination can fill in, whatever the numbers: the entries of the
 // pattern and the diagonal, and for each pivot k the products of its column below and
-// its row to the right.
-void TCroutSolver::PlanFillIn(const std::vector<std::vector<int>>& pattern, int n) {
+// its row to the right. Rows and columns at their places in position_. Returns the number
+// of entries.
+size_t TCroutSolver::PlanFillInAt(const std::vector<std::vector<int>>& pattern, int n) {
     Reset(n);
     for (int i = 0; i < n; ++i) {
         for (int j : pattern[i])
-            Touch(i, j);
-        Touch(i, i);
+            Touch(position_[i], position_[j]);
+        Touch(position_[i], position_[i]);
     }
     std::vector<int> rows, cols;
     for (int k = 0; k < n; ++k) {
@@ -67,6 +153,10 @@ void TCroutSolver::PlanFillIn(const std::vector<std::vector<int>>& pattern, int 
                 Touch(i, j);
     }
     OrderEntries();
+    size_t entries = 0;
+    for (int i = 0; i < n; ++i)
+        entries += rows_[i].size();
+    return entries;
 }
 
 void TCroutSolver::FactoriseShifted(const std::vector<double>& J,
@@ -80,12 +170,23 @@ void TCroutSolver::FactoriseShifted(const std::vector<double>& J,
         } else {
             Reset(n);
             structure_ = -1;
+            reordered_ = false;
         }
     }
     if (known) {
         for (int i = 0; i < n; ++i)
             for (int j : rows_[i])
                 At(i, j) = 0.0;
+    }
+    if (reordered_) {
+        for (int i = 0; i < n; ++i) {
+            const int pi = position_[i];
+            for (int j : pattern[i])
+                At(pi, position_[j]) = factor * J[static_cast<size_t>(i) * n + j];
+            At(pi, pi) = factor * J[static_cast<size_t>(i) * n + i] + 1.0;
+        }
+        ScaleAndFactorise(true);
+        return;
     }
     for (int i = 0; i < n; ++i) {
         for (int j : pattern[i]) {
@@ -101,6 +202,7 @@ void TCroutSolver::FactoriseShifted(const std::vector<double>& J,
 void TCroutSolver::Factorise(const std::vector<double>& matrix, int n) {
     Reset(n);
     structure_ = -1;
+    reordered_ = false;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             if (matrix[static_cast<size_t>(i) * n + j] != 0.0 || i == j) {
@@ -211,6 +313,20 @@ void TCroutSolver::GatherFactors() {
 }
 
 void TCroutSolver::Solve(std::vector<double>& b) const {
+    if (!reordered_) {
+        SolveInPlace(b.data());
+        return;
+    }
+    const int n = n_;
+    permuted_.resize(n);
+    for (int i = 0; i < n; ++i)
+        permuted_[position_[i]] = b[i];
+    SolveInPlace(permuted_.data());
+    for (int i = 0; i < n; ++i)
+        b[i] = permuted_[position_[i]];
+}
+
+void TCroutSolver::SolveInPlace(double* b) const {
     const int n = n_;
     for (int i = 0; i < n; ++i)
         b[i] /= rowScale_[i];

@@ -9,7 +9,9 @@ namespace kr {
 // columns, then factorised in place without pivoting (Crout: L carries the
 // diagonal, U has a unit diagonal). A zero pivot raises a division-by-zero
 // NumericError. Only structurally non-zero entries are visited, so the sparse
-// matrices of large reaction networks factorise quickly.
+// matrices of large reaction networks factorise quickly. With a known structure the
+// rows and columns are eliminated in a minimum-degree order when that at least halves
+// the entries the factors hold (a symmetric reordering: the pivots stay the diagonal).
 class TCroutSolver {
 public:
     // J is row-major n x n; pattern[i] lists the columns of the non-zero entries of row i.
@@ -24,12 +26,19 @@ public:
     // Solves P x = b in place using the stored factorisation and scale factors.
     void Solve(std::vector<double>& b) const;
 
+    // Entries the factors hold, and whether the elimination order differs from the
+    // natural one.
+    size_t FactorEntries() const { return lowerIndex_.size() + upperIndex_.size() + n_; }
+    bool Reordered() const { return reordered_; }
+
 private:
     void Reset(int n);
     double& At(int i, int j) { return lu_[static_cast<size_t>(i) * n_ + j]; }
     void Touch(int i, int j);
     void ScaleAndFactorise(bool structureKnown);
     void PlanFillIn(const std::vector<std::vector<int>>& pattern, int n);
+    size_t PlanFillInAt(const std::vector<std::vector<int>>& pattern, int n);
+    void SolveInPlace(double* b) const;
     void OrderEntries();
     void GatherFactors();
 
@@ -45,6 +54,11 @@ private:
     // The factors row by row as the substitutions read them.
     std::vector<int> lowerStart_, lowerIndex_, upperStart_, upperIndex_;
     std::vector<double> lowerValue_, upperValue_, diagonal_;
+    // The elimination order of a planned structure: position_[i] is the place of row and
+    // column i of the matrix (the identity unless reordered_).
+    bool reordered_ = false;
+    std::vector<int> position_;
+    mutable std::vector<double> permuted_; // the right-hand side in elimination order
 };
 
 } // namespace kr

@@ -44,7 +44,7 @@ TGearIntegrator::TGearIntegrator(const TIntegratorSettings& settings, TRightHand
         v->assign(N, 0.0);
     J_.assign(static_cast<size_t>(N) * N, 0.0);
     pattern_.assign(N, {});
-    excluded_.assign(N, false);
+    excluded_.assign(N, 0);
     ResetWeights();
 }
 
@@ -52,8 +52,8 @@ void TGearIntegrator::SetErrorScale(std::vector<double> floor, std::vector<doubl
                                     std::vector<bool> excluded) {
     floor_ = std::move(floor);
     increment_ = std::move(increment);
-    excluded_ = std::move(excluded);
-    excluded_.resize(N, false);
+    excluded_.assign(excluded.begin(), excluded.end());
+    excluded_.resize(N, 0);
     scaled_ = !floor_.empty();
     ResetWeights();
 }
@@ -324,6 +324,8 @@ void TGearIntegrator::Solve(std::vector<double>& r) {
         solver_.FactoriseShifted(J_, pattern_, A_[1] * H, N, patternVersion_);
         rate_ = 0.7;
         ++counts_.factorisations;
+        counts_.factorEntries = static_cast<long long>(solver_.FactorEntries());
+        counts_.reordered = solver_.Reordered();
         IWEVAL_ = 0;
     }
     solver_.Solve(r);
@@ -435,24 +437,43 @@ bool TGearIntegrator::Review() {
         return true;
     }
     double q = std::pow(H / HOLD_, L_);
-    auto largest = [&](auto term) {
+    // The largest of base(i)^exponent over the components. The power rises with its base,
+    // so only the bases near the largest need their power: one relatively smaller by 1e-9
+    // has a power smaller by far more than the rounding of pow (the exponents are at least
+    // 1/14), and the result is the same double as the power of every component's.
+    auto largest = [&](auto base, double exponent) {
+        bases_.resize(N);
+        double top = 0.0;
+        for (int i = 0; i < N; ++i) {
+            bases_[i] = base(i);
+            top = std::max(top, bases_[i]);
+        }
+        const double near = top * (1.0 - 1e-9);
         double result = 0.0;
         for (int i = 0; i < N; ++i)
-            result = std::max(result, term(i));
+            if (bases_[i] >= near) result = std::max(result, std::pow(bases_[i], exponent));
         return result;
     };
-    double pr2 = 1.2 * largest([&](int i) {
-                     double e = err[i] / YMAX_[i];
-                     return std::pow(e * e / E_[i], ENQ3_);
-                 });
-    double pr1 = NQ == 1 ? 1e20 : 1.3 * largest([&](int i) {
-                                      double e = Y[L_ - 1][i] / YMAX_[i];
-                                      return std::pow(e * e / EDN_[i], ENQ2_);
-                                  });
-    double pr3 = NQ == 5 ? 1e20 : 1.4 * largest([&](int i) {
-                                      double e = (err[i] - q * errOld[i]) / YMAX_[i];
-                                      return std::pow(e * e / EUP_[i], ENQ1_);
-                                  });
+    double pr2 = 1.2 * largest(
+                           [&](int i) {
+                               double e = err[i] / YMAX_[i];
+                               return e * e / E_[i];
+                           },
+                           ENQ3_);
+    double pr1 = NQ == 1 ? 1e20
+                         : 1.3 * largest(
+                                     [&](int i) {
+                                         double e = Y[L_ - 1][i] / YMAX_[i];
+                                         return e * e / EDN_[i];
+                                     },
+                                     ENQ2_);
+    double pr3 = NQ == 5 ? 1e20
+                         : 1.4 * largest(
+                                     [&](int i) {
+                                         double e = (err[i] - q * errOld[i]) / YMAX_[i];
+                                         return e * e / EUP_[i];
+                                     },
+                                     ENQ1_);
     enum { Lower, Same, Higher } choice = Lower;
     double pr = pr1;
     if (pr2 <= pr) {

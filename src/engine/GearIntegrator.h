@@ -41,6 +41,8 @@ public:
     struct Counts {
         long long steps = 0, evaluations = 0, jacobians = 0, factorisations = 0,
                   correctorFailures = 0, errorTestFailures = 0;
+        long long factorEntries = 0; // entries of the last factorisation
+        bool reordered = false;      // whether it eliminated in another than the natural order
     };
     const Counts& Work() const { return counts_; }
 
@@ -78,9 +80,9 @@ private:
     double H = 0.0;
     int NQ = 1;
     std::array<std::vector<double>, 9> saved_;
-    std::vector<double> F_, YMAX_, BND_, EDN_, E_, EUP_, J_, delta_, f0_, f1_;
+    std::vector<double> F_, YMAX_, BND_, EDN_, E_, EUP_, J_, delta_, f0_, f1_, bases_;
     std::vector<double> floor_, increment_;
-    std::vector<bool> excluded_;
+    std::vector<char> excluded_; // bytes: read in the corrector's loop
     bool scaled_ = false;
     std::vector<std::vector<int>> pattern_;               // non-zero columns of each Jacobian row
     std::vector<std::vector<int>> rowsOfColumn_, groups_; // structure and column groups

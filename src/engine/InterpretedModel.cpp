@@ -135,6 +135,27 @@ double TInterpretedModel::AlgebraicRule(int rule, const std::vector<double>& sta
     return value;
 }
 
+bool TInterpretedModel::AlgebraicRulesInOrder(std::vector<double>& state,
+                                              std::vector<double>& params,
+                                              std::vector<double>& rates,
+                                              const std::vector<int>& order,
+                                              const std::vector<int>& targets,
+                                              double (*settle)(double), TEvaluationPlace& place) {
+    // Random draws would come in another number and order than in passes over all rules.
+    if (usesRandom_) return false;
+    Borrow borrow(context_, state, params, rates);
+    std::vector<double>& seen = context_.StateValues;
+    for (int r : order) {
+        place.Rule = r;
+        const double value = settle(Value(rules_.at(static_cast<size_t>(r))));
+        const size_t target = static_cast<size_t>(targets.at(static_cast<size_t>(r)));
+        seen.at(target) = value;
+        state[target] = value;
+    }
+    place.Rule = -1;
+    return true;
+}
+
 void TInterpretedModel::Events(const std::vector<double>& state, std::vector<double>& params,
                                std::vector<double>& rates, std::vector<double>& triggers,
                                std::vector<double>& values, std::vector<double>& elses) {

@@ -25,6 +25,10 @@ public:
                         TEvaluationPlace& place) override;
     double AlgebraicRule(int rule, const std::vector<double>& state, std::vector<double>& params,
                          std::vector<double>& rates, TEvaluationPlace& place) override;
+    bool AlgebraicRulesInOrder(std::vector<double>& state, std::vector<double>& params,
+                               std::vector<double>& rates, const std::vector<int>& order,
+                               const std::vector<int>& targets, double (*settle)(double),
+                               TEvaluationPlace& place) override;
     void Events(const std::vector<double>& state, std::vector<double>& params,
                 std::vector<double>& rates, std::vector<double>& triggers,
                 std::vector<double>& values, std::vector<double>& elses) override;

@@ -44,6 +44,20 @@ public:
         return values.at(static_cast<size_t>(rule));
     }
 
+    // The rules in `order`, each seeing the values of those before it: rule r's value,
+    // passed through `settle`, is written to state[targets[r]] before the next is evaluated.
+    // For rules that read each other's targets without a cycle this gives in one pass what
+    // repeated passes of AlgebraicRules give. Returns false, having done nothing, when the
+    // functions evaluate all rules at once only (the caller then makes its passes).
+    virtual bool AlgebraicRulesInOrder(std::vector<double>& state, std::vector<double>& params,
+                                       std::vector<double>& rates, const std::vector<int>& order,
+                                       const std::vector<int>& targets, double (*settle)(double),
+                                       TEvaluationPlace& place) {
+        (void)state, (void)params, (void)rates, (void)order, (void)targets, (void)settle,
+            (void)place;
+        return false;
+    }
+
     enum class EventExpression { Assignment, Delay, Priority, Crossing };
     // One expression of one event, evaluated on its own (delays and priorities given
     // as expressions, assignments re-evaluated at execution time, the difference of the

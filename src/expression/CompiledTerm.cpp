@@ -1,5 +1,7 @@
 #include "expression/CompiledTerm.h"
 
+#include "expression/Operations.h"
+
 #include <algorithm>
 #include <string>
 
@@ -8,6 +10,28 @@ namespace kr {
 namespace {
 
 constexpr double Pi = 3.141592653589793;
+
+// An operation whose operands are all constants is replaced by its value, computed as the
+// evaluation would compute it (every operation is a pure function of its operands). One
+// that faults stays, so that the fault is raised when the term is evaluated.
+void FoldConstants(std::vector<TInstruction>& code) {
+    const TInstruction op = code.back();
+    const TEvaluator& evaluate = OperationInfo(op.Code).Evaluate;
+    const size_t operands = evaluate.Binary ? 2 : 1;
+    if (code.size() < operands + 1) return;
+    for (size_t k = 2; k <= operands + 1; ++k)
+        if (code[code.size() - k].Code != TOpCode::PushConstant) return;
+    double value;
+    try {
+        value = evaluate.Binary
+                    ? evaluate.Binary(code[code.size() - 3].Value, code[code.size() - 2].Value)
+                    : evaluate.Unary(code[code.size() - 2].Value);
+    } catch (const NumericError&) {
+        return;
+    }
+    code.resize(code.size() - operands);
+    code.back() = {TOpCode::PushConstant, 0, value};
+}
 
 } // namespace
 
@@ -59,15 +83,25 @@ TCompiledTerm TCompiledTerm::FromTree(const TSyntaxTree& tree) {
                 break;
             }
             term.code_.push_back({node.Operation, 0, 0.0});
+            FoldConstants(term.code_);
             break;
         case TNodeKind::Function:
             term.code_.push_back({node.Operation, 0, 0.0});
+            FoldConstants(term.code_);
             break;
         case TNodeKind::Binary:
             term.code_.push_back({node.Operation, 0, 0.0});
+            FoldConstants(term.code_);
             --depth;
             break;
         }
+    }
+    for (const TInstruction& in : term.code_) {
+        std::uint32_t* reach = in.Code == TOpCode::PushState       ? &term.stateReach_
+                               : in.Code == TOpCode::PushParameter ? &term.parameterReach_
+                               : in.Code == TOpCode::PushRate      ? &term.rateReach_
+                                                                   : nullptr;
+        if (reach) *reach = std::max(*reach, in.Index + 1);
     }
     return term;
 }

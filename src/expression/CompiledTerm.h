@@ -27,6 +27,11 @@ public:
     const std::vector<TInstruction>& Code() const { return code_; }
     // Largest number of values on the stack during an evaluation.
     std::uint32_t StackDepth() const { return stackDepth_; }
+    // One more than the largest index the term reads of the states, parameters and rates
+    // (0: none), so that an evaluation can check the sizes once.
+    std::uint32_t StateReach() const { return stateReach_; }
+    std::uint32_t ParameterReach() const { return parameterReach_; }
+    std::uint32_t RateReach() const { return rateReach_; }
     bool Empty() const { return code_.empty(); }
 
     // Builds the program from a parsed tree (parentheses and prefix "+" vanish).
@@ -35,6 +40,7 @@ public:
 private:
     std::vector<TInstruction> code_;
     std::uint32_t stackDepth_ = 0;
+    std::uint32_t stateReach_ = 0, parameterReach_ = 0, rateReach_ = 0;
 };
 
 // Parses an expression (IP term or user form) once. Raises Error("syntax

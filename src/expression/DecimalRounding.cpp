@@ -1,5 +1,7 @@
 #include "expression/DecimalRounding.h"
 
+#include <array>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -86,8 +88,64 @@ int BinaryExponent(double magnitude) {
 
 } // namespace
 
+namespace {
+
+#if LDBL_MANT_DIG == 64
+// Powers of ten that are exact in the 64-bit significand of long double (5^27 < 2^64).
+constexpr int MaxExactLongPower = 27;
+
+long double ExactLongPower(int n) {
+    long double p = 1.0L;
+    for (int i = 0; i < n; ++i)
+        p *= 10.0L;
+    return p;
+}
+
+// The bits of a long double's significand that rounding to double drops, as a distance
+// from the halfway pattern 0x400.
+int DistanceFromHalfway(long double value) {
+    std::uint64_t significand;
+    std::memcpy(&significand, &value, sizeof significand);
+    const int dropped = static_cast<int>(significand & 0x7FF);
+    return dropped > 0x400 ? dropped - 0x400 : 0x400 - dropped;
+}
+
+// digits / 10^shift through long double when that gives the correctly rounded double:
+// the quotient is within `error` units of its last place of the exact value, so its
+// rounding to double is the exact value's unless it lies that close to a halfway point.
+bool ScaleDownThroughLongDouble(double digits, int shift, double& result) {
+    static const std::array<long double, MaxExactLongPower + 1> powers = [] {
+        std::array<long double, MaxExactLongPower + 1> p{};
+        for (int n = 0; n <= MaxExactLongPower; ++n)
+            p[static_cast<size_t>(n)] = ExactLongPower(n);
+        return p;
+    }();
+    if (shift < 0 || shift > 2 * MaxExactLongPower || !(digits < 0x1p63)) return false;
+    // The arithmetic must carry the 64 bits (not so where the precision control was
+    // lowered, or under an emulator that computes long double in double).
+    volatile long double last = 0x1p-63L;
+    if (1.0L + last == 1.0L) return false;
+    long double q = static_cast<long double>(digits);
+    int error = 0; // the exact quotient needs no margin: a halfway pattern alone is unsure
+    if (shift > MaxExactLongPower) {
+        q /= powers[MaxExactLongPower];
+        shift -= MaxExactLongPower;
+        error = 2; // two roundings: within two units of the last place
+    }
+    q /= powers[static_cast<size_t>(shift)];
+    if (DistanceFromHalfway(q) <= error) return false;
+    result = static_cast<double>(q);
+    return true;
+}
+#endif
+
+} // namespace
+
 // digits * 10^-shift, correctly rounded, for shifts beyond the exact powers.
 double ScaleDownDecimal(double digits, int shift) {
+#if LDBL_MANT_DIG == 64
+    if (double result; ScaleDownThroughLongDouble(digits, shift, result)) return result;
+#endif
     char buffer[32];
     char* end = std::to_chars(buffer, buffer + 20, static_cast<std::uint64_t>(digits)).ptr;
     *end++ = 'e';

@@ -10,8 +10,11 @@ namespace kr {
 
 namespace {
 
-inline double Load(const std::vector<double>& values, std::uint32_t index) {
-    if (index >= values.size()) RaiseNumericFault(NumericFault::RangeError);
+// Checked: every read checks its index (a term reads beyond a vector); otherwise the
+// caller has checked the term's reach against the sizes once.
+template <bool Checked> inline double Load(const std::vector<double>& values, std::uint32_t index) {
+    if constexpr (Checked)
+        if (index >= values.size()) RaiseNumericFault(NumericFault::RangeError);
     return values[index];
 }
 
@@ -42,12 +45,8 @@ private:
     std::unordered_set<std::string> seen_;
 };
 
-} // namespace
-
-double Evaluate(const TCompiledTerm& term, TEvaluationContext& context) {
+template <bool Checked> double Run(const TCompiledTerm& term, TEvaluationContext& context) {
     const std::vector<TInstruction>& code = term.Code();
-    if (code.empty()) RaiseNumericFault(NumericFault::ConversionError); // nothing to read back
-    if (context.Stack.size() < term.StackDepth()) context.Stack.resize(term.StackDepth());
     double* top = context.Stack.data(); // next free slot
     for (const TInstruction& in : code) {
         switch (in.Code) {
@@ -55,13 +54,13 @@ double Evaluate(const TCompiledTerm& term, TEvaluationContext& context) {
             *top++ = in.Value;
             break;
         case TOpCode::PushState:
-            *top++ = Load(context.StateValues, in.Index);
+            *top++ = Load<Checked>(context.StateValues, in.Index);
             break;
         case TOpCode::PushParameter:
-            *top++ = Load(context.ParameterValues, in.Index);
+            *top++ = Load<Checked>(context.ParameterValues, in.Index);
             break;
         case TOpCode::PushRate:
-            *top++ = Load(context.RateValues, in.Index);
+            *top++ = Load<Checked>(context.RateValues, in.Index);
             break;
         case TOpCode::PushUniform:
             *top++ = context.Random.NextUniform();
@@ -104,9 +103,23 @@ double Evaluate(const TCompiledTerm& term, TEvaluationContext& context) {
         }
         }
     }
+    return top[-1];
+}
+
+} // namespace
+
+double Evaluate(const TCompiledTerm& term, TEvaluationContext& context) {
+    if (term.Empty()) RaiseNumericFault(NumericFault::ConversionError); // nothing to read back
+    if (context.Stack.size() < term.StackDepth()) context.Stack.resize(term.StackDepth());
+    // A term whose reads all lie within the vectors runs without a check per read; one that
+    // reads beyond them checks each, so that the fault comes where the read is.
+    const bool within = term.StateReach() <= context.StateValues.size() &&
+                        term.ParameterReach() <= context.ParameterValues.size() &&
+                        term.RateReach() <= context.RateValues.size();
+    const double result = within ? Run<false>(term, context) : Run<true>(term, context);
     // The value goes out as text and is read back: a value with no number text,
     // or one whose 15 digits exceed the largest double, fails that conversion.
-    const double value = RoundTo15Digits(top[-1]);
+    const double value = RoundTo15Digits(result);
     if (!std::isfinite(value)) RaiseNumericFault(NumericFault::ConversionError);
     return value;
 }

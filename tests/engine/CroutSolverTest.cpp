@@ -99,3 +99,46 @@ TEST(CroutSolverTest, KnownStructureGivesTheSameSolution) {
 
 } // namespace
 } // namespace kr
+
+namespace kr {
+namespace {
+
+// An arrow whose dense row and column come first fills the whole matrix in the natural
+// order; eliminated last, they fill nothing. The reordered factors stay small and solve
+// the system as accurately.
+TEST(CroutSolverTest, KnownStructureIsEliminatedInAnOrderThatAvoidsFillIn) {
+    const int n = 40;
+    std::vector<double> j(n * n, 0.0);
+    std::vector<std::vector<int>> pattern(n);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            if (r == 0 || c == 0 || r == c) {
+                j[r * n + c] = r == c ? 3.0 + 0.1 * r : 0.2 + 0.01 * (r + c);
+                pattern[r].push_back(c);
+            }
+    const double factor = -0.5;
+    std::vector<double> x(n), b(n, 0.0);
+    for (int i = 0; i < n; ++i)
+        x[i] = 1.0 + 0.25 * i * (i % 2 ? -1 : 1);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            b[r] += ((r == c ? 1.0 : 0.0) + factor * j[r * n + c]) * x[c];
+
+    TCroutSolver natural, planned;
+    std::vector<double> fresh = b, known = b;
+    natural.FactoriseShifted(j, pattern, factor, n);
+    natural.Solve(fresh);
+    EXPECT_FALSE(natural.Reordered());
+    EXPECT_EQ(natural.FactorEntries(), static_cast<size_t>(n * n));
+    planned.FactoriseShifted(j, pattern, factor, n, 1);
+    planned.Solve(known);
+    EXPECT_TRUE(planned.Reordered());
+    EXPECT_LE(planned.FactorEntries(), static_cast<size_t>(3 * n));
+    for (int i = 0; i < n; ++i) {
+        EXPECT_NEAR(fresh[i], x[i], 1e-12) << i;
+        EXPECT_NEAR(known[i], x[i], 1e-12) << i;
+    }
+}
+
+} // namespace
+} // namespace kr

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -93,6 +95,26 @@ TEST(RoundTo15Digits, MatchesTheTextRoundTripNearHalfwayPoints) {
         ExpectSameAsText(std::nextafter(value, 0.0));
         ExpectSameAsText(std::nextafter(value, 1e308));
         ExpectSameAsText(halfway);
+    }
+}
+
+TEST(ScaleDownDecimal, IsTheCorrectlyRoundedQuotient) {
+    // Whole numbers of up to 15 digits over powers of ten, against reading the decimal text.
+    // About one in a thousand quotients lies too near a point halfway between two doubles
+    // for the fast way to decide, so both ways are taken.
+    auto expected = [](std::uint64_t digits, int shift) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%llue-%d", static_cast<unsigned long long>(digits),
+                      shift);
+        return std::strtod(text, nullptr);
+    };
+    std::mt19937_64 engine(31);
+    std::uniform_int_distribution<std::uint64_t> digits(1, 999999999999999);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t d = digits(engine);
+        const int shift = static_cast<int>(engine() % 70);
+        ASSERT_EQ(ScaleDownDecimal(static_cast<double>(d), shift), expected(d, shift))
+            << d << "e-" << shift;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "expression/Interpreter.h"
+#include "expression/NumericOperations.h"
 #include "platform/Errors.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,19 @@ TEST(EvaluateIPTerm, CompiledTermGivesSameValueEveryTime) {
         EXPECT_EQ(Evaluate(term, context), first);
     context.StateValues[1] = 4.0;
     EXPECT_EQ(Evaluate(term, context), ThroughText(0.5 * 4 / 8 + 1.25 * 1.25));
+}
+
+TEST(EvaluateIPTerm, ConstantPartsAreComputedOnceWithTheSameValue) {
+    TEvaluationContext context = SampleContext();
+    // log(2) and 2^0.5*3 are folded into constants; X[1] stays a read.
+    const TCompiledTerm term = Compile("X[1]*(log(2)/(2^0.5*3))");
+    ASSERT_EQ(term.Code().size(), 3u);
+    EXPECT_EQ(term.Code()[1].Code, TOpCode::PushConstant);
+    EXPECT_EQ(Evaluate(term, context), ThroughText(2.0 * (NaturalLog(2) / (Power(2, 0.5) * 3))));
+    // A constant part that faults is left to fault when the term is evaluated.
+    const TCompiledTerm faulting = Compile("X[1] + 1/0");
+    EXPECT_EQ(faulting.Code().size(), 5u);
+    EXPECT_THROW(Evaluate(faulting, context), NumericError);
 }
 
 class SyntaxError : public ::testing::TestWithParam<std::string> {};
