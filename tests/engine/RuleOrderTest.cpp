@@ -4,6 +4,7 @@
 #include "engine/InterpretedModel.h"
 #include "engine/MathematicalModel.h"
 #include "engine/RunState.h"
+#include "engine/TermReads.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,10 @@ private:
     TInterpretedModel& model_;
 };
 
+TAlgebraicRuleEquationData Rule(int target, int priority, const char* term) {
+    return {target, priority, term, "", ReadsOfTerm(term)};
+}
+
 struct RuleCase {
     const char* name;
     std::vector<TAlgebraicRuleEquationData> rules;
@@ -49,18 +54,16 @@ struct RuleCase {
 TEST(RuleOrder, OnePassInOrderGivesTheValuesOfRepeatedPasses) {
     const std::vector<RuleCase> cases = {
         // X2 = 2 X3 (read first), X3 = X4 / 3, X4 = log(X1) + 0.1: a chain against the order.
-        {"chain", {{2, 3, "2*X[3]", ""}, {3, 2, "X[4]/3", ""}, {4, 1, "log(X[1])+0.1", ""}}, 3},
+        {"chain", {Rule(2, 3, "2*X[3]"), Rule(3, 2, "X[4]/3"), Rule(4, 1, "log(X[1])+0.1")}, 3},
         // Two rules reading one: a diamond.
         {"diamond",
-         {{2, 3, "X[3]*X[4]", ""},
-          {3, 2, "X[5]+1", ""},
-          {4, 1, "X[5]*7", ""},
-          {5, 0, "X[1]/7", ""}},
+         {Rule(2, 3, "X[3]*X[4]"), Rule(3, 2, "X[5]+1"), Rule(4, 1, "X[5]*7"),
+          Rule(5, 0, "X[1]/7")},
          3},
         // A cycle has no order: the passes stay.
-        {"cycle", {{2, 1, "X[3]+1", ""}, {3, 0, "X[2]/2", ""}}, 3},
+        {"cycle", {Rule(2, 1, "X[3]+1"), Rule(3, 0, "X[2]/2")}, 3},
         // A rule reading its own target likewise.
-        {"self", {{2, 1, "X[2]/2+X[1]", ""}}, 2},
+        {"self", {Rule(2, 1, "X[2]/2+X[1]")}, 2},
     };
     for (const RuleCase& c : cases) {
         TMathematicalModel model;
