@@ -22,6 +22,10 @@ namespace kr::cli {
 
 namespace {
 
+// A start point of the modified Powell method that cannot be simulated is drawn again, at
+// most this many times in all.
+constexpr int StartDraws = 100;
+
 // Progress on stderr: the start and the best objective of its generations.
 class TPetabReport : public TEstimationReport {
 public:
@@ -294,13 +298,21 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
                         TOptConditions own_conditions = c;
                         TRandomGenerator draw(
                             TrialSeed(static_cast<std::uint32_t>(seedValue), start));
-                        for (TUnknownKineticVariable& u : own_conditions.Unknowns)
-                            u.Value = draw.NextUniform();
                         TFitnessEvaluator evaluator(dataset, own_conditions, own, &abort);
                         evaluator.Objective = [&](TModelRun& worker, const std::vector<double>& z,
                                                   TOptLog& log) {
                             return fitness.Objective(worker, fromBox(z), log);
                         };
+                        // A start whose point cannot be simulated could not move: it is drawn
+                        // again from the start's own generator.
+                        std::vector<double> z(estimated.size());
+                        for (int attempt = 0; attempt < StartDraws; ++attempt) {
+                            for (double& v : z)
+                                v = draw.NextUniform();
+                            if (evaluator.Evaluate(z) != c.FailureFitness) break;
+                        }
+                        for (size_t k = 0; k < z.size(); ++k)
+                            own_conditions.Unknowns[k].Value = z[k];
                         TRandomGenerator methodRandom(
                             TrialSeed(static_cast<std::uint32_t>(seedValue), start));
                         TEstimationReport silent;
