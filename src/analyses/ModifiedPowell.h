@@ -15,11 +15,12 @@ double ParabolicMinimum(double lo, double fLo, double mid, double fMid, double h
 // would leave it ends on its face), a line search starts from the value already known at
 // its start and ends at the best point it evaluated, a search that finds no new direction
 // goes on with the ones it has, and the iterations stop when one of them lowers the fitness
-// by less than the tolerance.
+// by less than the tolerance (after one more pass from the unit directions).
 struct TPowellRules {
     std::vector<double> Lower, Upper; // the box, one pair per coordinate
     int Iterations = 20;
-    double Tolerance = 1e-8;  // relative decrease of an iteration that counts as converged
+    // Converged: an iteration lowers the fitness f by at most Tolerance * (1 + |f|).
+    double Tolerance = 1e-8;
     double InitialStep = 0.1; // first step of a line search, as a part of the box along it
 };
 

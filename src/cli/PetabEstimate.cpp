@@ -194,10 +194,8 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
     auto out = TCommandOutput::Open(outputPath, inputs, "estimation");
     if (!out) return 2;
 
-    // The genetic algorithm searches the parameters' values, drawing initial values from the
-    // decimal exponents of the bounds (evenly over log-scaled ranges); a bound of 0 is moved
-    // just inside, as it takes no 0 for a bound. The modified Powell method searches each
-    // parameter on its scale (below).
+    // The unknowns hold the bounds of the parameters' values, a bound of 0 moved just inside
+    // (a log scale has none); the methods search coordinates mapped from them (below).
     for (int p : estimated) {
         const petab::TParameter& parameter = problem.Parameters[static_cast<size_t>(p)];
         TUnknownKineticVariable u;
