@@ -104,8 +104,10 @@ void TrialStatistics(const std::vector<std::vector<double>>& elites, std::vector
     }
 }
 
-TGeneticAlgorithm::TGeneticAlgorithm(TEstimationContext& context, bool hybrid)
-    : context_(context), hybrid_(hybrid), n_(context.Conditions.UnknownCount()) {}
+TGeneticAlgorithm::TGeneticAlgorithm(TEstimationContext& context, bool hybrid,
+                                     const TPowellRules* localRules)
+    : context_(context), hybrid_(hybrid), localRules_(localRules),
+      n_(context.Conditions.UnknownCount()) {}
 
 bool TGeneticAlgorithm::MakeOffspring(const std::vector<std::vector<double>>& parents,
                                       const std::vector<double>& parentFitness,
@@ -221,7 +223,7 @@ bool TGeneticAlgorithm::LocalPowellSearch(std::vector<double>& x, double& f) {
     TOptConditions& c = context_.Conditions;
     for (int k = 0; k < n_; ++k)
         c.Unknowns[k].Value = x[k];
-    TModifiedPowell powell(context_, true);
+    TModifiedPowell powell(context_, true, localRules_);
     auto [y, g] = powell.Local(x, f);
     bool inside = true;
     for (int k = 0; k < n_; ++k)

@@ -7,6 +7,8 @@
 
 namespace kr {
 
+struct TPowellRules;
+
 // Indices sorted by ascending fitness (exchange sort: position j is swapped with any
 // later position that holds a strictly smaller value).
 std::vector<int> RankByFitness(const std::vector<double>& fitness, int count);
@@ -46,7 +48,10 @@ void FinishTrials(TEstimationContext& context);
 // together on all workers.
 class TGeneticAlgorithm {
 public:
-    TGeneticAlgorithm(TEstimationContext& context, bool hybrid);
+    // `localRules` (null: the method's own) are the rules of the hybrid method's local
+    // searches and must outlive the run.
+    TGeneticAlgorithm(TEstimationContext& context, bool hybrid,
+                      const TPowellRules* localRules = nullptr);
 
     // The trials of the slice; for all of them also sets EstimatedValues, StandardDeviations,
     // FinalFitness, SuccessCount and EstimationOutcome. `best`/`bestFitness` follow the best elite
@@ -71,6 +76,7 @@ public:
 private:
     TEstimationContext& context_;
     bool hybrid_;
+    const TPowellRules* localRules_;
     int n_;
 };
 

@@ -18,6 +18,7 @@ void TGeneticAlgorithm::Run(std::vector<double>& best, double& bestFitness) {
     if (size < 4) throw Error("The population must hold at least 4 individuals.");
     std::vector<std::vector<double>> elites;
     c.TrialElites.clear();
+    c.TrialBests.clear();
     c.TrialSuccess.clear();
     bestFitness = MissingValue;
     // Each trial draws from its own seed, so that any slice of the trials gives the elites
@@ -52,10 +53,16 @@ void TGeneticAlgorithm::Run(std::vector<double>& best, double& bestFitness) {
         int index = IndexOfBest(Fitness, size);
         std::vector<double> elite = Population[index];
         double f = Fitness[index];
+        std::vector<double> trialBest = elite;
+        double trialBestFitness = f;
         auto keepBest = [&] {
             if (bestFitness == MissingValue || f < bestFitness) {
                 best = elite;
                 bestFitness = f;
+            }
+            if (f < trialBestFitness) {
+                trialBest = elite;
+                trialBestFitness = f;
             }
         };
         keepBest();
@@ -85,6 +92,7 @@ void TGeneticAlgorithm::Run(std::vector<double>& best, double& bestFitness) {
         }
         elites.push_back(elite);
         c.TrialElites.push_back(elite);
+        c.TrialBests.push_back(trialBest);
         c.TrialSuccess.push_back(f <= c.Allowance);
         if (f <= c.Allowance) ++c.SuccessCount;
         if (c.TrialCount != 1) {

@@ -60,6 +60,9 @@ struct TOptConditions {
     int FirstTrial = 0;
     int EndTrial = -1;
     std::vector<std::vector<double>> TrialElites;
+    // The best individual each trial of the slice ever held (an elite can leave the
+    // population), for callers that report it; the estimate follows from TrialElites.
+    std::vector<std::vector<double>> TrialBests;
     std::vector<bool> TrialSuccess;
     bool WholeTrials() const { return FirstTrial == 0 && (EndTrial < 0 || EndTrial >= TrialCount); }
 

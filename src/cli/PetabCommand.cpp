@@ -17,8 +17,8 @@ const char* const PetabUsage =
     "usage: kinorax-cli petab PROBLEM.yaml simulate [--parameters TABLE.tsv] [-o FILE.tsv]\n"
     "       kinorax-cli petab PROBLEM.yaml objective [--parameters TABLE.tsv] [-o FILE.tsv]\n"
     "       kinorax-cli petab PROBLEM.yaml estimate [--method powell|ga|hybrid] [--starts N]\n"
-    "           [--seed N] [--jobs N] [--generations N] [--population N] [--part K/N]\n"
-    "           [--compile|--interpret] [--quiet] [-o FILE.tsv]\n"
+    "           [--seed N] [--jobs N] [--generations N] [--population N] [--iterations N]\n"
+    "           [--part K/N] [--compile|--interpret] [--quiet] [-o FILE.tsv]\n"
     "\n"
     "An estimation problem in the PEtab format (version 1): the YAML file names the SBML\n"
     "model and the tables of conditions, observables, measurements and parameters.\n"
@@ -27,6 +27,8 @@ const char* const PetabUsage =
     "  objective  the negative log-likelihood and the sum of squared residuals there\n"
     "  estimate   fits every parameter with estimate = 1 on its scale within its bounds and\n"
     "             writes the parameter table with the estimates as nominal values;\n"
+    "             --iterations N caps the modified Powell method's iterations per start\n"
+    "             (default 100; it stops earlier when an iteration gains too little)\n"
     "             --part K/N makes a slice of the starts for merge (with --seed)\n";
 
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/NumberFormat.h"
 #include "results/CalculationData.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -20,6 +21,10 @@
 namespace kr::cli {
 
 namespace {
+
+// A start point of the modified Powell method that cannot be simulated is drawn again, at
+// most this many times in all.
+constexpr int StartDraws = 100;
 
 // Progress on stderr: the start and the best objective of its generations.
 class TPetabReport : public TEstimationReport {
@@ -91,11 +96,13 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
     Arguments args = arguments;
     auto jobs = TakeJobsOption(args, PetabUsage);
     if (!jobs) return 2;
-    std::vector<std::string> method, starts, seed, generations, population, output, part;
+    std::vector<std::string> method, starts, seed, generations, iterations, population, output,
+        part;
     for (auto [name, list] : {std::pair{"--method", &method},
                               {"--starts", &starts},
                               {"--seed", &seed},
                               {"--generations", &generations},
+                              {"--iterations", &iterations},
                               {"--population", &population},
                               {"--part", &part},
                               {"-o", &output}})
@@ -140,9 +147,13 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
     int startCount = 1;
     long seedValue = 1;
     c.MaxGeneration = 100;
+    TPowellRules rules;
+    rules.Iterations = 100;
+    rules.Tolerance = 1e-6;
     if (!integer(starts, "--starts", 1, 100000, startCount) ||
         !integer(seed, "--seed", 0, 4294967295L, seedValue) ||
         !integer(generations, "--generations", 0, 10000000, c.MaxGeneration) ||
+        !integer(iterations, "--iterations", 1, 10000000, rules.Iterations) ||
         !integer(population, "--population", 4, 1000000, c.PopulationSize))
         return 2;
     // A part makes a slice of the starts, each drawn from the shared seed.
@@ -183,10 +194,8 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
     auto out = TCommandOutput::Open(outputPath, inputs, "estimation");
     if (!out) return 2;
 
-    // The methods search the parameters' values, which they keep positive: the genetic
-    // algorithm draws initial values from the decimal exponents of the bounds, evenly over
-    // log-scaled ranges, and the modified Powell method steps in proportion to each value.
-    // A bound of 0 is moved just inside, as neither method takes 0 for a bound.
+    // The unknowns hold the bounds of the parameters' values, a bound of 0 moved just inside
+    // (a log scale has none); the methods search coordinates mapped from them (below).
     for (int p : estimated) {
         const petab::TParameter& parameter = problem.Parameters[static_cast<size_t>(p)];
         TUnknownKineticVariable u;
@@ -203,6 +212,28 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
     c.TrialCount = startCount;
     c.FirstTrial = firstStart;
     c.EndTrial = endStart;
+
+    // The modified Powell method searches coordinates z in [0, 1]: each parameter on its
+    // scale (lin, log or log10), from the lower bound at 0 to the upper at 1, with every
+    // trial point inside the box.
+    std::vector<double> scaledLow, scaledHigh;
+    for (size_t k = 0; k < estimated.size(); ++k) {
+        const petab::TScale scale = problem.Parameters[static_cast<size_t>(estimated[k])].Scale;
+        scaledLow.push_back(petab::ToScale(scale, c.Unknowns[k].Minimum));
+        scaledHigh.push_back(petab::ToScale(scale, c.Unknowns[k].Maximum));
+    }
+    auto fromBox = [&](const std::vector<double>& z) {
+        std::vector<double> x(z.size());
+        for (size_t k = 0; k < z.size(); ++k) {
+            const petab::TScale scale = problem.Parameters[static_cast<size_t>(estimated[k])].Scale;
+            x[k] = std::clamp(
+                petab::FromScale(scale, scaledLow[k] + (scaledHigh[k] - scaledLow[k]) * z[k]),
+                c.Unknowns[k].Minimum, c.Unknowns[k].Maximum);
+        }
+        return x;
+    };
+    rules.Lower.assign(estimated.size(), 0.0);
+    rules.Upper.assign(estimated.size(), 1.0);
 
     const std::vector<double> nominal = model->NominalValues();
     auto pointValues = [&](const std::vector<double>& x) {
@@ -241,14 +272,14 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
             return nll;
         };
         TRandomGenerator random(static_cast<std::uint32_t>(seedValue));
-        TEstimationContext context{c, fitness, random, report};
         c.Log = TOptLog();
         if (joined) {
             bests = joined->Elites;
         } else if (c.EstimationMethod == EstimationMethodKind::ModifiedPowell) {
             // The method evaluates one point after another, so the starts run side by side,
             // one per worker, each from a point drawn uniformly within the bounds on the
-            // parameter's scale from its own seed: the result does not depend on the workers.
+            // parameters' scales from its own seed: the result does not depend on the
+            // workers.
             const int count = endStart - firstStart;
             bests.assign(static_cast<size_t>(count), {});
             std::vector<TOptLog> logs(workers.size());
@@ -265,27 +296,31 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
                         TOptConditions own_conditions = c;
                         TRandomGenerator draw(
                             TrialSeed(static_cast<std::uint32_t>(seedValue), start));
-                        for (size_t k = 0; k < estimated.size(); ++k) {
-                            const auto& parameter =
-                                problem.Parameters[static_cast<size_t>(estimated[k])];
-                            TUnknownKineticVariable& u = own_conditions.Unknowns[k];
-                            const double low = petab::ToScale(parameter.Scale, u.Minimum),
-                                         high = petab::ToScale(parameter.Scale, u.Maximum);
-                            u.Value = petab::FromScale(parameter.Scale,
-                                                       low + (high - low) * draw.NextUniform());
-                        }
                         TFitnessEvaluator evaluator(dataset, own_conditions, own, &abort);
-                        evaluator.Objective = fitness.Objective;
+                        evaluator.Objective = [&](TModelRun& worker, const std::vector<double>& z,
+                                                  TOptLog& log) {
+                            return fitness.Objective(worker, fromBox(z), log);
+                        };
+                        // A start whose point cannot be simulated could not move: it is drawn
+                        // again from the start's own generator.
+                        std::vector<double> z(estimated.size());
+                        for (int attempt = 0; attempt < StartDraws; ++attempt) {
+                            for (double& v : z)
+                                v = draw.NextUniform();
+                            if (evaluator.Evaluate(z) != c.FailureFitness) break;
+                        }
+                        for (size_t k = 0; k < z.size(); ++k)
+                            own_conditions.Unknowns[k].Value = z[k];
                         TRandomGenerator methodRandom(
                             TrialSeed(static_cast<std::uint32_t>(seedValue), start));
                         TEstimationReport silent;
                         TEstimationContext startContext{own_conditions, evaluator, methodRandom,
                                                         silent};
-                        TModifiedPowell powell(startContext, false);
+                        TModifiedPowell powell(startContext, false, &rules);
                         std::vector<double> best;
                         double bestFitness = MissingValue;
                         powell.Run(best, bestFitness);
-                        bests[static_cast<size_t>(i)] = best;
+                        bests[static_cast<size_t>(i)] = fromBox(best);
                         logs[w].Add(own_conditions.Log);
                     }
                 } catch (...) {
@@ -305,11 +340,40 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
             for (const TOptLog& log : logs)
                 c.Log.Add(log);
         } else {
-            TGeneticAlgorithm ga(context, c.EstimationMethod == EstimationMethodKind::Hybrid);
+            // The genetic algorithm searches the same coordinates moved to [1, 2], as it
+            // takes no bound of 0: it draws them evenly and crosses them over nearly
+            // linearly, so each parameter evenly on its scale; the local searches of the
+            // hybrid method keep to the box as the modified Powell method does.
+            TOptConditions box = c;
+            for (TUnknownKineticVariable& u : box.Unknowns) {
+                u.Minimum = 1.0;
+                u.Maximum = 2.0;
+                u.AllowMinusQuantity = false;
+            }
+            auto fromShifted = [&](std::vector<double> z) {
+                for (double& v : z)
+                    v -= 1.0;
+                return fromBox(z);
+            };
+            TFitnessEvaluator boxFitness(dataset, box, workers, &abort);
+            boxFitness.Objective = [&](TModelRun& worker, const std::vector<double>& z,
+                                       TOptLog& log) {
+                return fitness.Objective(worker, fromShifted(z), log);
+            };
+            TPowellRules local = rules;
+            local.Lower.assign(estimated.size(), 1.0);
+            local.Upper.assign(estimated.size(), 2.0);
+            TEstimationContext boxContext{box, boxFitness, random, report};
+            TGeneticAlgorithm ga(boxContext, c.EstimationMethod == EstimationMethodKind::Hybrid,
+                                 &local);
             std::vector<double> best;
             double bestFitness = MissingValue;
             ga.Run(best, bestFitness);
-            bests = c.TrialElites;
+            // Each start reports the best individual it ever held: the population's elite
+            // can be replaced by a worse one.
+            for (const std::vector<double>& z : box.TrialBests)
+                bests.push_back(fromShifted(z));
+            c.Log = box.Log;
         }
         if (part.empty()) bestObjectives = fitness.EvaluateAll(bests);
         runs = c.Log.Evaluations;

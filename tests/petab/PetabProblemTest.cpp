@@ -245,6 +245,15 @@ TEST(PetabCommand, EstimateWritesATableThatReproducesTheBestObjective) {
         ASSERT_NE(at, std::string::npos) << r.err;
         const double best = std::stod(r.err.substr(at + 30));
         EXPECT_LT(best, ObjectiveOf(nominal)) << method;
+        // The modified Powell method evaluates no point outside the bounds; the best of a
+        // start is never worse than the best of its first generation.
+        if (std::string(method) == "powell") {
+            EXPECT_NE(r.err.find("(0 evaluations failed)"), std::string::npos) << r.err;
+        }
+        const std::string first = "generation 0  negative log-likelihood ";
+        for (size_t g = r.err.find(first); g != std::string::npos; g = r.err.find(first, g + 1))
+            EXPECT_LE(best, std::stod(r.err.substr(g + first.size())) + 1e-9 * std::fabs(best))
+                << r.err;
         // Parameters not estimated keep their row as it was.
         std::string text = kr::test::Slurp(table);
         EXPECT_NE(text.find("k_slow\t\tlin\t0.001\t1\t0.2\t0\n"), std::string::npos) << text;
@@ -260,28 +269,33 @@ TEST(PetabCommand, PartsMergeIntoTheWholeEstimation) {
     ProblemCopy copy;
     const std::string yaml = copy.Yaml().string();
     const fs::path folder = copy.Folder();
-    const std::vector<std::string> common = {"estimate", "--method",     "ga", "--starts",
-                                             "3",        "--seed",       "11", "--generations",
-                                             "2",        "--population", "8"};
-    auto command = [&](std::vector<std::string> extra) {
-        std::vector<std::string> a = {"petab", yaml};
-        a.insert(a.end(), common.begin(), common.end());
-        a.insert(a.end(), extra.begin(), extra.end());
-        return a;
-    };
-    auto whole = kr::test::RunCli(command({"-o", (folder / "whole.tsv").string()}));
-    ASSERT_EQ(whole.exitCode, 0) << whole.err;
-    for (const char* k : {"1/2", "2/2"}) {
-        auto part =
-            kr::test::RunCli(command({"--part", k, "--jobs", "1", "-o",
-                                      (folder / ("part" + std::string(k, 1) + ".csv")).string()}));
-        ASSERT_EQ(part.exitCode, 0) << part.err;
+    for (const char* method : {"ga", "powell"}) {
+        const std::vector<std::string> common = {
+            "estimate", "--method",      method, "--starts",     "3", "--seed",
+            "11",       "--generations", "2",    "--population", "8", "--iterations",
+            "3"};
+        auto command = [&](std::vector<std::string> extra) {
+            std::vector<std::string> a = {"petab", yaml};
+            a.insert(a.end(), common.begin(), common.end());
+            a.insert(a.end(), extra.begin(), extra.end());
+            return a;
+        };
+        auto whole =
+            kr::test::RunCli(command({"--jobs", "2", "-o", (folder / "whole.tsv").string()}));
+        ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        for (const char* k : {"1/2", "2/2"}) {
+            auto part = kr::test::RunCli(
+                command({"--part", k, "--jobs", "1", "-o",
+                         (folder / ("part" + std::string(k, 1) + ".csv")).string()}));
+            ASSERT_EQ(part.exitCode, 0) << part.err;
+        }
+        auto merged = kr::test::RunCli({"merge", (folder / "part2.csv").string(),
+                                        (folder / "part1.csv").string(), "-o",
+                                        (folder / "merged.tsv").string()});
+        ASSERT_EQ(merged.exitCode, 0) << merged.err;
+        EXPECT_EQ(kr::test::Slurp(folder / "merged.tsv"), kr::test::Slurp(folder / "whole.tsv"))
+            << method;
     }
-    auto merged =
-        kr::test::RunCli({"merge", (folder / "part2.csv").string(), (folder / "part1.csv").string(),
-                          "-o", (folder / "merged.tsv").string()});
-    ASSERT_EQ(merged.exitCode, 0) << merged.err;
-    EXPECT_EQ(kr::test::Slurp(folder / "merged.tsv"), kr::test::Slurp(folder / "whole.tsv"));
     auto unseeded = kr::test::RunCli({"petab", yaml, "estimate", "--part", "1/2"});
     EXPECT_EQ(unseeded.exitCode, 2);
 }
