@@ -62,7 +62,8 @@ int ImportSBMLCommand(const Arguments& args) {
     if (!mode) mode = SBMLParameterModeFor({}, LoadCliSettings(ui));
     TReactionScheme scheme;
     if (!ImportSBMLScheme(scheme, input, *mode, true)) return 2;
-    TNumericalSettings numerical = DocumentDefaultNumericalSettings();
+    // The values of a new scheme, which the desktop program's import gives too.
+    const TNumericalSettings numerical{};
     out->Write(FormatDocument(scheme, numerical, ui));
     return out->Finish(true, false) ? 0 : 2;
 }

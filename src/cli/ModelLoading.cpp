@@ -63,7 +63,8 @@ bool LoadModel(TConfigurationDataset& dataset, const std::string& path, TConsole
     }
     if (HasSBMLExtension(path)) {
         if (!ImportSBMLScheme(dataset.Scheme, path, sbmlParameters, false)) return false;
-        dataset.Numerical = DocumentDefaultNumericalSettings();
+        // An imported model runs with the values of a new scheme, as in the desktop program.
+        dataset.Numerical = TNumericalSettings{};
         return true;
     }
     if (!HasDocumentExtension(path)) {

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TextMaxStep", "text.krm", "example", "MaxStepSize=\"0.01\"",
                  "MaxStepSize=\"small\"",
                  "MaxStepSize is \"small\", not a finite number."},
-        BadInput{"ConvergenceAboveOne", "loose.krm", "example", "Convergence=\"0.0001\"",
+        BadInput{"ConvergenceAboveOne", "loose.krm", "example", "Convergence=\"1E-5\"",
                  "Convergence=\"2\"",
                  "Convergence is 2; it must be a number from 1E-15 to 1."},
         BadInput{"UnknownMethod", "method.krm", "example", "Method=\"Gear\"", "Method=\"Simpson\"",

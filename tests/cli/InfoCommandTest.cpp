@@ -28,7 +28,7 @@ TEST(InfoCommandTest, SummarisesAnExample) {
          {"Layers: 1, symbols: 7\n", "  Reactant \"S\" at (40, 200)\n",
           "      Concentration = 10, Coefficient = 1\n", "  Mass Action \"Binding\" at (150, 60)\n",
           "      substrates: E, S\n      products: ES\n",
-          "Numerical calculation: Method Gear, MaxStepSize 0.01, Convergence 0.0001"})
+          "Numerical calculation: Method Gear, MaxStepSize 0.01, Convergence 1E-5"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line;
 
     run = RunCli({"info", Example("AlgebraicEvent.krm")});

@@ -63,7 +63,7 @@ TEST_F(OptionsTest, FirstStartWithoutCompilerInformsOnceAndStoresDefaults) {
         "\n[Grid]\nVisible=0\nSnap=0\nSpacing=10\n"
         "\n[Tab]\nWidth=150\n"
         "\n[AutoSave]\nInterval=5\n"
-        "\n[Gear]\nMethod=Gear\nMaxStepSize=0.1\nConvergence=0.0001\n"
+        "\n[Gear]\nMethod=Gear\nMaxStepSize=0.1\nConvergence=1E-5\n"
         "ExactOutputTimes=0\nStepping=located\n"
         "\n[Rand]\nUseRandSeed=0\nRandSeed=0\n"
         "\n[SBML]\nParameters=Incorporate\n";
@@ -273,7 +273,7 @@ TEST_F(OptionsTest, NumericalValuesOutsideTheLimitsAreNamedAndReplacedByTheDefau
         ASSERT_FALSE(interaction.informations.empty()) << c.lines;
         EXPECT_NE(interaction.informations.back().find(c.message), std::string::npos)
             << interaction.informations.back();
-        EXPECT_EQ(options.Ini().ReadString("Gear", "Convergence", ""), "0.0001");
+        EXPECT_EQ(options.Ini().ReadString("Gear", "Convergence", ""), "1E-5");
         EXPECT_EQ(options.Ini().ReadString("Rand", "RandSeed", ""), "0");
     }
 }
@@ -291,7 +291,7 @@ TEST_F(OptionsTest, ResetOfNumericalValuesWritesGearAndRand) {
         EXPECT_EQ(options.Numerical, TNumericalSettings{});
     }
     std::string text = ReadText(SettingsFile());
-    EXPECT_NE(text.find("[Gear]\nMethod=Gear\nMaxStepSize=0.1\nTuning=3\nConvergence=0.0001\n"),
+    EXPECT_NE(text.find("[Gear]\nMethod=Gear\nMaxStepSize=0.1\nTuning=3\nConvergence=1E-5\n"),
               std::string::npos);
     EXPECT_NE(text.find("[Rand]\nUseRandSeed=0\nRandSeed=0\n"), std::string::npos);
 }
