@@ -19,10 +19,6 @@
 
 namespace kr::petab {
 
-namespace {
-
-// Writes values into the SBML document: a parameter's value, a compartment's size, a
-// species' initial amount or concentration (whichever it gives).
 void WriteValues(pugi::xml_document& document, const std::map<std::string, double>& values) {
     pugi::xml_node model = document.child("sbml").child("model");
     auto set = [](pugi::xml_node element, const char* name, double v) {
@@ -41,6 +37,8 @@ void WriteValues(pugi::xml_document& document, const std::map<std::string, doubl
             set(sp, sp.attribute("initialAmount") ? "initialAmount" : "initialConcentration",
                 it->second);
 }
+
+namespace {
 
 std::string DocumentText(const pugi::xml_document& document) {
     std::ostringstream out;

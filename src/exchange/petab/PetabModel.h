@@ -11,7 +11,15 @@
 #include <string>
 #include <vector>
 
+namespace pugi {
+class xml_document;
+}
+
 namespace kr::petab {
+
+// Writes values into an SBML document: a parameter's value, a compartment's size, a
+// species' initial amount or concentration (whichever it gives).
+void WriteValues(pugi::xml_document& document, const std::map<std::string, double>& values);
 
 // What one evaluation of a problem gives: per measurement the simulated observable (on
 // its linear scale) and the standard deviation (or Laplace scale) of its noise.

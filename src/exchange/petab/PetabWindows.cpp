@@ -3,6 +3,7 @@
 #include "analyses/TimeCourse.h"
 #include "engine/ConfigurationDataset.h"
 #include "exchange/SBMLImport.h"
+#include "exchange/petab/PetabModel.h"
 #include "expression/RandomGenerator.h"
 #include "platform/Errors.h"
 #include "platform/Interaction.h"
@@ -96,21 +97,7 @@ std::string ModelText(const TProblem& problem, const std::string& conditionId) {
             else if (const TParameter* p = problem.FindParameter(v.Text))
                 values[v.Target] = p->Nominal;
         }
-    auto set = [](pugi::xml_node element, const char* name, double v) {
-        pugi::xml_attribute a = element.attribute(name);
-        if (!a) a = element.append_attribute(name);
-        a.set_value(FormatGeneral(v, 17).c_str());
-    };
-    for (pugi::xml_node p : model.child("listOfParameters").children("parameter"))
-        if (auto it = values.find(p.attribute("id").value()); it != values.end())
-            set(p, "value", it->second);
-    for (pugi::xml_node c : model.child("listOfCompartments").children("compartment"))
-        if (auto it = values.find(c.attribute("id").value()); it != values.end())
-            set(c, "size", it->second);
-    for (pugi::xml_node sp : model.child("listOfSpecies").children("species"))
-        if (auto it = values.find(sp.attribute("id").value()); it != values.end())
-            set(sp, sp.attribute("initialAmount") ? "initialAmount" : "initialConcentration",
-                it->second);
+    WriteValues(document, values);
     std::ostringstream out;
     document.save(out, "", pugi::format_raw);
     return out.str();
