@@ -45,7 +45,11 @@ bool ImportSBMLScheme(TReactionScheme& scheme, const std::string& path, const st
         std::cerr << (named ? "" : kind) << line.Text << "\n";
     }
     if (!result.Ok) {
-        std::cerr << "kinorax-cli: SBML import failed: " << result.ShortError << "\n";
+        // The red line that says why ends the output too: in a long import it stands far
+        // above, among the notes.
+        const std::string reason = information.LastError();
+        std::cerr << "kinorax-cli: SBML import failed: " << result.ShortError
+                  << (reason.empty() ? "" : " " + reason) << "\n";
         return false;
     }
     return true;

@@ -93,8 +93,10 @@ TEST(SBMLCommandTest, RefusedImportExitsWithTwo) {
     EXPECT_NE(run.err.find("Error: WinKINO-RAX supports SBML level 2 or higher.\n"),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("kinorax-cli: SBML import failed: Unsupported Version.\n"),
-              std::string::npos);
+    EXPECT_NE(run.err.find("kinorax-cli: SBML import failed: Unsupported Version. Error: "
+                           "WinKINO-RAX supports SBML level 2 or higher.\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_FALSE(fs::exists(TemporaryPath("never.krm")));
 
     RunResult runRefused = RunCli({"run", Fixture("LevelOne.xml"), "--quiet"});
