@@ -17,6 +17,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace kr::cli {
 
@@ -200,11 +201,7 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
         const petab::TParameter& parameter = problem.Parameters[static_cast<size_t>(p)];
         TUnknownKineticVariable u;
         u.Name = parameter.Id;
-        u.Minimum = parameter.Lower;
-        u.Maximum = parameter.Upper;
-        const double inside = 1e-6 * (u.Maximum - u.Minimum);
-        if (u.Minimum == 0.0) u.Minimum = inside;
-        if (u.Maximum == 0.0) u.Maximum = -inside;
+        std::tie(u.Minimum, u.Maximum) = parameter.SearchBounds();
         u.AllowMinusQuantity = u.Minimum < 0;
         c.Unknowns.push_back(u);
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kr::petab {
@@ -19,6 +20,13 @@ struct TParameter {
     double Nominal = 0.0;            // linear scale
     bool Estimate = false;
     int Row = 0; // file row
+
+    // The bounds as the estimation methods and windows take them: neither takes a bound of
+    // 0, which PEtab ranges often start from, so it is moved just inside the range.
+    std::pair<double, double> SearchBounds() const {
+        const double inside = 1e-6 * (Upper - Lower);
+        return {Lower == 0.0 ? inside : Lower, Upper == 0.0 ? -inside : Upper};
+    }
 };
 
 // One cell of the condition table that sets a model quantity: a number or a parameter id.

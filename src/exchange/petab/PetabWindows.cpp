@@ -278,11 +278,8 @@ void FillWindowsProblem(const TProblem& problem, TWindowsProblem& windows,
         variable->Value = "unknown";
         // A search space reaching below 0 needs a parameter that may be negative.
         if (p.Lower < 0) variable->AllowMinusQuantity = true;
-        // The windows take no bound of 0 (PEtab problems often start a range there): it is
-        // moved just inside, as the command line's estimation does.
-        const double inside = 1e-6 * (p.Upper - p.Lower);
-        unknowns.push_back({p.Id, name, p.Nominal, p.Lower == 0.0 ? inside : p.Lower,
-                            p.Upper == 0.0 ? -inside : p.Upper});
+        const auto [lower, upper] = p.SearchBounds();
+        unknowns.push_back({p.Id, name, p.Nominal, lower, upper});
     }
 
     dataset.NormalizeCompartments();
