@@ -41,7 +41,8 @@ Outcome Run(const std::filesystem::path& model, double convergence, std::optiona
     if (!ImportSBML(model, SBMLParameterMode::AllParameters, dataset.Scheme, information, random)
              .Ok)
         return outcome;
-    dataset.Numerical = DocumentDefaultNumericalSettings();
+    // The settings an imported model runs with (a new scheme's).
+    dataset.Numerical = TNumericalSettings{};
     dataset.Numerical.Convergence = convergence;
     if (maxStep) dataset.Numerical.MaxStepSize = *maxStep;
     // Processor time, which a busy machine disturbs less than the wall clock.
@@ -90,9 +91,11 @@ int main(int argc, char** argv) {
         else
             models.emplace_back(a);
     }
-    std::printf("| model | steps | evaluations | Jacobians | factorisations | factor entries | "
-                "corrector failures | error test failures | processor s | error |\n"
-                "|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| model | steps | evaluations | Jacobians | factorisations | factor entries | "
+        "corrector failures | error test failures | restarts (steady states) | processor s | "
+        "error |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& model : models) {
         Outcome reference = Run(model, 1e-10, maxStep);
         Outcome run = Run(model, convergence, maxStep);
@@ -100,10 +103,11 @@ int main(int argc, char** argv) {
         char error[32] = "failed";
         if (reference.completed && run.completed)
             std::snprintf(error, sizeof error, "%.1e", LargestError(reference, run));
-        std::printf("| %s | %lld | %lld | %lld | %lld | %lld%s | %lld | %lld | %.3f | %s |\n",
-                    model.stem().string().c_str(), k.steps, k.evaluations, k.jacobians,
-                    k.factorisations, k.factorEntries, k.reordered ? " (reordered)" : "",
-                    k.correctorFailures, k.errorTestFailures, run.seconds, error);
+        std::printf(
+            "| %s | %lld | %lld | %lld | %lld | %lld%s | %lld | %lld | %lld (%lld) | %.3f | %s |\n",
+            model.stem().string().c_str(), k.steps, k.evaluations, k.jacobians, k.factorisations,
+            k.factorEntries, k.reordered ? " (reordered)" : "", k.correctorFailures,
+            k.errorTestFailures, k.restarts, k.steadyStates, run.seconds, error);
     }
     return 0;
 }
