@@ -2,14 +2,17 @@
 // interpreted): steps, right-hand-side evaluations, Jacobians, factorisations (with the
 // entries of the last one's factors) and failures at a convergence criterion, the run's processor
 // time, and its largest error against the program's own run at convergence 1e-10, relative to each
-// column's largest magnitude.
-//   gear_counts [--convergence E] [--max-step H] MODEL.xml...
+// column's largest magnitude. With --repeat N, the median over N runs of the program's own
+// calculation time (the interval "Calculation time" reports, in milliseconds, unrounded),
+// without and with the rows formatted as CSV text as the command line streams them.
+//   gear_counts [--convergence E] [--max-step H] [--repeat N] MODEL.xml...
 #include "analyses/TimeCourse.h"
 #include "document/Document.h"
 #include "engine/GearIntegrator.h"
 #include "exchange/SBMLImport.h"
 #include "expression/RandomGenerator.h"
 #include "platform/Interaction.h"
+#include "results/CalculationCsv.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,11 +31,14 @@ using namespace kr;
 struct Outcome {
     bool completed = false;
     double seconds = 0.0;
+    double calculationSeconds = 0.0;
     TGearIntegrator::Counts counts;
     std::vector<std::vector<double>> columns; // the model's variables, without the check model
 };
 
-Outcome Run(const std::filesystem::path& model, double convergence, std::optional<double> maxStep) {
+// With `csv`, the rows are formatted as the command line streams them (the text is dropped).
+Outcome Run(const std::filesystem::path& model, double convergence, std::optional<double> maxStep,
+            bool csv = false) {
     RecordingInteraction ui;
     TConfigurationDataset dataset(ui);
     TSBMLInformation information;
@@ -46,9 +52,18 @@ Outcome Run(const std::filesystem::path& model, double convergence, std::optiona
     dataset.Numerical.Convergence = convergence;
     if (maxStep) dataset.Numerical.MaxStepSize = *maxStep;
     // Processor time, which a busy machine disturbs less than the wall clock.
+    std::size_t characters = 0;
+    TCsvRowStream rows(dataset.CalcData, 0,
+                       [&](const std::string& text) { characters += text.size(); });
+    if (csv) dataset.CalcData.SetRowSink(&rows);
     std::clock_t start = std::clock();
     TTimeCourseOutcome result = RunTimeCourse(dataset, {100.0, 1000});
     outcome.seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    outcome.calculationSeconds = result.CalcSeconds;
+    if (csv) {
+        dataset.CalcData.SetRowSink(nullptr);
+        return outcome;
+    }
     outcome.completed = result.Status == CalcStatusKind::Completed;
     if (auto* gear = dynamic_cast<const TGearIntegrator*>(dataset.Gear.Method()))
         outcome.counts = gear->Work();
@@ -81,11 +96,14 @@ double LargestError(const Outcome& reference, const Outcome& run) {
 int main(int argc, char** argv) {
     double convergence = 1e-6;
     std::optional<double> maxStep;
+    int repeat = 0;
     std::vector<std::filesystem::path> models;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--convergence" && i + 1 < argc)
             convergence = std::atof(argv[++i]);
+        else if (a == "--repeat" && i + 1 < argc)
+            repeat = std::atoi(argv[++i]);
         else if (a == "--max-step" && i + 1 < argc)
             maxStep = std::atof(argv[++i]);
         else
@@ -108,6 +126,21 @@ int main(int argc, char** argv) {
             model.stem().string().c_str(), k.steps, k.evaluations, k.jacobians, k.factorisations,
             k.factorEntries, k.reordered ? " (reordered)" : "", k.correctorFailures,
             k.errorTestFailures, k.restarts, k.steadyStates, run.seconds, error);
+    }
+    if (repeat <= 0) return 0;
+    std::printf("\n| model | calculation ms | with CSV rows ms |\n|---|---|---|\n");
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2] * 1000.0;
+    };
+    for (const auto& model : models) {
+        std::vector<double> plain, csv;
+        for (int r = 0; r < repeat; ++r) {
+            plain.push_back(Run(model, convergence, maxStep).calculationSeconds);
+            csv.push_back(Run(model, convergence, maxStep, true).calculationSeconds);
+        }
+        std::printf("| %s | %.2f | %.2f |\n", model.stem().string().c_str(), median(plain),
+                    median(csv));
     }
     return 0;
 }

@@ -174,10 +174,10 @@ TTimeCourseOutcome RunTimeCourse(TConfigurationDataset& dataset,
     dataset.Gear.Progress = {};
     data.CompleteRun(0);
     data.CalcStatus = static_cast<CalcStatusKind>(result);
-    data.CalcTime =
-        static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now() - start)
-                                       .count());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    data.CalcTime = static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    outcome.CalcSeconds = std::chrono::duration<double>(elapsed).count();
     outcome.Ran = true;
     outcome.Status = data.CalcStatus;
     outcome.CalcTime = data.CalcTime;

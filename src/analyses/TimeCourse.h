@@ -40,6 +40,7 @@ struct TTimeCourseOutcome {
     CalcStatusKind Status = CalcStatusKind::NoResult;
     std::string Text;           // "Calculation has completed." and the like
     std::uint32_t CalcTime = 0; // milliseconds
+    double CalcSeconds = 0.0;   // the same interval, unrounded
     TCompileReport Compile;     // the build of the compiled model, when one was tried
 };
 
