@@ -32,15 +32,18 @@ int Extent(const std::map<std::string, int>& extents, const char* name) {
 } // namespace
 
 template <typename Signature>
-bool TCompiledModelFunctions::Library<Signature>::Fits(const char* name, size_t size) const {
-    return size >= static_cast<size_t>(Extent(extents, name));
-}
-
-template <typename Signature>
 void TCompiledModelFunctions::LoadLibrary(Library<Signature>& target, const fs::path& path,
                                           const char* name, const std::string& source) {
     target.Reset();
-    target.extents = ArrayExtents(source);
+    const std::map<std::string, int> extents = ArrayExtents(source);
+    target.extents.X = Extent(extents, "X");
+    target.extents.k = Extent(extents, "k");
+    target.extents.t = Extent(extents, "t");
+    target.extents.df = Extent(extents, "df");
+    target.extents.AX = Extent(extents, "AX");
+    target.extents.ET = Extent(extents, "ET");
+    target.extents.EM = Extent(extents, "EM");
+    target.extents.EE = Extent(extents, "EE");
     if (!target.library.OpenCopy(path)) return;
     // Only the library built from this very source is used: one left by another model,
     // or one that lacks the stamp, leaves the evaluations to the interpreter.
@@ -120,8 +123,9 @@ void TCompiledModelFunctions::BeginRun(bool useRandSeed, int randSeed) {
 void TCompiledModelFunctions::Derivatives(const std::vector<double>& state,
                                           std::vector<double>& params, std::vector<double>& rates,
                                           std::vector<double>& f, TEvaluationPlace& place) {
-    if (sde_.function && sde_.Fits("X", state.size()) && sde_.Fits("k", params.size()) &&
-        sde_.Fits("t", rates.size()) && sde_.Fits("df", f.size())) {
+    if (sde_.function && sde_.Fits(sde_.extents.X, state.size()) &&
+        sde_.Fits(sde_.extents.k, params.size()) && sde_.Fits(sde_.extents.t, rates.size()) &&
+        sde_.Fits(sde_.extents.df, f.size())) {
         // The generated code only reads X.
         double* X = const_cast<double*>(state.data());
         if (Succeeds([&] {
@@ -141,12 +145,12 @@ void TCompiledModelFunctions::AlgebraicRules(const std::vector<double>& state,
                                              std::vector<double>& rates,
                                              std::vector<double>& values, TEvaluationPlace& place) {
     // The targets are state indices, so the rule values need no more room than the state.
-    const int room = Extent(are_.extents, "AX");
+    const int room = are_.extents.AX;
     bool targetsFit = static_cast<size_t>(room) <= state.size() &&
                       std::all_of(ruleTargets_.begin(), ruleTargets_.end(),
                                   [&](int target) { return target >= 0 && target < room; });
-    if (are_.function && targetsFit && are_.Fits("X", state.size()) &&
-        are_.Fits("k", params.size())) {
+    if (are_.function && targetsFit && are_.Fits(are_.extents.X, state.size()) &&
+        are_.Fits(are_.extents.k, params.size())) {
         ruleBuffer_.assign(static_cast<size_t>(room), 0.0);
         double* X = const_cast<double*>(state.data());
         if (Succeeds([&] {
@@ -165,13 +169,14 @@ void TCompiledModelFunctions::AlgebraicRules(const std::vector<double>& state,
 void TCompiledModelFunctions::Events(const std::vector<double>& state, std::vector<double>& params,
                                      std::vector<double>& rates, std::vector<double>& triggers,
                                      std::vector<double>& values, std::vector<double>& elses) {
-    if (eve_.function && eve_.Fits("X", state.size()) && eve_.Fits("k", params.size())) {
+    if (eve_.function && eve_.Fits(eve_.extents.X, state.size()) &&
+        eve_.Fits(eve_.extents.k, params.size())) {
         // Values the code does not compute (assignment when not triggered, else when
         // triggered) read 0.
         size_t n = eventCount_;
-        eventTriggers_.assign(std::max<size_t>(n, Extent(eve_.extents, "ET")), 0);
-        eventValues_.assign(std::max<size_t>(n, Extent(eve_.extents, "EM")), 0.0);
-        eventElses_.assign(std::max<size_t>(n, Extent(eve_.extents, "EE")), 0.0);
+        eventTriggers_.assign(std::max<size_t>(n, eve_.extents.ET), 0);
+        eventValues_.assign(std::max<size_t>(n, eve_.extents.EM), 0.0);
+        eventElses_.assign(std::max<size_t>(n, eve_.extents.EE), 0.0);
         double* X = const_cast<double*>(state.data());
         if (Succeeds([&] {
                 return eve_.function(eve_.control.data(), eventTriggers_.data(),

@@ -72,9 +72,13 @@ private:
         DynamicLibrary library;
         Signature* function = nullptr;
         std::array<int, 4> control{-1, 0, -1, 0};
-        std::map<std::string, int> extents;
+        // The lengths of the arrays the code indexes, looked up once when loaded (every
+        // evaluation checks them).
+        struct {
+            int X = 0, k = 0, t = 0, df = 0, AX = 0, ET = 0, EM = 0, EE = 0;
+        } extents;
 
-        bool Fits(const char* name, size_t size) const;
+        static bool Fits(int extent, size_t size) { return size >= static_cast<size_t>(extent); }
         void Reset() { *this = Library(); }
     };
 

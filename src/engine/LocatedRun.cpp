@@ -412,10 +412,18 @@ TRunEnd TLocatedLoop::Run(TCalculationData& data, int run) {
             // way are handled like those within a step.
             s_.Status = TStepStatus::Running;
             r_.State[0] = std::min(stop, std::max(s_.NextOutputTime, r_.State[0]));
+            SyncDerived(r_.State);
             s_.method_->Restart(r_.State);
         }
         const double t1 = r_.State[0];
-        SyncDerived(r_.State);
+        const bool atKnown = SameTime(t1, known);
+        // The values the run sets itself are made to agree with the state only where the
+        // state itself is read: by triggers and switches, changes at the step's end, the
+        // interactive run (which may change the state between steps) and the end of the
+        // run. The method keeps its own values of them, and outputs and evaluations
+        // derive them afresh.
+        if (watch || noise || always || atKnown || kind_ == TRunKind::Interactive)
+            SyncDerived(r_.State);
 
         if (watch && t1 > t0 && DiscontinuityAt(r_.State)) {
             double lo = t0;
@@ -453,7 +461,6 @@ TRunEnd TLocatedLoop::Run(TCalculationData& data, int run) {
             RecordCurrent(data, run);
             s_.method_->Restart(r_.State);
         } else {
-            const bool atKnown = SameTime(t1, known);
             // Outputs at a known change come after it, unless it is the execution of events
             // triggered just after an instant.
             // An output a rounding error after the end of the step waits for the next one,
@@ -480,6 +487,7 @@ TRunEnd TLocatedLoop::Run(TCalculationData& data, int run) {
         }
         if (kind_ == TRunKind::ToEnd) s_.Report();
     }
+    SyncDerived(r_.State);
     return TRunEnd::Completed;
 }
 

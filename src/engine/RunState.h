@@ -32,10 +32,10 @@ struct TRunState {
     // Species in a compartment as concentrations (the state holds amounts).
     void ToConcentrations(std::vector<double>& y) const {
         if (!HasCompartments) return;
-        const std::vector<double> sizes = y;
+        // Sizes are compartments (index -1), which the loop never changes: no copy needed.
         for (int i = 1; i < N; ++i) {
             int c = CompartmentIndex[i];
-            if (c > 0 && !IsAmount[i] && sizes[c] != 1.0) y[i] = sizes[i] / sizes[c];
+            if (c > 0 && !IsAmount[i] && y[c] != 1.0) y[i] = y[i] / y[c];
         }
     }
     // The factor that turns a concentration of variable i into the amount the state holds.
