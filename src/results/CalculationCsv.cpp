@@ -49,12 +49,23 @@ std::string CsvHeader(const TCalculationData& data) {
 
 std::string CsvRow(const std::vector<double>& values, int columnCount, CsvNumberForm form) {
     std::string line;
+    if (form == CsvNumberForm::FullPrecision) {
+        // Straight into one buffer: rows are written while the run goes on.
+        line.resize(static_cast<size_t>(columnCount) * 25 + 1);
+        char* out = line.data();
+        char* end = line.data() + line.size();
+        for (int c = 0; c < columnCount; ++c) {
+            if (c) *out++ = ',';
+            out = std::to_chars(out, end, values[static_cast<size_t>(c)]).ptr;
+        }
+        *out++ = '\n';
+        line.resize(static_cast<size_t>(out - line.data()));
+        return line;
+    }
     for (int c = 0; c < columnCount; ++c) {
         double v = values[static_cast<size_t>(c)];
         if (c) line += ',';
-        line += form == CsvNumberForm::FullPrecision ? ShortestText(v)
-                : c == 0                             ? TableTimeText(v)
-                                                     : TableValueText(v);
+        line += c == 0 ? TableTimeText(v) : TableValueText(v);
     }
     return line + "\n";
 }
