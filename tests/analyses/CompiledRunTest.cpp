@@ -217,7 +217,10 @@ TEST_F(CompiledRunTest, BuildThatOutlastsItsRunFinishesAfterIt) {
         }
         ASSERT_TRUE(WaitForDetachedBuilds(setup.CacheFolder)) << c;
         if (!builds) {
-            EXPECT_TRUE(fs::is_empty(setup.CacheFolder));
+            // No library, and no lock left (the compiler's note stays).
+            for (const auto& entry : fs::directory_iterator(setup.CacheFolder))
+                EXPECT_EQ(entry.path().filename().string().rfind("compiler-", 0), 0u)
+                    << entry.path();
             continue;
         }
         TConfigurationDataset dataset(ui);
