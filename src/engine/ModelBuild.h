@@ -137,6 +137,14 @@ public:
                          std::vector<double>& rates, TEvaluationPlace& place) override {
         return Current().AlgebraicRule(rule, state, params, rates, place);
     }
+    // The interpreter's one ordered pass while it evaluates (otherwise the caller would make
+    // its repeated passes over all rules, a first run slower than an interpreted one).
+    bool AlgebraicRulesInOrder(std::vector<double>& state, std::vector<double>& params,
+                               std::vector<double>& rates, const std::vector<int>& order,
+                               const std::vector<int>& targets, double (*settle)(double),
+                               TEvaluationPlace& place) override {
+        return Current().AlgebraicRulesInOrder(state, params, rates, order, targets, settle, place);
+    }
     void Events(const std::vector<double>& state, std::vector<double>& params,
                 std::vector<double>& rates, std::vector<double>& triggers,
                 std::vector<double>& values, std::vector<double>& elses) override {
