@@ -20,6 +20,8 @@ namespace {
 
 // How often the thread beside the run looks whether the build in another process has ended.
 constexpr int HelperPollMilliseconds = 10;
+// How long a run goes on before its build starts beside it.
+constexpr int HelperStartDelayMilliseconds = 1000;
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() &&
@@ -68,6 +70,7 @@ bool TModelBuild::HandOver() {
         if (!thread_.joinable()) return false;
     }
     Stop();
+    if (inHelper_ && deferred_) return StartAfterRun();
     // A build on a thread of this object is stopped with it; so is one that has ended.
     if (!inHelper_ || Ready()) return false;
     if (helperProcess_ > 0) {
@@ -76,6 +79,34 @@ bool TModelBuild::HandOver() {
         ReapInBackground(helperProcess_);
         helperProcess_ = -1;
     }
+    handedOver_.store(true);
+    return true;
+}
+
+bool TModelBuild::StartAfterRun() {
+    deferred_ = false;
+    if ((interrupted_ && interrupted_->load()) || !sources_.Failure.empty() || !cache_->Usable())
+        return false;
+    const std::filesystem::path helper =
+        helper_.empty() ? BuildHelperBeside("/proc/self/exe") : helper_;
+    if (helper.empty()) return false;
+    const std::string digest = LockDigest();
+    TCompiledModelCache::TBuildLock lock = cache_->LockBuild(digest);
+    if (lock.State == TCompiledModelCache::TLockState::Unavailable) return false;
+    if (lock.State == TCompiledModelCache::TLockState::Held) {
+        // Kept meanwhile by another program's build (checked again by the helper)?
+        bool kept = true;
+        for (const TModelSources::Unit& unit : sources_.Units) {
+            std::optional<std::string> key = cache_->KnownKey(unit.Source, unit.Arguments);
+            std::error_code ec;
+            kept = kept && key && std::filesystem::exists(cache_->EntryPath(*key), ec);
+        }
+        const pid_t process = kept ? -1 : StartHelper(helper, lock.Descriptor, digest);
+        ::close(lock.Descriptor);
+        if (process < 0) return false;
+        ReapInBackground(process);
+    }
+    // Built by the helper just started, or by another program's under way.
     handedOver_.store(true);
     return true;
 }
@@ -167,6 +198,14 @@ pid_t TModelBuild::StartHelper(const std::filesystem::path& helper, int lock,
 
 void TModelBuild::BuildInHelper(const std::filesystem::path& given) {
     const auto start = std::chrono::steady_clock::now();
+    // A run that ends within a second is over before a compile could serve it, and a build
+    // beside it, however low its priority, slows it on a machine of few processors: its build
+    // starts when it ends (HandOver), a longer run's after its first second.
+    pollfd stopped{stop_.Descriptor(), POLLIN, 0};
+    if (::poll(&stopped, 1, HelperStartDelayMilliseconds) != 0) {
+        deferred_ = true;
+        return;
+    }
     const std::filesystem::path helper =
         given.empty() ? BuildHelperBeside("/proc/self/exe") : given;
     if (helper.empty() || !sources_.Failure.empty() || !cache_->Usable()) {

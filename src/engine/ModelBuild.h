@@ -23,13 +23,13 @@ struct TMathematicalModel;
 // One build of a model's libraries into a private work folder (kept while the object
 // lives), either in the calling thread or beside the run. The sources and compiler arguments
 // are taken when the object is made, so the build reads nothing a run changes. Beside a run
-// with a cache (FinishAfterRun), the build is a process of the build helper of its own, started
-// at once at idle priority, which keeps the libraries in the cache; a thread of this object
-// waits for it and takes them from there. That process goes on when the run ends first, so the
-// next run finds the model in the cache, and only one such build of a model runs at a time:
-// a run that finds one under way waits for its libraries instead of starting another. Without
-// a cache the build runs on a thread of this object, stopped with its compiler when the object
-// goes.
+// with a cache (FinishAfterRun), the build is a process of the build helper of its own at idle
+// priority, started after the run's first second (or when a shorter run ends), which keeps the
+// libraries in the cache; a thread of this object waits for it and takes them from there. That
+// process goes on when the run ends first, so the next run finds the model in the cache, and only
+// one such build of a model runs at a time: a run that finds one under way waits for its libraries
+// instead of starting another. Without a cache the build runs on a thread of this object, stopped
+// with its compiler when the object goes.
 class TModelBuild {
 public:
     // Raises Error when the work folder cannot be made.
@@ -88,6 +88,9 @@ private:
     // Starts the helper on the held lock; its process id, or -1.
     pid_t StartHelper(const std::filesystem::path& helper, int lock, const std::string& digest);
     std::string LockDigest() const;
+    // Starts the build of a run that ended before it had started (HandOver); true when a
+    // build goes on after the run.
+    bool StartAfterRun();
 
     TModelSources sources_;
     TPrivateFolder folder_;
@@ -102,6 +105,7 @@ private:
     std::filesystem::path helper_;
     const std::atomic<bool>* interrupted_ = nullptr;
     bool inHelper_ = false; // the build is a process of the helper
+    bool deferred_ = false; // the run ended before the helper was started
     std::atomic<bool> handedOver_{false};
     pid_t helperProcess_ = -1; // this program's helper, not yet reaped
     int helperTicket_ = -1;    // for interrupt_cleanup
