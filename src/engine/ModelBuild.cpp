@@ -20,8 +20,11 @@ namespace {
 
 // How often the thread beside the run looks whether the build in another process has ended.
 constexpr int HelperPollMilliseconds = 10;
-// How long a run goes on before its build starts beside it.
-constexpr int HelperStartDelayMilliseconds = 1000;
+// How long a run goes on before its build starts beside it. A run that ends sooner is over
+// before a compile could serve it, and anything beside it (a thread, the helper's start, the
+// compiler at idle priority) slows it on a machine of few processors: its build starts when it
+// ends (HandOver).
+constexpr std::chrono::seconds HelperStartDelay{1};
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() &&
@@ -67,10 +70,14 @@ bool TModelBuild::HandOver() {
         std::lock_guard lock(mutex_);
         // Never beside a run (built in the calling thread or taken from the cache), or ended
         // here already.
-        if (!thread_.joinable()) return false;
+        if (!pending_.exchange(false) && !thread_.joinable()) return false;
+        if (!thread_.joinable()) {
+            // The run ended before its build was due.
+            stop_.Raise();
+            return StartAfterRun();
+        }
     }
     Stop();
-    if (inHelper_ && deferred_) return StartAfterRun();
     // A build on a thread of this object is stopped with it; so is one that has ended.
     if (!inHelper_ || Ready()) return false;
     if (helperProcess_ > 0) {
@@ -84,7 +91,6 @@ bool TModelBuild::HandOver() {
 }
 
 bool TModelBuild::StartAfterRun() {
-    deferred_ = false;
     if ((interrupted_ && interrupted_->load()) || !sources_.Failure.empty() || !cache_->Usable())
         return false;
     const std::filesystem::path helper =
@@ -198,14 +204,6 @@ pid_t TModelBuild::StartHelper(const std::filesystem::path& helper, int lock,
 
 void TModelBuild::BuildInHelper(const std::filesystem::path& given) {
     const auto start = std::chrono::steady_clock::now();
-    // A run that ends within a second is over before a compile could serve it, and a build
-    // beside it, however low its priority, slows it on a machine of few processors: its build
-    // starts when it ends (HandOver), a longer run's after its first second.
-    pollfd stopped{stop_.Descriptor(), POLLIN, 0};
-    if (::poll(&stopped, 1, HelperStartDelayMilliseconds) != 0) {
-        deferred_ = true;
-        return;
-    }
     const std::filesystem::path helper =
         given.empty() ? BuildHelperBeside("/proc/self/exe") : given;
     if (helper.empty() || !sources_.Failure.empty() || !cache_->Usable()) {
@@ -294,7 +292,8 @@ void TModelBuild::Start() {
     started_ = true;
     if (finishAfterRun_ && cache_ && !(interrupted_ && interrupted_->load())) {
         inHelper_ = true;
-        thread_ = std::thread([this, helper = helper_] { BuildInHelper(helper); });
+        dueAt_ = std::chrono::steady_clock::now() + HelperStartDelay;
+        pending_.store(true);
         return;
     }
     thread_ = std::thread([this] {
@@ -304,7 +303,19 @@ void TModelBuild::Start() {
     });
 }
 
+void TModelBuild::Tick() {
+    if (pending_.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() >= dueAt_)
+        Launch();
+}
+
+void TModelBuild::Launch() {
+    std::lock_guard lock(mutex_);
+    if (!pending_.exchange(false)) return;
+    thread_ = std::thread([this, helper = helper_] { BuildInHelper(helper); });
+}
+
 void TModelBuild::Wait() {
+    Launch();
     Run();
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
@@ -355,6 +366,7 @@ void TSwitchingModelFunctions::Derivatives(const std::vector<double>& state,
             due = evaluations_ >= switchAt_;
             if (due) build_->Wait();
         } else {
+            build_->Tick();
             due = build_->Ready();
         }
     }

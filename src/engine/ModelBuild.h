@@ -46,8 +46,11 @@ public:
     // Builds now, in this thread (nothing when the build was started already).
     void Run();
     // Builds beside the run at idle scheduling priority: in a process of the build helper when
-    // the build may go on after the run, else on a thread of its own.
+    // the build may go on after the run (started by Tick once the run has gone on for a second,
+    // or by HandOver when it ends sooner), else on a thread of its own.
     void Start();
+    // Called by the run at each evaluation: starts a build that has become due.
+    void Tick();
     // True once the build has ended, built or not; safe from any thread.
     bool Ready() const { return ready_.load(std::memory_order_acquire); }
     // Waits for the build (building now when it was never started).
@@ -88,9 +91,11 @@ private:
     // Starts the helper on the held lock; its process id, or -1.
     pid_t StartHelper(const std::filesystem::path& helper, int lock, const std::string& digest);
     std::string LockDigest() const;
-    // Starts the build of a run that ended before it had started (HandOver); true when a
-    // build goes on after the run.
+    // Starts the build of a run that ended before it was due (HandOver); true when a build
+    // goes on after the run.
     bool StartAfterRun();
+    // Starts the thread of a build in the helper that is still to start.
+    void Launch();
 
     TModelSources sources_;
     TPrivateFolder folder_;
@@ -104,8 +109,9 @@ private:
     bool finishAfterRun_ = false;
     std::filesystem::path helper_;
     const std::atomic<bool>* interrupted_ = nullptr;
-    bool inHelper_ = false; // the build is a process of the helper
-    bool deferred_ = false; // the run ended before the helper was started
+    bool inHelper_ = false;            // the build is a process of the helper
+    std::atomic<bool> pending_{false}; // in the helper, not yet started
+    std::chrono::steady_clock::time_point dueAt_{};
     std::atomic<bool> handedOver_{false};
     pid_t helperProcess_ = -1; // this program's helper, not yet reaped
     int helperTicket_ = -1;    // for interrupt_cleanup
