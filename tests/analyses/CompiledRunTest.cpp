@@ -136,7 +136,8 @@ TEST_F(CompiledRunTest, SwitchedCachedAndInterpretedRunsGiveTheSameNumbers) {
 
 // A build that has not ended when the run does is stopped with its compiler (here without
 // finishing it after the run); the run is interpreted and complete. A compiler that does not even
-// say its version holds the run up for a second at most, and nothing of it is kept.
+// say its version never holds the run up (the build asks it, beside the run, for a second at
+// most), and nothing of it is kept.
 TEST_F(CompiledRunTest, RunNeverWaitsForASlowCompiler) {
     const fs::path compiler = folder / "slow-cc";
     {
