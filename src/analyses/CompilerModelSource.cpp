@@ -57,7 +57,8 @@ std::shared_ptr<TModelBuild> MakeBuild(TConfigurationDataset& dataset, const TOp
                                        const TCompileSetup& setup) {
     auto build = std::make_shared<TModelBuild>(dataset.Model, dataset.Conditions, options, workBase,
                                                cache, setup.TimeLimit);
-    if (setup.FinishAfterRun && cache) build->FinishAfterRun(setup.BuildHelper, setup.Interrupted);
+    build->InterruptedBy(setup.Interrupted);
+    if (setup.FinishAfterRun && cache) build->FinishAfterRun(setup.BuildHelper);
     return build;
 }
 

@@ -23,11 +23,11 @@ class TOptions;
 enum class TCompileWait { Never, ForBuild };
 
 // Where compiled models come from: the cache folder (none when empty) and whether runs wait.
-// A build beside a run that has not ended when the run does is finished after it
-// (`FinishAfterRun`) by a detached process of the build helper (`BuildHelper`, or the one
-// beside the running program when empty), which keeps the libraries in the cache without
-// keeping this process or the run waiting; otherwise it is stopped. Never without a cache,
-// nor once `Interrupted` is raised (the program was asked to end).
+// With `FinishAfterRun` and a cache, a build beside a run is a process of the build helper
+// (`BuildHelper`, or the one beside the running program when empty), which keeps the libraries
+// in the cache and goes on after a run that ends first; otherwise it runs on a thread and is
+// stopped with the run. No compiler starts once `Interrupted` is raised (the program was asked
+// to end).
 struct TCompileSetup {
     std::filesystem::path CacheFolder;
     TCompileWait Wait = TCompileWait::Never;

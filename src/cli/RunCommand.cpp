@@ -78,6 +78,11 @@ int RunCommand(const Arguments& args) {
 
     const bool completed = outcome.Status == CalcStatusKind::Completed;
     std::cerr << outcome.Text << "\n";
+    // A table file is in place (flushed to disk) before a build goes on after the run: that
+    // flush would otherwise wait for the files the build writes meanwhile. It is announced
+    // last, as always.
+    const bool announce = !book && completed && !output->ToStandardOutput();
+    const bool finished = book ? book->Finish(completed) : output->Finish(completed, false);
     // A build beside the run has its outcome only now; one still running goes on after the
     // run in a process of its own (or stops when the cache cannot keep its result).
     if (compiled) compiled->EndBuild();
@@ -93,7 +98,8 @@ int RunCommand(const Arguments& args) {
         std::cerr << "Compile time: " << FormatFixed(compile.Milliseconds / 1000.0, 3) << " sec"
                   << (compile.CompilerRuns == 0 ? " (from the cache)" : "") << "\n";
     std::cerr << "Calculation time: " << FormatFixed(outcome.CalcTime / 1000.0, 3) << " sec\n";
-    if (!(book ? book->Finish(completed) : output->Finish(completed))) return 2;
+    if (!finished) return 2;
+    if (announce) std::cerr << "Results written to " << output->Path() << "\n";
     return completed ? 0 : 1;
 }
 

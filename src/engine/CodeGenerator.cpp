@@ -557,7 +557,7 @@ std::optional<std::string> CompileUnit(std::string_view name, const std::string&
         key = context.Cache->Key(source, arguments, context.Stop);
         if (std::optional<std::string> kept = context.Cache->Find(key)) {
             try {
-                WriteFileAtomically(workFolder / libraryName, *kept);
+                WriteWorkFile(workFolder / libraryName, *kept);
                 ++report.CacheHits;
                 return std::nullopt;
             } catch (const Error&) {
@@ -566,9 +566,14 @@ std::optional<std::string> CompileUnit(std::string_view name, const std::string&
         }
     }
     try {
-        WriteFileAtomically(workFolder / sourceName, source);
+        WriteWorkFile(workFolder / sourceName, source);
     } catch (const Error& e) {
         return e.what();
+    }
+    // A program asked to end starts no compiler (one running is ended by the signal).
+    if (context.Interrupted && context.Interrupted->load()) {
+        report.Stopped = true;
+        return "the build was stopped";
     }
     ++report.CompilerRuns;
     ProcessResult result = RunProcess(arguments, workFolder, timeLimit, context.Stop);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -71,8 +72,9 @@ struct TCompileReport {
 
 // Where a build may find and keep its libraries, and what stops it early.
 struct TBuildContext {
-    TCompiledModelCache* Cache = nullptr; // none: always compile
-    const TProcessStop* Stop = nullptr;   // raised: the running compiler is killed
+    TCompiledModelCache* Cache = nullptr;           // none: always compile
+    const TProcessStop* Stop = nullptr;             // raised: the running compiler is killed
+    const std::atomic<bool>* Interrupted = nullptr; // raised: no compiler is started any more
 };
 
 // The stamped sources a model's libraries are built from (SDE, then ARE when there are

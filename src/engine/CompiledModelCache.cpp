@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,10 @@ constexpr size_t TrailerSize = TrailerMark.size() + 16 + 32;
 // A larger file is no library of ours.
 constexpr std::uintmax_t LargestEntry = std::uintmax_t(1) << 30;
 constexpr std::string_view TemporaryPrefix = ".tmp-";
+// The note of a compiler's identity: "compiler-" and the digest of its path.
+constexpr std::string_view CompilerNotePrefix = "compiler-";
+// A larger note is none of ours.
+constexpr off_t LargestNote = 1 << 20;
 // A temporary file this old belongs to a program that ended while writing it.
 constexpr auto LeftTemporaryAge = std::chrono::hours(1);
 // A build folder this old belongs to a build that ended without removing it (a build may
@@ -44,10 +49,37 @@ std::string Trailer(const std::string& library) {
     return std::string(TrailerMark) + length + ContentDigest(library);
 }
 
+bool IsDigest(std::string_view text) {
+    return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
 bool IsEntryName(const std::string& name) {
-    if (name.size() != 32 + 3 || name.compare(32, 3, ".so") != 0) return false;
-    return std::all_of(name.begin(), name.begin() + 32,
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return name.size() == 32 + 3 && name.compare(32, 3, ".so") == 0 &&
+           IsDigest(std::string_view(name).substr(0, 32));
+}
+
+// Whether `fd` is the file at `path` now (not one removed or replaced since it was opened).
+bool SameFile(int fd, const fs::path& path) {
+    struct stat open {
+    }, now{};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+           open.st_dev == now.st_dev && open.st_ino == now.st_ino;
+}
+
+// The identity of a compiler's file as it is now (followed through links): device, inode, size
+// and the times of its last change; empty when it cannot be read.
+std::string CompilerSignature(const std::string& executable) {
+    struct stat info {};
+    if (executable.empty() || ::stat(executable.c_str(), &info) != 0) return {};
+    char text[160];
+    std::snprintf(
+        text, sizeof text, "%llu %llu %lld %lld.%09ld %lld.%09ld",
+        static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+        static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
+        info.st_mtim.tv_nsec, static_cast<long long>(info.st_ctim.tv_sec), info.st_ctim.tv_nsec);
+    return text;
 }
 
 bool ReadAll(int fd, std::string& text, size_t size) {
@@ -123,31 +155,67 @@ std::optional<fs::path> TCompiledModelCache::MakeBuildFolder() {
     return fs::path(name);
 }
 
-std::string TCompiledModelCache::CompilerIdentity(const std::string& executable,
-                                                  const TProcessStop* stop) {
+fs::path TCompiledModelCache::NotePath(const std::string& executable) const {
+    return folder_ / (std::string(CompilerNotePrefix) + ContentDigest(executable));
+}
+
+std::string TCompiledModelCache::KnownIdentity(const std::string& executable) {
     {
         std::lock_guard lock(mutex_);
         auto known = identities_.find(executable);
         if (known != identities_.end()) return known->second;
     }
-    // Asked before a run may start: a compiler that does not answer at once cannot be told
+    if (!Usable()) return {};
+    const std::string signature = CompilerSignature(executable);
+    if (signature.empty()) return {};
+    int fd = ::open(NotePath(executable).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat info {};
+    std::string note;
+    const bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                      info.st_size <= LargestNote &&
+                      ReadAll(fd, note, static_cast<size_t>(info.st_size));
+    ::close(fd);
+    // Only a note of the compiler file as it is now.
+    const std::string head = executable + "\n" + signature + "\n";
+    if (!read || note.compare(0, head.size(), head) != 0) return {};
+    std::lock_guard lock(mutex_);
+    identities_.emplace(executable, note);
+    return note;
+}
+
+std::string TCompiledModelCache::CompilerIdentity(const std::string& executable,
+                                                  const TProcessStop* stop) {
+    std::string identity = KnownIdentity(executable);
+    if (!identity.empty()) return identity;
+    const std::string signature = CompilerSignature(executable);
+    // Asked before a library is built: a compiler that does not answer at once cannot be told
     // apart from another, so nothing of it is kept (an empty identity).
     ProcessResult version = RunProcess({executable, "--version"}, "/", IdentityTimeLimit, stop);
-    std::string identity =
-        version.started && !version.timedOut && !version.stopped
-            ? executable + "\n" + std::to_string(version.exitCode) + "\n" + version.output
-            : std::string();
+    // One ended by a signal has not answered either.
+    if (version.started && !version.timedOut && !version.stopped && version.exitCode >= 0 &&
+        !signature.empty())
+        identity = executable + "\n" + signature + "\n" + std::to_string(version.exitCode) + "\n" +
+                   version.output;
+    if (!identity.empty() && Usable()) {
+        // Noted for later programs, so that they find kept libraries without asking.
+        std::string temporary = (folder_ / (std::string(TemporaryPrefix) + "note-XXXXXX")).string();
+        int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            bool written = WriteAll(fd, identity);
+            written = ::close(fd) == 0 && written;
+            if (!written || ::rename(temporary.c_str(), NotePath(executable).c_str()) != 0)
+                ::unlink(temporary.c_str());
+        }
+    }
     std::lock_guard lock(mutex_);
     if (!version.stopped) identities_.emplace(executable, identity);
     return identity;
 }
 
-std::string TCompiledModelCache::Key(std::string_view stampedSource,
-                                     const std::vector<std::string>& arguments,
-                                     const TProcessStop* stop) {
-    const std::string identity =
-        CompilerIdentity(arguments.empty() ? std::string() : arguments[0], stop);
-    if (identity.empty()) return {};
+std::string TCompiledModelCache::KeyWith(const std::string& identity,
+                                         std::string_view stampedSource,
+                                         const std::vector<std::string>& arguments) const {
     std::string text = "kinorax compiled model\n";
     text += KR_VERSION;
     text += '\n';
@@ -159,6 +227,55 @@ std::string TCompiledModelCache::Key(std::string_view stampedSource,
     text += '\n';
     text += stampedSource;
     return ContentDigest(text);
+}
+
+std::string TCompiledModelCache::Key(std::string_view stampedSource,
+                                     const std::vector<std::string>& arguments,
+                                     const TProcessStop* stop) {
+    const std::string identity =
+        CompilerIdentity(arguments.empty() ? std::string() : arguments[0], stop);
+    if (identity.empty()) return {};
+    return KeyWith(identity, stampedSource, arguments);
+}
+
+std::optional<std::string>
+TCompiledModelCache::KnownKey(std::string_view stampedSource,
+                              const std::vector<std::string>& arguments) {
+    const std::string identity = arguments.empty() ? std::string() : KnownIdentity(arguments[0]);
+    if (identity.empty()) return std::nullopt;
+    return KeyWith(identity, stampedSource, arguments);
+}
+
+TCompiledModelCache::TBuildLock TCompiledModelCache::LockBuild(const std::string& digest) {
+    TBuildLock result;
+    if (!IsDigest(digest) || !Usable()) return result;
+    const fs::path path = folder_ / (std::string(LockPrefix) + digest);
+    // A holder that has finished removes the file while it holds it; a lock taken on such a
+    // file in the meantime is no lock, so it is taken again on the file now there.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return result;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool busy = errno == EWOULDBLOCK;
+            ::close(fd);
+            result.State = busy ? TLockState::Busy : TLockState::Unavailable;
+            return result;
+        }
+        if (SameFile(fd, path)) {
+            result.State = TLockState::Held;
+            result.Descriptor = fd;
+            return result;
+        }
+        ::close(fd);
+    }
+    result.State = TLockState::Busy;
+    return result;
+}
+
+void TCompiledModelCache::RemoveBuildLock(const std::string& digest, int descriptor) {
+    if (!IsDigest(digest) || descriptor < 0) return;
+    const fs::path path = folder_ / (std::string(LockPrefix) + digest);
+    if (SameFile(descriptor, path)) ::unlink(path.c_str());
 }
 
 std::optional<std::string> TCompiledModelCache::Find(const std::string& key) {
@@ -233,6 +350,17 @@ void TCompiledModelCache::Evict(const std::string& keep) {
         if (entryError) continue;
         if (name.rfind(TemporaryPrefix, 0) == 0) {
             if (now - used > LeftTemporaryAge) fs::remove(it->path(), entryError);
+            continue;
+        }
+        if (name.rfind(LockPrefix, 0) == 0) {
+            // Left by a build that ended without removing it: removed once nobody holds it.
+            if (now - used > LeftTemporaryAge) {
+                TBuildLock lock = LockBuild(name.substr(LockPrefix.size()));
+                if (lock.State == TLockState::Held) {
+                    RemoveBuildLock(name.substr(LockPrefix.size()), lock.Descriptor);
+                    ::close(lock.Descriptor);
+                }
+            }
             continue;
         }
         if (!IsEntryName(name)) continue;

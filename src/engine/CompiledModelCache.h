@@ -35,10 +35,17 @@ public:
     std::uintmax_t LimitBytes() const { return limit_; }
 
     // The key of one library; asks the compiler for its version the first time (`stop` ends
-    // that question early). Empty, so that nothing is found or kept, for a compiler that
-    // does not say its version within a second.
+    // that question early) and notes the answer in the folder for later programs, with the
+    // compiler file's identity (device, inode, size and times), which is part of the key.
+    // Empty, so that nothing is found or kept, for a compiler that does not say its version
+    // within a second.
     std::string Key(std::string_view stampedSource, const std::vector<std::string>& arguments,
                     const TProcessStop* stop = nullptr);
+    // The same key when it is known without asking the compiler: asked before by this object,
+    // or noted in the folder for the compiler file as it is now. Nothing otherwise; then no
+    // library of this compiler is in the cache (the note is made before a library is kept).
+    std::optional<std::string> KnownKey(std::string_view stampedSource,
+                                        const std::vector<std::string>& arguments);
 
     // The library kept under `key` when its file is whole; marks it as just used. A damaged
     // file is removed.
@@ -66,9 +73,29 @@ public:
     std::optional<std::filesystem::path> MakeBuildFolder();
     static constexpr std::string_view BuildFolderPrefix = ".build-";
 
+    // A lock on the build of one model, so that programs running the same model at once build
+    // it once: a file ".lock-DIGEST" of the folder held with flock by one open file at a time.
+    // The lock goes with the last descriptor of that file, so a holder that dies leaves none.
+    enum class TLockState { Held, Busy, Unavailable };
+    struct TBuildLock {
+        TLockState State = TLockState::Unavailable;
+        int Descriptor = -1; // when Held; the caller closes it
+    };
+    // Takes the lock of `digest` (32 hexadecimal digits) without waiting.
+    TBuildLock LockBuild(const std::string& digest);
+    // Removes the lock file of `digest` when `descriptor` holds it: its build is done.
+    void RemoveBuildLock(const std::string& digest, int descriptor);
+    static constexpr std::string_view LockPrefix = ".lock-";
+
 private:
-    // The compiler's path and its --version output, asked once per executable and cache.
+    // The compiler's path, its file's identity and its --version output, asked once per
+    // executable and cache.
     std::string CompilerIdentity(const std::string& executable, const TProcessStop* stop);
+    // The identity known without asking the compiler, or empty.
+    std::string KnownIdentity(const std::string& executable);
+    std::filesystem::path NotePath(const std::string& executable) const;
+    std::string KeyWith(const std::string& identity, std::string_view stampedSource,
+                        const std::vector<std::string>& arguments) const;
 
     std::filesystem::path folder_;
     std::uintmax_t limit_;

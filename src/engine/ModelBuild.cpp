@@ -3,22 +3,41 @@
 #include "engine/CompiledModelCache.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
+#include "platform/InterruptCleanup.h"
 
+#include <cerrno>
 #include <cstring>
+#include <poll.h>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kr {
 
 namespace {
 
-// Scheduling priority of a build beside a run: the compiler takes what the run leaves.
-constexpr int BuildNiceness = 10;
+// How often the thread beside the run looks whether the build in another process has ended.
+constexpr int HelperPollMilliseconds = 10;
+// How long a run goes on before its build starts beside it. A run that ends sooner is over
+// before a compile could serve it, and anything beside it (a thread, the helper's start, the
+// compiler at idle priority) slows it on a machine of few processors: its build starts when it
+// ends (HandOver).
+constexpr std::chrono::seconds HelperStartDelay{1};
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() &&
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// The calling thread, and the programs it starts, run only when a processor is otherwise idle
+// (at the lowest ordinary priority where the idle class is refused).
+void RunAtIdlePriority() {
+    sched_param priority{};
+    priority.sched_priority = 0;
+    if (::sched_setscheduler(0, SCHED_IDLE, &priority) != 0)
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
 }
 
 } // namespace
@@ -33,13 +52,17 @@ TModelBuild::TModelBuild(const TMathematicalModel& model, const TChangeCondition
 TModelBuild::~TModelBuild() {
     if (finishAfterRun_) HandOver();
     Stop();
+    if (helperProcess_ > 0) {
+        interrupt_cleanup::Forget(helperTicket_);
+        ReapInBackground(helperProcess_);
+    }
 }
 
 void TModelBuild::FinishAfterRun(std::filesystem::path helper,
                                  const std::atomic<bool>* interrupted) {
     finishAfterRun_ = true;
     helper_ = std::move(helper);
-    interrupted_ = interrupted;
+    if (interrupted) interrupted_ = interrupted;
 }
 
 bool TModelBuild::HandOver() {
@@ -47,76 +70,211 @@ bool TModelBuild::HandOver() {
         std::lock_guard lock(mutex_);
         // Never beside a run (built in the calling thread or taken from the cache), or ended
         // here already.
-        if (!thread_.joinable()) return false;
+        if (!pending_.exchange(false) && !thread_.joinable()) return false;
+        if (!thread_.joinable()) {
+            // The run ended before its build was due.
+            stop_.Raise();
+            return StartAfterRun();
+        }
     }
     Stop();
-    // Only a build that the stop ended goes on: one that was done meanwhile has its libraries
-    // kept already, and one that failed would fail again.
-    if (!finishAfterRun_ || (interrupted_ && interrupted_->load()) || !report_.Stopped || !cache_ ||
-        !cache_->Usable())
+    // A build on a thread of this object is stopped with it; so is one that has ended.
+    if (!inHelper_ || Ready()) return false;
+    if (helperProcess_ > 0) {
+        // The build is the helper's own now: no signal to this program ends it any more.
+        interrupt_cleanup::Forget(helperTicket_);
+        ReapInBackground(helperProcess_);
+        helperProcess_ = -1;
+    }
+    handedOver_.store(true);
+    return true;
+}
+
+bool TModelBuild::StartAfterRun() {
+    if ((interrupted_ && interrupted_->load()) || !sources_.Failure.empty() || !cache_->Usable())
         return false;
     const std::filesystem::path helper =
         helper_.empty() ? BuildHelperBeside("/proc/self/exe") : helper_;
     if (helper.empty()) return false;
-    std::optional<std::filesystem::path> job = cache_->MakeBuildFolder();
-    if (!job) return false;
-    // The helper works in "/": its folders are given whole.
-    std::error_code ec;
-    const std::filesystem::path cacheFolder =
-        std::filesystem::absolute(cache_->Folder(), ec).lexically_normal();
-    job = std::filesystem::absolute(*job, ec).lexically_normal();
-    // The helper's arguments: its folder, the cache and its limit, the time limit, then for
-    // each library its name, the number of compiler arguments and these; the sources are
-    // files NAME.source in the folder. No shell sees any of it.
-    std::vector<std::string> arguments = {helper.string(), job->string(), cacheFolder.string(),
-                                          std::to_string(cache_->LimitBytes()),
-                                          std::to_string(timeLimit_.count())};
-    bool started = false;
-    try {
+    const std::string digest = LockDigest();
+    TCompiledModelCache::TBuildLock lock = cache_->LockBuild(digest);
+    if (lock.State == TCompiledModelCache::TLockState::Unavailable) return false;
+    if (lock.State == TCompiledModelCache::TLockState::Held) {
+        // Kept meanwhile by another program's build (checked again by the helper)?
+        bool kept = true;
         for (const TModelSources::Unit& unit : sources_.Units) {
-            WriteFileAtomically(*job / (unit.Name + ".source"), unit.Source);
-            arguments.push_back(unit.Name);
-            arguments.push_back(std::to_string(unit.Arguments.size()));
-            arguments.insert(arguments.end(), unit.Arguments.begin(), unit.Arguments.end());
+            std::optional<std::string> key = cache_->KnownKey(unit.Source, unit.Arguments);
+            std::error_code ec;
+            kept = kept && key && std::filesystem::exists(cache_->EntryPath(*key), ec);
         }
-        started = StartDetached(arguments, BuildNiceness);
-    } catch (const Error&) {
-        started = false;
+        const pid_t process = kept ? -1 : StartHelper(helper, lock.Descriptor, digest);
+        ::close(lock.Descriptor);
+        if (process < 0) return false;
+        ReapInBackground(process);
     }
-    if (!started) {
-        std::filesystem::remove_all(*job, ec);
-        return false;
-    }
-    report_.Detached = true;
+    // Built by the helper just started, or by another program's under way.
+    handedOver_.store(true);
     return true;
 }
 
 void TModelBuild::Build() {
-    report_ = BuildModelSources(sources_, folder_.path(), timeLimit_, {cache_.get(), &stop_});
+    report_ = BuildModelSources(sources_, folder_.path(), timeLimit_,
+                                {cache_.get(), &stop_, interrupted_});
     ready_.store(true, std::memory_order_release);
 }
 
-bool TModelBuild::FromCache() {
-    std::lock_guard lock(mutex_);
-    if (started_ || !cache_ || !sources_.Failure.empty()) return false;
+std::string TModelBuild::LockDigest() const {
+    std::string text = "kinorax model build\n";
+    for (const TModelSources::Unit& unit : sources_.Units) {
+        text += unit.Name;
+        for (const std::string& argument : unit.Arguments) {
+            text += '\0';
+            text += argument;
+        }
+        text += '\n';
+        text += unit.Source;
+    }
+    return ContentDigest(text);
+}
+
+bool TModelBuild::TakeFromCache() {
+    if (!cache_ || !sources_.Failure.empty()) return false;
     std::vector<std::string> libraries;
     for (const TModelSources::Unit& unit : sources_.Units) {
-        std::optional<std::string> kept = cache_->Find(cache_->Key(unit.Source, unit.Arguments));
+        // Never asks the compiler: a build notes its identity before it keeps a library.
+        std::optional<std::string> key = cache_->KnownKey(unit.Source, unit.Arguments);
+        std::optional<std::string> kept = key ? cache_->Find(*key) : std::nullopt;
         if (!kept) return false;
         libraries.push_back(std::move(*kept));
     }
     try {
         for (size_t u = 0; u < libraries.size(); ++u)
-            WriteFileAtomically(folder_.path() / (sources_.Units[u].Name + ".so"), libraries[u]);
+            WriteWorkFile(folder_.path() / (sources_.Units[u].Name + ".so"), libraries[u]);
     } catch (const Error&) {
         return false;
     }
+    return true;
+}
+
+bool TModelBuild::FromCache() {
+    std::lock_guard lock(mutex_);
+    if (started_ || !TakeFromCache()) return false;
     started_ = true;
     report_.Attempted = true;
     report_.Built = true;
-    report_.CacheHits = static_cast<int>(libraries.size());
+    report_.CacheHits = static_cast<int>(sources_.Units.size());
     ready_.store(true, std::memory_order_release);
     return true;
+}
+
+pid_t TModelBuild::StartHelper(const std::filesystem::path& helper, int lock,
+                               const std::string& digest) {
+    std::optional<std::filesystem::path> job = cache_->MakeBuildFolder();
+    if (!job) return -1;
+    // The helper works in "/": its folders are given whole.
+    std::error_code ec;
+    const std::filesystem::path cacheFolder =
+        std::filesystem::absolute(cache_->Folder(), ec).lexically_normal();
+    job = std::filesystem::absolute(*job, ec).lexically_normal();
+    // The helper's arguments: the lock it holds, its folder, the cache and its limit, the time
+    // limit, then for each library its name, the number of compiler arguments and these; the
+    // sources are files NAME.source in the folder. No shell sees any of it.
+    std::vector<std::string> arguments = {helper.string(),
+                                          "--lock",
+                                          digest,
+                                          job->string(),
+                                          cacheFolder.string(),
+                                          std::to_string(cache_->LimitBytes()),
+                                          std::to_string(timeLimit_.count())};
+    pid_t process = -1;
+    try {
+        for (const TModelSources::Unit& unit : sources_.Units) {
+            WriteWorkFile(*job / (unit.Name + ".source"), unit.Source);
+            arguments.push_back(unit.Name);
+            arguments.push_back(std::to_string(unit.Arguments.size()));
+            arguments.insert(arguments.end(), unit.Arguments.begin(), unit.Arguments.end());
+        }
+        process = StartBackground(arguments, lock);
+    } catch (const Error&) {
+        process = -1;
+    }
+    if (process < 0) std::filesystem::remove_all(*job, ec);
+    return process;
+}
+
+void TModelBuild::BuildInHelper(const std::filesystem::path& given) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::filesystem::path helper =
+        given.empty() ? BuildHelperBeside("/proc/self/exe") : given;
+    if (helper.empty() || !sources_.Failure.empty() || !cache_->Usable()) {
+        Build();
+        return;
+    }
+    const std::string digest = LockDigest();
+    TCompileReport report;
+    report.Attempted = true;
+    const int units = static_cast<int>(sources_.Units.size());
+    for (;;) {
+        if (helperProcess_ > 0) {
+            int status = 0;
+            const pid_t ended = ::waitpid(helperProcess_, &status, WNOHANG);
+            if (ended == helperProcess_ || (ended < 0 && errno != EINTR)) {
+                interrupt_cleanup::Forget(helperTicket_);
+                helperProcess_ = -1;
+                const bool failed = ended > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 1;
+                if (TakeFromCache()) {
+                    report.Built = true;
+                    report.CompilerRuns = units;
+                } else if (failed) {
+                    report.Reason =
+                        "the compiler failed on the model (in " + helper.filename().string() + ")";
+                } else {
+                    // Ended without keeping the libraries (a signal, a cache that cannot keep
+                    // them): no fault of the model or the compiler.
+                    report.Stopped = true;
+                }
+                break;
+            }
+        } else if (interrupted_ && interrupted_->load()) {
+            report.Stopped = true;
+            break;
+        } else {
+            TCompiledModelCache::TBuildLock lock = cache_->LockBuild(digest);
+            if (lock.State == TCompiledModelCache::TLockState::Held) {
+                // Kept meanwhile by a build that has just ended?
+                if (TakeFromCache()) {
+                    ::close(lock.Descriptor);
+                    report.Built = true;
+                    report.CacheHits = units;
+                    break;
+                }
+                helperProcess_ = StartHelper(helper, lock.Descriptor, digest);
+                if (helperProcess_ > 0)
+                    helperTicket_ = interrupt_cleanup::RememberProcess(helperProcess_);
+                if (helperProcess_ < 0) {
+                    // Built here, the lock held meanwhile.
+                    RunAtIdlePriority();
+                    Build();
+                    ::close(lock.Descriptor);
+                    return;
+                }
+                ::close(lock.Descriptor);
+            } else if (lock.State == TCompiledModelCache::TLockState::Unavailable) {
+                RunAtIdlePriority();
+                Build();
+                return;
+            }
+            // Busy: another program builds the model; its libraries are there when its lock goes.
+        }
+        pollfd stop{stop_.Descriptor(), POLLIN, 0};
+        if (::poll(&stop, 1, HelperPollMilliseconds) > 0) return; // the run has ended
+    }
+    report.Milliseconds =
+        static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count());
+    report_ = report;
+    ready_.store(true, std::memory_order_release);
 }
 
 void TModelBuild::Run() {
@@ -132,14 +290,32 @@ void TModelBuild::Start() {
     std::lock_guard lock(mutex_);
     if (started_) return;
     started_ = true;
+    if (finishAfterRun_ && cache_ && !(interrupted_ && interrupted_->load())) {
+        inHelper_ = true;
+        dueAt_ = std::chrono::steady_clock::now() + HelperStartDelay;
+        pending_.store(true);
+        return;
+    }
     thread_ = std::thread([this] {
         // Per thread on Linux, and inherited by the compiler started from this thread.
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), BuildNiceness);
+        RunAtIdlePriority();
         Build();
     });
 }
 
+void TModelBuild::Tick() {
+    if (pending_.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() >= dueAt_)
+        Launch();
+}
+
+void TModelBuild::Launch() {
+    std::lock_guard lock(mutex_);
+    if (!pending_.exchange(false)) return;
+    thread_ = std::thread([this, helper = helper_] { BuildInHelper(helper); });
+}
+
 void TModelBuild::Wait() {
+    Launch();
     Run();
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
@@ -156,6 +332,7 @@ TCompileReport TModelBuild::Report() const {
     TCompileReport pending;
     pending.Attempted = true;
     pending.Pending = true;
+    pending.Detached = handedOver_.load();
     return pending;
 }
 
@@ -189,6 +366,7 @@ void TSwitchingModelFunctions::Derivatives(const std::vector<double>& state,
             due = evaluations_ >= switchAt_;
             if (due) build_->Wait();
         } else {
+            build_->Tick();
             due = build_->Ready();
         }
     }

@@ -21,11 +21,15 @@ class TOptions;
 struct TMathematicalModel;
 
 // One build of a model's libraries into a private work folder (kept while the object
-// lives), either in the calling thread or on a thread of its own beside the run. The
-// sources and compiler arguments are taken when the object is made, so the build reads
-// nothing a run changes. A build still running when the object goes is stopped and its
-// compiler killed; with FinishAfterRun it is then done again by a detached process of the
-// build helper, which keeps the libraries in the cache for the next run.
+// lives), either in the calling thread or beside the run. The sources and compiler arguments
+// are taken when the object is made, so the build reads nothing a run changes. Beside a run
+// with a cache (FinishAfterRun), the build is a process of the build helper of its own at idle
+// priority, started after the run's first second (or when a shorter run ends), which keeps the
+// libraries in the cache; a thread of this object waits for it and takes them from there. That
+// process goes on when the run ends first, so the next run finds the model in the cache, and only
+// one such build of a model runs at a time: a run that finds one under way waits for its libraries
+// instead of starting another. Without a cache the build runs on a thread of this object, stopped
+// with its compiler when the object goes.
 class TModelBuild {
 public:
     // Raises Error when the work folder cannot be made.
@@ -41,8 +45,12 @@ public:
     bool FromCache();
     // Builds now, in this thread (nothing when the build was started already).
     void Run();
-    // Builds on a thread of its own at a lower scheduling priority than the run's.
+    // Builds beside the run at idle scheduling priority: in a process of the build helper when
+    // the build may go on after the run (started by Tick once the run has gone on for a second,
+    // or by HandOver when it ends sooner), else on a thread of its own.
     void Start();
+    // Called by the run at each evaluation: starts a build that has become due.
+    void Tick();
     // True once the build has ended, built or not; safe from any thread.
     bool Ready() const { return ready_.load(std::memory_order_acquire); }
     // Waits for the build (building now when it was never started).
@@ -50,15 +58,17 @@ public:
     // Stops a running build (its compiler is killed) and waits for its thread.
     void Stop();
 
-    // Lets a build beside the run that is still running when the run ends go on after it:
-    // `helper` (BuildHelperBeside the running program when empty) builds the model again in a
-    // folder of the cache and keeps its libraries there. Only with a usable cache, and not
-    // once `interrupted` (when given) is raised.
+    // Lets a build beside the run go on after it: Start builds in a process of `helper`
+    // (BuildHelperBeside the running program when empty) in a folder of the cache, which keeps
+    // the libraries there. Only with a usable cache, and not once `interrupted` (when given)
+    // is raised; a signal that raises it ends that process too.
     void FinishAfterRun(std::filesystem::path helper = {},
                         const std::atomic<bool>* interrupted = nullptr);
-    // Ends the build beside the run: when it is still running, it is stopped and, when it
-    // may, started again in a detached process of the helper (the report then says Detached).
-    // True when such a process was started.
+    // Once `interrupted` is raised (the program was asked to end), no compiler is started.
+    void InterruptedBy(const std::atomic<bool>* interrupted) { interrupted_ = interrupted; }
+    // Ends the build beside the run: one in a process of its own (this program's or another's)
+    // goes on after the run (the report then says Detached; true is returned), one on a thread
+    // of this object is stopped.
     bool HandOver();
 
     // The final report once Ready; before, a report that says the build is pending.
@@ -73,6 +83,19 @@ public:
 
 private:
     void Build();
+    // The thread beside the run that has the build made by a process of the helper (this
+    // program's, or another program's that holds the model's lock) and takes its libraries.
+    void BuildInHelper(const std::filesystem::path& helper);
+    // Takes every library from the cache into the work folder; false when one is missing.
+    bool TakeFromCache();
+    // Starts the helper on the held lock; its process id, or -1.
+    pid_t StartHelper(const std::filesystem::path& helper, int lock, const std::string& digest);
+    std::string LockDigest() const;
+    // Starts the build of a run that ended before it was due (HandOver); true when a build
+    // goes on after the run.
+    bool StartAfterRun();
+    // Starts the thread of a build in the helper that is still to start.
+    void Launch();
 
     TModelSources sources_;
     TPrivateFolder folder_;
@@ -86,6 +109,12 @@ private:
     bool finishAfterRun_ = false;
     std::filesystem::path helper_;
     const std::atomic<bool>* interrupted_ = nullptr;
+    bool inHelper_ = false;            // the build is a process of the helper
+    std::atomic<bool> pending_{false}; // in the helper, not yet started
+    std::chrono::steady_clock::time_point dueAt_{};
+    std::atomic<bool> handedOver_{false};
+    pid_t helperProcess_ = -1; // this program's helper, not yet reaped
+    int helperTicket_ = -1;    // for interrupt_cleanup
     std::atomic<bool> ready_{false};
     std::atomic<long> firstSwitch_{-1};
 };
@@ -117,6 +146,14 @@ public:
     double AlgebraicRule(int rule, const std::vector<double>& state, std::vector<double>& params,
                          std::vector<double>& rates, TEvaluationPlace& place) override {
         return Current().AlgebraicRule(rule, state, params, rates, place);
+    }
+    // The interpreter's one ordered pass while it evaluates (otherwise the caller would make
+    // its repeated passes over all rules, a first run slower than an interpreted one).
+    bool AlgebraicRulesInOrder(std::vector<double>& state, std::vector<double>& params,
+                               std::vector<double>& rates, const std::vector<int>& order,
+                               const std::vector<int>& targets, double (*settle)(double),
+                               TEvaluationPlace& place) override {
+        return Current().AlgebraicRulesInOrder(state, params, rates, order, targets, settle, place);
     }
     void Events(const std::vector<double>& state, std::vector<double>& params,
                 std::vector<double>& rates, std::vector<double>& triggers,

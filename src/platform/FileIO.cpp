@@ -52,6 +52,25 @@ void WriteFileAtomically(const fs::path& path, const std::string& content) {
     file.Commit();
 }
 
+void WriteWorkFile(const fs::path& path, std::string_view content) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw Error("Cannot write " + path.string() + ": " + Reason(errno));
+    size_t done = 0;
+    int error = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) throw Error("Cannot write " + path.string() + ": " + Reason(error));
+}
+
 fs::path FollowLinks(const fs::path& path) {
     fs::path current = path;
     std::error_code ec;

@@ -13,6 +13,11 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // previous file. Raises Error on failure.
 void WriteFileAtomically(const std::filesystem::path& path, const std::string& content);
 
+// Writes a whole file of a private work folder, replacing one there (not a link), without
+// waiting for it to reach the disk: for files that live only while a program uses them.
+// Raises Error on failure.
+void WriteWorkFile(const std::filesystem::path& path, std::string_view content);
+
 // The file a path names once every symbolic link on its last part is followed
 // (a link to a link, a relative target); the path itself when it is no link.
 std::filesystem::path FollowLinks(const std::filesystem::path& path);

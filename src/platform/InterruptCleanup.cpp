@@ -12,7 +12,7 @@ namespace kr::interrupt_cleanup {
 
 namespace {
 
-enum class Kind : int { Free, Claimed, File, Folder, Group };
+enum class Kind : int { Free, Claimed, File, Folder, Group, Process };
 
 constexpr int SlotCount = 64;
 constexpr size_t PathSize = 4096;
@@ -106,14 +106,24 @@ int RememberProcessGroup(pid_t group) {
     return Claim(Kind::Group, std::string(), group);
 }
 
+int RememberProcess(pid_t process) {
+    return Claim(Kind::Process, std::string(), process);
+}
+
 void Forget(int ticket) {
     if (ticket >= 0 && ticket < SlotCount) slots[ticket].kind.store(static_cast<int>(Kind::Free));
 }
 
 void KillProcessGroups() {
-    for (Slot& slot : slots)
-        if (slot.kind.load() == static_cast<int>(Kind::Group) && slot.group > 0)
+    for (Slot& slot : slots) {
+        // The kind is published after the process id: read first.
+        const int kind = slot.kind.load();
+        if (slot.group <= 0) continue;
+        if (kind == static_cast<int>(Kind::Group))
             ::kill(-slot.group, SIGKILL);
+        else if (kind == static_cast<int>(Kind::Process))
+            ::kill(slot.group, SIGTERM);
+    }
 }
 
 void CleanUpAfterInterrupt() {

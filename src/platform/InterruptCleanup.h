@@ -6,7 +6,8 @@
 namespace kr {
 
 // What a stopped program must not leave behind: temporary output files, private work
-// folders and the process groups of running child programs (the compiler). Owners
+// folders, the process groups of running child programs (the compiler) and the programs that
+// build beside a run (asked to end with SIGTERM, so that they clean up after themselves). Owners
 // register them while they exist; CleanUpAfterInterrupt, safe to call from a signal
 // handler, kills the groups and removes the files and folders. The registry is
 // process-wide because signals are: a handler can reach nothing else.
@@ -17,9 +18,11 @@ namespace interrupt_cleanup {
 int RememberFile(const std::string& path);
 int RememberFolder(const std::string& path);
 int RememberProcessGroup(pid_t group);
+int RememberProcess(pid_t process);
 void Forget(int ticket);
 
-// Kills every remembered process group (SIGKILL), leaving files and folders.
+// Kills every remembered process group (SIGKILL) and asks every remembered process to end
+// (SIGTERM), leaving files and folders.
 void KillProcessGroups();
 // Kills the groups, then removes the files and folders. Async-signal-safe.
 void CleanUpAfterInterrupt();

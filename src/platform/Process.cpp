@@ -12,6 +12,8 @@
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -162,90 +164,57 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
     return result;
 }
 
-namespace {
+pid_t StartBackground(const std::vector<std::string>& arguments, int keep) {
+    if (arguments.empty() || !std::filesystem::path(arguments[0]).is_absolute()) return -1;
+    // Descriptor 3 of the program is `keep`; a copy above the ones replaced when it is one of
+    // them (a file action that duplicates a descriptor onto itself need not clear
+    // close-on-exec).
+    int kept = keep;
+    if (keep >= 0 && keep <= 3 && (kept = ::fcntl(keep, F_DUPFD_CLOEXEC, 4)) < 0) return -1;
+    struct KeptCopy {
+        int fd;
+        bool own;
+        ~KeptCopy() {
+            if (own) CloseQuietly(fd);
+        }
+    } copy{kept, kept != keep};
 
-// The part of StartDetached that runs in the program to be: only calls that are safe
-// between fork and exec of a program with threads. Writes errno to `report` when the
-// program cannot be started.
-[[noreturn]] void BecomeDetached(char* const* argv, int niceness, int report) {
-    ::setsid();
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    // Handlers go with exec; ignored signals would stay ignored (an ignored SIGCHLD would
-    // keep the program from waiting for its compiler).
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    for (int s = 1; s < NSIG; ++s)
-        ::sigaction(s, &standard, nullptr);
-    int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
-        for (int fd = 0; fd <= 2; ++fd)
-            if (null != fd) ::dup2(null, fd);
-        if (null > 2) ::close(null);
-    }
-    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
-        for (int fd = 3; fd < 4096; ++fd)
-            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    if (::chdir("/") != 0) {
-        // Stays where it is; the program uses absolute paths.
-    }
-    errno = 0;
-    const int current = ::getpriority(PRIO_PROCESS, 0);
-    if (errno == 0 && current < niceness) ::setpriority(PRIO_PROCESS, 0, niceness);
-    ::execv(argv[0], argv);
-    const int error = errno;
-    while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
-    }
-    ::_exit(127);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    sigset_t everything, nothing;
+    sigfillset(&everything);
+    sigemptyset(&nothing);
+    SpawnSetup setup;
+    bool prepared =
+        posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+        posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+        posix_spawn_file_actions_adddup2(&setup.actions, 1, 2) == 0 &&
+        (kept < 0 || posix_spawn_file_actions_adddup2(&setup.actions, kept, 3) == 0) &&
+        posix_spawn_file_actions_addclosefrom_np(&setup.actions, kept < 0 ? 3 : 4) == 0 &&
+        posix_spawn_file_actions_addchdir_np(&setup.actions, "/") == 0 &&
+        posix_spawnattr_setsigdefault(&setup.attributes, &everything) == 0 &&
+        posix_spawnattr_setsigmask(&setup.attributes, &nothing) == 0 &&
+        posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF |
+                                                        POSIX_SPAWN_SETSIGMASK) == 0;
+    pid_t pid = -1;
+    if (!prepared ||
+        posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ) != 0)
+        return -1;
+    return pid;
 }
 
-} // namespace
-
-bool StartDetached(const std::vector<std::string>& arguments, int niceness) {
-    if (arguments.empty() || !std::filesystem::path(arguments[0]).is_absolute()) return false;
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    // The program's start is reported through a pipe that exec closes: nothing read means
-    // started. Both ends above the standard descriptors, which the program replaces.
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
-    int readEnd = ::fcntl(pipeEnds[0], F_DUPFD_CLOEXEC, 3);
-    int writeEnd = ::fcntl(pipeEnds[1], F_DUPFD_CLOEXEC, 3);
-    CloseQuietly(pipeEnds[0]);
-    CloseQuietly(pipeEnds[1]);
-    if (readEnd < 0 || writeEnd < 0) {
-        CloseQuietly(readEnd);
-        CloseQuietly(writeEnd);
-        return false;
-    }
-    const pid_t intermediate = ::fork();
-    if (intermediate == 0) {
-        // Ends at once, so the program is left to init, which waits for it.
-        const pid_t program = ::fork();
-        if (program == 0) BecomeDetached(argv.data(), niceness, writeEnd);
-        ::_exit(program > 0 ? 0 : 1);
-    }
-    CloseQuietly(writeEnd);
-    bool started = false;
-    if (intermediate > 0) {
-        int status = 0;
-        pid_t waited;
-        while ((waited = ::waitpid(intermediate, &status, 0)) < 0 && errno == EINTR) {
-        }
-        if (waited == intermediate && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            int error = 0;
-            ssize_t n;
-            while ((n = ::read(readEnd, &error, sizeof error)) < 0 && errno == EINTR) {
+void ReapInBackground(pid_t pid) {
+    if (pid <= 0) return;
+    try {
+        std::thread([pid] {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
             }
-            started = n == 0;
-        }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the child is reaped when this program ends.
     }
-    CloseQuietly(readEnd);
-    return started;
 }
 
 } // namespace kr

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace kr {
@@ -45,12 +46,18 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
                          std::optional<std::chrono::milliseconds> timeLimit = std::nullopt,
                          const TProcessStop* stop = nullptr);
 
-// Starts `arguments[0]`, an absolute path, with the arguments as given (no shell) as a process
-// that outlives this one and is nobody's child to wait for: started through an intermediate
-// process that ends at once, in a session of its own (no terminal, so the terminal's signals
-// and its closing do not reach it), with standard input, output and error on /dev/null, no
-// other open files of this process, default signal handling, "/" as its folder and a
-// scheduling priority no higher than `niceness`. True when the program was started.
-bool StartDetached(const std::vector<std::string>& arguments, int niceness);
+// Starts `arguments[0]`, an absolute path, with the arguments as given (no shell) as a program
+// that may outlive this one: a child leading a session of its own (no terminal, so the
+// terminal's signals and its closing do not reach it), with standard input, output and error on
+// /dev/null, `keep` (when not negative) as its descriptor 3 and no other open files of this
+// process, default signal handling and "/" as its folder. Spawned without copying this process
+// (the caller waits only until the program is executed, so the program lowers its own priority:
+// a child at idle priority before that would hold the caller up on a busy machine). The process
+// id, or -1 when the program could not be started; the caller reaps it (ReapInBackground)
+// unless it ends first.
+pid_t StartBackground(const std::vector<std::string>& arguments, int keep = -1);
+
+// Waits for the child `pid` on a thread of its own, so that it leaves no zombie whenever it ends.
+void ReapInBackground(pid_t pid);
 
 } // namespace kr

@@ -136,7 +136,8 @@ TEST_F(CompiledRunTest, SwitchedCachedAndInterpretedRunsGiveTheSameNumbers) {
 
 // A build that has not ended when the run does is stopped with its compiler (here without
 // finishing it after the run); the run is interpreted and complete. A compiler that does not even
-// say its version holds the run up for a second at most, and nothing of it is kept.
+// say its version never holds the run up (the build asks it, beside the run, for a second at
+// most), and nothing of it is kept.
 TEST_F(CompiledRunTest, RunNeverWaitsForASlowCompiler) {
     const fs::path compiler = folder / "slow-cc";
     {
@@ -217,7 +218,10 @@ TEST_F(CompiledRunTest, BuildThatOutlastsItsRunFinishesAfterIt) {
         }
         ASSERT_TRUE(WaitForDetachedBuilds(setup.CacheFolder)) << c;
         if (!builds) {
-            EXPECT_TRUE(fs::is_empty(setup.CacheFolder));
+            // No library, and no lock left (the compiler's note stays).
+            for (const auto& entry : fs::directory_iterator(setup.CacheFolder))
+                EXPECT_EQ(entry.path().filename().string().rfind("compiler-", 0), 0u)
+                    << entry.path();
             continue;
         }
         TConfigurationDataset dataset(ui);

@@ -1,5 +1,6 @@
 // A stop signal while the model is compiled: the compiler is ended and no work folder is
-// left, however many workers and signals there are.
+// left, however many workers and signals there are, also when the build runs beside the run in
+// a process of its own.
 #include "CliProcess.h"
 
 #include <gtest/gtest.h>
@@ -108,20 +109,27 @@ TEST_P(CompileInterruptTest, EndsTheCompilerAndLeavesNoWorkFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CompileInterruptTest,
-    testing::Values(InterruptCase{"Run", {"run", "--end", "5", "-o", "OUT"}, 1},
-                    InterruptCase{"RunTwice", {"run", "--end", "5"}, 2},
-                    InterruptCase{
-                        "ScanWithWorkers",
-                        {"scan", "--target", "S", "--scan-points", "8", "--jobs", "4", "--quiet"},
-                        1},
-                    InterruptCase{"EstimateWithManyWorkers",
-                                  {"estimate", "--data", "DATA", "--bounds", "Binding.k=0.1:10",
-                                   "--method", "ga", "--jobs", "64", "--quiet"},
-                                  1},
-                    InterruptCase{"EstimateTwice",
-                                  {"estimate", "--data", "DATA", "--bounds", "Binding.k=0.1:10",
-                                   "--method", "ga", "--jobs", "64", "--quiet"},
-                                  2}),
+    testing::Values(
+        // Runs that wait for their compiler.
+        InterruptCase{"Run", {"run", "--compile", "--end", "5", "-o", "OUT"}, 1},
+        InterruptCase{"RunTwice", {"run", "--compile", "--end", "5"}, 2},
+        InterruptCase{
+            "ScanWithWorkers",
+            {"scan", "--compile", "--target", "S", "--scan-points", "8", "--jobs", "4", "--quiet"},
+            1},
+        InterruptCase{"EstimateWithManyWorkers",
+                      {"estimate", "--compile", "--data", "DATA", "--bounds", "Binding.k=0.1:10",
+                       "--method", "ga", "--jobs", "64", "--quiet"},
+                      1},
+        InterruptCase{"EstimateTwice",
+                      {"estimate", "--compile", "--data", "DATA", "--bounds", "Binding.k=0.1:10",
+                       "--method", "ga", "--jobs", "64", "--quiet"},
+                      2},
+        // A run that never waits, long enough (a minute) to be stopped while the build
+        // beside it, in a process of its own, asks the compiler its version.
+        InterruptCase{"RunBesideItsBuild",
+                      {"run", "--end", "1000000", "--points", "1000000", "-o", "OUT"},
+                      1}),
     [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,11 +22,12 @@ struct CacheFiles {
     int libraries = 0, temporaries = 0;
 };
 // Settings that compile with cc delayed by a second, so a short run always ends before its
-// build; `cacheMiB` is the cache's size limit.
+// build; `cacheMiB` is the cache's size limit. Each compile adds a line to the file "compiles".
 void UseSlowCompiler(const CliHome& home, int cacheMiB = 256) {
     const fs::path compiler = home / "slow-cc";
     std::ofstream(compiler) << "#!/bin/sh\ncase \"$1\" in --version) exec cc --version ;; esac\n"
-                               "sleep 1\nexec cc \"$@\"\n";
+                            << "echo \"$@\" >> " << (home / "compiles").string()
+                            << "\nsleep 1\nexec cc \"$@\"\n";
     fs::permissions(compiler, fs::perms::owner_all);
     std::ofstream(home / "config/kinorax/KINORAX2.ini", std::ios::trunc)
         << "[Compiler]\nUseCompiler=1\nBCCBinFile=" << compiler.string()
@@ -110,8 +112,9 @@ TEST(CompiledCacheTest, DefaultRunsGiveTheInterpretedRunsBytes) {
 constexpr const char* FinishedAfterRun = "it goes on in the background for the next run";
 
 // Short runs end before their build; the build goes on after them and keeps the libraries, so
-// the next run takes them from the cache. Two such runs at once both finish and leave one
-// whole entry per library and nothing else.
+// the next run takes them from the cache. Two such runs at once both finish, build the model
+// once (whichever comes second finds the first one's build under way, or its libraries kept)
+// and leave one whole entry per library and nothing else.
 TEST(CompiledCacheTest, ShortRunsLeaveTheirBuildToFinishForTheNextRun) {
     for (int processes : {1, 2}) {
         CliHome home;
@@ -137,6 +140,11 @@ TEST(CompiledCacheTest, ShortRunsLeaveTheirBuildToFinishForTheNextRun) {
         CacheFiles files = Files(home);
         EXPECT_EQ(files.libraries, 3) << processes;
         EXPECT_EQ(files.temporaries, 0) << processes;
+        std::istringstream compiles(test::Slurp(home / "compiles"));
+        int lines = 0;
+        for (std::string line; std::getline(compiles, line);)
+            ++lines;
+        EXPECT_EQ(lines, 3) << processes << " runs compile SDE, ARE and EVE once";
 
         test::RunResult next = run("next.csv");
         ASSERT_EQ(next.exitCode, 0) << next.err;

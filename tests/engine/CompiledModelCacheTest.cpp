@@ -135,6 +135,53 @@ TEST_F(CompiledModelCacheTest, UnusableFolderOnlyMeansNothingIsKept) {
     EXPECT_FALSE(fs::exists(root / "none"));
 }
 
+// A key is known without asking the compiler only as noted by an earlier Key, in this program
+// or another, for the compiler file as it is now; a changed compiler file has a new key.
+TEST_F(CompiledModelCacheTest, KeysAreKnownWithoutTheCompilerOnlyAsNoted) {
+    const fs::path compiler = root / "cc";
+    Write(compiler, "#!/bin/sh\necho cc 1.0\n");
+    fs::permissions(compiler, fs::perms::owner_all);
+    const std::vector<std::string> arguments = {compiler.string(), "-O2"};
+    TCompiledModelCache cache(folder, 1 << 20);
+    EXPECT_FALSE(cache.KnownKey("source", arguments));
+    const std::string key = cache.Key("source", arguments);
+    ASSERT_EQ(key.size(), 32u);
+    EXPECT_EQ(cache.KnownKey("source", arguments), key);
+    TCompiledModelCache later(folder, 1 << 20);
+    EXPECT_EQ(later.KnownKey("source", arguments), key);
+    EXPECT_NE(later.KnownKey("other source", arguments), key);
+
+    Write(compiler, "#!/bin/sh\necho cc 1.0 \n");
+    TCompiledModelCache changed(folder, 1 << 20);
+    EXPECT_FALSE(changed.KnownKey("source", arguments));
+    EXPECT_NE(changed.Key("source", arguments), key);
+}
+
+// One holder of a model's build lock at a time, in this process or another; the lock goes with
+// its descriptor, and a finished holder removes its file.
+TEST_F(CompiledModelCacheTest, BuildLockHasOneHolder) {
+    using State = TCompiledModelCache::TLockState;
+    TCompiledModelCache cache(folder, 1 << 20);
+    const std::string digest = KeyOf('a');
+    TCompiledModelCache::TBuildLock first = cache.LockBuild(digest);
+    ASSERT_EQ(first.State, State::Held);
+    EXPECT_EQ(cache.LockBuild(digest).State, State::Busy);
+    TCompiledModelCache::TBuildLock other = cache.LockBuild(KeyOf('b')); // another model
+    EXPECT_EQ(other.State, State::Held);
+    ::close(other.Descriptor);
+    EXPECT_EQ(cache.LockBuild("../x").State, State::Unavailable);
+    ::close(first.Descriptor);
+    TCompiledModelCache::TBuildLock second = cache.LockBuild(digest);
+    ASSERT_EQ(second.State, State::Held);
+    cache.RemoveBuildLock(digest, second.Descriptor);
+    EXPECT_FALSE(fs::exists(folder / (".lock-" + digest)));
+    // Taken meanwhile on a new file by another program, not by the removed one's holder.
+    TCompiledModelCache::TBuildLock third = cache.LockBuild(digest);
+    EXPECT_EQ(third.State, State::Held);
+    ::close(third.Descriptor);
+    ::close(second.Descriptor);
+}
+
 TEST(ContentDigestTest, KnownValues) {
     // FNV-1a 128 of "" is its offset basis; of "a" a published test value.
     EXPECT_EQ(ContentDigest(""), "6c62272e07bb014262b821756295c58d");

@@ -452,7 +452,7 @@ TEST_F(CompiledModelTest, CacheServesTheLibraryAndRebuildsADamagedOne) {
     auto entries = [&] {
         std::vector<fs::path> found;
         for (const auto& entry : fs::directory_iterator(root / "cache"))
-            found.push_back(entry.path());
+            if (entry.path().extension() == ".so") found.push_back(entry.path());
         return found;
     };
     // The library built from the cache computes the model.

@@ -98,39 +98,46 @@ TEST_F(ProcessTest, UnstartableProgramsAreReported) {
     EXPECT_FALSE(RunProcess({ProgramOnPath("true").string()}, folder / "missing").started);
 }
 
-// The compiler run by RunProcess makes a library that DynamicLibrary loads, and a
-// rebuilt library under the same name is loaded anew through a copy.
-// A detached program is nobody's child, leads a session of its own, reads /dev/null, works in
-// "/" and has none of the starter's open files; one that cannot be started is reported.
-TEST_F(ProcessTest, DetachedProgramKeepsNothingOfItsStarter) {
+// A program started in the background leads a session of its own, reads /dev/null, works in
+// "/" and has of the starter's open files only the one it was given, as descriptor 3; one that
+// cannot be started is reported.
+TEST_F(ProcessTest, BackgroundProgramKeepsOnlyWhatItIsGiven) {
     const fs::path report = folder / "report";
+    // Given first, so that it is likely descriptor 3 already and the held one another.
+    const int given = ::open((folder / "given").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     const int open = ::open((folder / "held").c_str(), O_WRONLY | O_CREAT, 0600); // no CLOEXEC
-    ASSERT_GE(open, 3);
+    ASSERT_GE(given, 3);
+    ASSERT_GT(open, 3);
     const std::string script =
         "p=$$; s=$(cut -d' ' -f6 /proc/$p/stat); c=$(readlink /proc/$p/cwd); "
         "i=$(readlink /proc/$p/fd/0); f=closed; [ -e /proc/$p/fd/$1 ] && f=open; "
-        "echo \"$p $s $c $i $f\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"";
-    ASSERT_TRUE(StartDetached(
+        "g=$(readlink /proc/$p/fd/3); "
+        "echo \"$p $s $c $i $f $g\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"";
+    const pid_t child = StartBackground(
         {ProgramOnPath("sh").string(), "-c", script, "sh", std::to_string(open), report.string()},
-        10));
+        given);
     ::close(open);
-    // Not a child of ours (the intermediate process has been waited for already).
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(report) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::close(given);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::ifstream in(report);
-    std::string pid, session, cwd, input, held;
-    ASSERT_TRUE(in >> pid >> session >> cwd >> input >> held);
+    std::string pid, session, cwd, input, held, third;
+    ASSERT_TRUE(in >> pid >> session >> cwd >> input >> held >> third);
+    EXPECT_EQ(pid, std::to_string(child));
     EXPECT_EQ(session, pid);
     EXPECT_EQ(cwd, "/");
     EXPECT_EQ(input, "/dev/null");
     EXPECT_EQ(held, "closed");
+    EXPECT_TRUE(fs::equivalent(third, folder / "given")) << third;
 
-    EXPECT_FALSE(StartDetached({(folder / "missing").string()}, 10));
-    EXPECT_FALSE(StartDetached({"relative"}, 10));
+    EXPECT_EQ(StartBackground({(folder / "missing").string()}), -1);
+    EXPECT_EQ(StartBackground({"relative"}), -1);
 }
 
+// The compiler run by RunProcess makes a library that DynamicLibrary loads, and a
+// rebuilt library under the same name is loaded anew through a copy.
 TEST_F(ProcessTest, BuiltLibraryIsLoadedAndReloaded) {
     fs::path cc = ProgramOnPath("cc");
     ASSERT_FALSE(cc.empty()) << "no cc on PATH";
