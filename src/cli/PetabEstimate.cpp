@@ -123,7 +123,9 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
     std::string outputPath = joined ? joinedOutput : output.empty() ? "" : output.back();
 
     TOptConditions c;
-    c.EstimationMethod = EstimationMethodKind::Hybrid;
+    // The modified Powell method by default: from the same starts it reached the optima of
+    // the benchmark problems in a fraction of the model runs the hybrid method took.
+    c.EstimationMethod = EstimationMethodKind::ModifiedPowell;
     if (!method.empty()) {
         std::string m = ToLowerAscii(method.back());
         if (m == "powell")
