@@ -153,6 +153,9 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
     TPowellRules rules;
     rules.Iterations = 100;
     rules.Tolerance = 1e-6;
+    // Five halvings of the bracket before the parabolic finish: as near the minimum as ten
+    // on these objectives once the iterations have converged, at two thirds of the model runs.
+    rules.BracketedSteps = 5;
     if (!integer(starts, "--starts", 1, 100000, startCount) ||
         !integer(seed, "--seed", 0, 4294967295L, seedValue) ||
         !integer(generations, "--generations", 0, 10000000, c.MaxGeneration) ||
