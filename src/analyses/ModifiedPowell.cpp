@@ -154,7 +154,7 @@ std::pair<double, double> TModifiedPowell::BoxedLineSearch(const std::vector<dou
             s /= 2.0;
         }
         if (lo != -FarEnd && hi != FarEnd) {
-            if (++b == BracketedSteps) break;
+            if (++b == rules_->BracketedSteps) break;
         } else if (i >= limit) {
             return {a, f0};
         }

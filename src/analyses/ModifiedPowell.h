@@ -22,6 +22,7 @@ struct TPowellRules {
     // Converged: an iteration lowers the fitness f by at most Tolerance * (1 + |f|).
     double Tolerance = 1e-8;
     double InitialStep = 0.1; // first step of a line search, as a part of the box along it
+    int BracketedSteps = 10;  // halvings of a line search once the minimum is bracketed
 };
 
 // The modified Powell method: line searches along a set of directions that keep every

@@ -27,6 +27,9 @@ const char* const PetabUsage =
     "  objective  the negative log-likelihood and the sum of squared residuals there\n"
     "  estimate   fits every parameter with estimate = 1 on its scale within its bounds and\n"
     "             writes the parameter table with the estimates as nominal values;\n"
+    "             --method powell (default; one modified Powell search per start: on the\n"
+    "             benchmark problems it reaches the optima the hybrid and ga miss), ga or\n"
+    "             hybrid\n"
     "             --iterations N caps the modified Powell method's iterations per start\n"
     "             (default 100; it stops earlier when an iteration gains too little)\n"
     "             --part K/N makes a slice of the starts for merge (with --seed)\n";

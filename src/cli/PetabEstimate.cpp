@@ -123,7 +123,9 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
     std::string outputPath = joined ? joinedOutput : output.empty() ? "" : output.back();
 
     TOptConditions c;
-    c.EstimationMethod = EstimationMethodKind::Hybrid;
+    // The modified Powell method by default: from the same starts it reached the optima of
+    // the benchmark problems in a fraction of the model runs the hybrid method took.
+    c.EstimationMethod = EstimationMethodKind::ModifiedPowell;
     if (!method.empty()) {
         std::string m = ToLowerAscii(method.back());
         if (m == "powell")
@@ -151,6 +153,9 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
     TPowellRules rules;
     rules.Iterations = 100;
     rules.Tolerance = 1e-6;
+    // Five halvings of the bracket before the parabolic finish: as near the minimum as ten
+    // on these objectives once the iterations have converged, at two thirds of the model runs.
+    rules.BracketedSteps = 5;
     if (!integer(starts, "--starts", 1, 100000, startCount) ||
         !integer(seed, "--seed", 0, 4294967295L, seedValue) ||
         !integer(generations, "--generations", 0, 10000000, c.MaxGeneration) ||

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace kr {
 namespace {
@@ -192,49 +193,57 @@ TEST(EstimationTexts, OutcomeAndFitnessForms) {
 }
 
 // Under rules of its own the method evaluates no point outside the box, ends on the face
-// where the minimum lies beyond it, and stops on convergence long before its iteration cap.
+// where the minimum lies beyond it, and stops on convergence long before its iteration cap;
+// fewer halvings of a bracketed minimum reach the same point with fewer evaluations.
 TEST(ModifiedPowell, RulesKeepTheSearchInTheBoxAndStopOnConvergence) {
     RecordingInteraction ui;
     TConfigurationDataset dataset(ui);
     test::BuildChain(dataset, "1", "1");
     ASSERT_TRUE(test::Derive(dataset));
     auto workers = test::Workers(dataset, 1);
-    TOptConditions c;
-    c.Unknowns.resize(2);
-    c.Unknowns[0].Value = 0.1;
-    c.Unknowns[1].Value = 0.9;
-    c.Allowance = -1e299;
-    int outside = 0;
-    TFitnessEvaluator fitness(dataset, c, workers);
-    // The minimum (2, 0.7) lies beyond the face z0 = 1; inside, it is at (1, 0.5).
-    fitness.Objective = [&](TModelRun&, const std::vector<double>& z, TOptLog& log) {
-        ++log.Evaluations;
-        if (z[0] < 0 || z[0] > 1 || z[1] < 0 || z[1] > 1) ++outside;
-        const double v = z[1] - 0.3 - 0.2 * z[0];
-        return (z[0] - 2) * (z[0] - 2) + 4 * v * v;
-    };
-    struct Iterations : TEstimationReport {
-        int Count = 0;
-        void Generation(int, const std::vector<double>&, double) override { ++Count; }
-    } report;
-    TRandomGenerator random(1);
-    TEstimationContext context{c, fitness, random, report};
-    TPowellRules rules;
-    rules.Lower = {0, 0};
-    rules.Upper = {1, 1};
-    rules.Iterations = 1000;
-    rules.Tolerance = 1e-10;
-    TModifiedPowell powell(context, false, &rules);
-    std::vector<double> best;
-    double bestFitness = 0;
-    powell.Run(best, bestFitness);
-    EXPECT_EQ(outside, 0);
-    EXPECT_EQ(best[0], 1.0);
-    EXPECT_NEAR(best[1], 0.5, 1e-4);
-    EXPECT_EQ(c.EstimatedValues, best);
-    EXPECT_NEAR(bestFitness, 1.0, 1e-7);
-    EXPECT_LT(report.Count, 50);
-    EXPECT_LT(c.Log.Evaluations, 2000);
+    std::map<int, int> evaluations; // per number of halvings
+    for (int halvings : {10, 5}) {
+        SCOPED_TRACE(halvings);
+        TOptConditions c;
+        c.Unknowns.resize(2);
+        c.Unknowns[0].Value = 0.1;
+        c.Unknowns[1].Value = 0.9;
+        c.Allowance = -1e299;
+        int outside = 0;
+        TFitnessEvaluator fitness(dataset, c, workers);
+        // The minimum (2, 0.7) lies beyond the face z0 = 1; inside, it is at (1, 0.5).
+        fitness.Objective = [&](TModelRun&, const std::vector<double>& z, TOptLog& log) {
+            ++log.Evaluations;
+            if (z[0] < 0 || z[0] > 1 || z[1] < 0 || z[1] > 1) ++outside;
+            const double v = z[1] - 0.3 - 0.2 * z[0];
+            return (z[0] - 2) * (z[0] - 2) + 4 * v * v;
+        };
+        struct Iterations : TEstimationReport {
+            int Count = 0;
+            void Generation(int, const std::vector<double>&, double) override { ++Count; }
+        } report;
+        TRandomGenerator random(1);
+        TEstimationContext context{c, fitness, random, report};
+        TPowellRules rules;
+        rules.Lower = {0, 0};
+        rules.Upper = {1, 1};
+        rules.Iterations = 1000;
+        rules.Tolerance = 1e-10;
+        rules.BracketedSteps = halvings;
+        TModifiedPowell powell(context, false, &rules);
+        std::vector<double> best;
+        double bestFitness = 0;
+        powell.Run(best, bestFitness);
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(best[0], 1.0);
+        EXPECT_NEAR(best[1], 0.5, 1e-4);
+        EXPECT_EQ(c.EstimatedValues, best);
+        EXPECT_NEAR(bestFitness, 1.0, 1e-7);
+        EXPECT_LT(report.Count, 50);
+        EXPECT_LT(c.Log.Evaluations, 2000);
+        evaluations[halvings] = c.Log.Evaluations;
+    }
+    EXPECT_LT(evaluations[5], evaluations[10]);
 }
 
 } // namespace
