@@ -88,8 +88,10 @@ const std::map<std::string, std::string>& KnownDifferences() {
          "values: dV/dt is 0 at the start, the shipped V rises by 6 % in 0.1 days (a separate "
          "Runge-Kutta integration of the reactions agrees with ours)"},
         {"Fujita_SciSignal2010",
-         "differences of 0.3 % to 30 % that do not change with the step size or the "
-         "tolerance; cause not found"},
+         "the shipped simulation was made at other parameter values: the SBML file's own "
+         "values (not the table's nominal ones) with the scalings 335 (pAkt), 9.61e-8 (pEGFR) "
+         "and 3.80e5 (pS6); a separate integration at those values meets it within 6e-5 "
+         "relative, and at the nominal values agrees with ours within 5e-7"},
         {"Sneyd_PNAS2002",
          "the two conditions with 3 and 10 uM Ca differ (the other seven match); cause not "
          "found"},
