@@ -2,6 +2,7 @@
 #include "platform/Interaction.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -30,7 +31,9 @@ public:
 // The shipped simulation in the order of the measurements: rows are matched by
 // observable, conditions and time, each row used once; when that fails (some tables write
 // other condition ids or rounded times), a table of the same length is read row by row.
-std::vector<double> ShippedSimulation(const TProblem& problem, const fs::path& file) {
+// `conditionIds` names, for a condition, the id its rows carry in the shipped table.
+std::vector<double> ShippedSimulation(const TProblem& problem, const fs::path& file,
+                                      const std::map<std::string, std::string>& conditionIds = {}) {
     TTable t = TTable::Read(file);
     auto column = [&t](const char* name, const char* older) {
         int c = t.Column(name);
@@ -49,11 +52,14 @@ std::vector<double> ShippedSimulation(const TProblem& problem, const fs::path& f
     std::vector<double> values;
     size_t next = 0;
     for (const TMeasurement& m : measurements) {
+        const auto renamed = conditionIds.find(m.ConditionId);
+        const std::string& conditionId =
+            renamed != conditionIds.end() ? renamed->second : m.ConditionId;
         auto matches = [&](size_t r) {
             auto rowTime = ParseTableNumber(t.Cell(r, time));
             return !used[r] && t.Cell(r, observable) == m.ObservableId &&
                    t.Cell(r, preequilibration) == m.PreequilibrationId &&
-                   t.Cell(r, condition) == m.ConditionId && rowTime &&
+                   t.Cell(r, condition) == conditionId && rowTime &&
                    (*rowTime == m.Time || std::fabs(*rowTime - m.Time) <= 1e-6 * std::fabs(m.Time));
         };
         size_t r = next < t.Rows.size() && matches(next) ? next : t.Rows.size();
@@ -65,15 +71,15 @@ std::vector<double> ShippedSimulation(const TProblem& problem, const fs::path& f
         values.push_back(value(r));
     }
     if (values.size() == measurements.size()) return values;
-    if (t.Rows.size() != measurements.size())
+    if (!conditionIds.empty() || t.Rows.size() != measurements.size())
         throw TNotCompared(file.filename().string() + ": no simulation of measurement row " +
-                    std::to_string(measurements[values.size()].Row));
+                           std::to_string(measurements[values.size()].Row));
     values.clear();
     for (size_t k = 0; k < measurements.size(); ++k) {
         if (t.Cell(k, observable) != measurements[k].ObservableId)
             throw TNotCompared(file.filename().string() + ": row " + std::to_string(t.Lines[k]) +
-                        " simulates another observable than measurement row " +
-                        std::to_string(measurements[k].Row));
+                               " simulates another observable than measurement row " +
+                               std::to_string(measurements[k].Row));
         values.push_back(value(k));
     }
     return values;
@@ -81,22 +87,81 @@ std::vector<double> ShippedSimulation(const TProblem& problem, const fs::path& f
 
 // Problems whose shipped simulation differs from ours for a reason outside this program's
 // reading of the problem; each is checked to differ still, so that the list stays true.
-const std::map<std::string, std::string>& KnownDifferences() {
-    static const std::map<std::string, std::string> known = {
+// Where the reason is known well enough to undo, the shipped simulation is also checked to
+// match once it is undone: read with other condition ids, or simulated at other parameter
+// values (the SBML file's own values, then `Values`).
+struct TKnownDifference {
+    std::string Reason;
+    std::map<std::string, std::string> ShippedConditionIds;
+    bool SBMLValues = false;
+    std::map<std::string, double> Values;
+};
+
+const std::map<std::string, TKnownDifference>& KnownDifferences() {
+    static const std::map<std::string, TKnownDifference> known = {
         {"Perelson_Science1996",
-         "the shipped simulation does not follow from the model's equations at the nominal "
-         "values: dV/dt is 0 at the start, the shipped V rises by 6 % in 0.1 days (a separate "
-         "Runge-Kutta integration of the reactions agrees with ours)"},
+         {"the shipped simulation does not follow from the model's equations at the nominal "
+          "values: dV/dt is 0 at the start, the shipped V rises by 6 % in 0.1 days (a separate "
+          "Runge-Kutta integration of the reactions agrees with ours)",
+          {},
+          false,
+          {}}},
         {"Fujita_SciSignal2010",
-         "the shipped simulation was made at other parameter values: the SBML file's own "
-         "values (not the table's nominal ones) with the scalings 335 (pAkt), 9.61e-8 (pEGFR) "
-         "and 3.80e5 (pS6); a separate integration at those values meets it within 6e-5 "
-         "relative, and at the nominal values agrees with ours within 5e-7"},
+         {"the shipped simulation was made at other parameter values: the SBML file's own "
+          "values (not the table's nominal ones) with the scalings 335 (pAkt), 9.61e-8 "
+          "(pEGFR) and 3.80e5 (pS6); at those values ours meets it, and at the nominal values "
+          "a separate integration agrees with ours within 5e-7",
+          {},
+          true,
+          {{"scaling_pAkt_tot", 334.97894},
+           {"scaling_pEGFR_tot", 9.6090997e-08},
+           {"scaling_pS6_tot", 380224.86}}}},
         {"Sneyd_PNAS2002",
-         "the two conditions with 3 and 10 uM Ca differ (the other seven match); cause not "
-         "found"},
+         {"the shipped simulation swaps two conditions: its rows for Ca_dose_response__5 (3 "
+          "uM Ca) hold the model at 10 uM and those for Ca_dose_response__6 (10 uM) the model "
+          "at 3 uM; read so, it meets ours, and a separate integration agrees with ours within "
+          "4e-9 in all nine conditions",
+          {{"Ca_dose_response__5", "Ca_dose_response__6"},
+           {"Ca_dose_response__6", "Ca_dose_response__5"}},
+          false,
+          {}}},
     };
     return known;
+}
+
+// The values of the parameter table's entries that the SBML file gives its own value.
+std::vector<double> SBMLValues(const TProblem& problem, std::vector<double> values) {
+    pugi::xml_document document;
+    if (!document.load_file(problem.SBMLFile.c_str()))
+        throw Error(problem.SBMLFile.string() + " cannot be read");
+    for (const pugi::xpath_node& node : document.select_nodes("//*[local-name()='parameter']")) {
+        const int k = problem.ParameterIndex(node.node().attribute("id").value());
+        const pugi::xml_attribute value = node.node().attribute("value");
+        if (k >= 0 && value) values[static_cast<size_t>(k)] = value.as_double();
+    }
+    return values;
+}
+
+// The number of values outside 1e-3 relative or 1e-6 absolute of the expected ones, and
+// the index of the worst.
+std::pair<int, size_t> CountDifferences(const std::vector<double>& values,
+                                        const std::vector<double>& expected) {
+    size_t worst = 0;
+    double worstExcess = 0;
+    int wrong = 0;
+    for (size_t k = 0; k < expected.size(); ++k) {
+        double d = std::fabs(values[k] - expected[k]);
+        double allowed = std::max(1e-3 * std::fabs(expected[k]), 1e-6);
+        bool bothNaN = std::isnan(values[k]) && std::isnan(expected[k]);
+        if (!bothNaN && !(d <= allowed)) {
+            ++wrong;
+            if (!(d / allowed <= worstExcess)) {
+                worstExcess = d / allowed;
+                worst = k;
+            }
+        }
+    }
+    return {wrong, worst};
 }
 
 struct Outcome {
@@ -139,21 +204,7 @@ TEST(PetabBenchmarks, NominalSimulationsMeetTheShippedOnes) {
             if (shipped.empty())
                 throw TNotCompared("simulated, but no simulation is shipped to compare with");
             std::vector<double> expected = ShippedSimulation(model.Problem(), shipped);
-            size_t worst = 0;
-            double worstExcess = 0;
-            int wrong = 0;
-            for (size_t k = 0; k < expected.size(); ++k) {
-                double d = std::fabs(s.Values[k] - expected[k]);
-                double allowed = std::max(1e-3 * std::fabs(expected[k]), 1e-6);
-                bool bothNaN = std::isnan(s.Values[k]) && std::isnan(expected[k]);
-                if (!bothNaN && !(d <= allowed)) {
-                    ++wrong;
-                    if (!(d / allowed <= worstExcess)) {
-                        worstExcess = d / allowed;
-                        worst = k;
-                    }
-                }
-            }
+            const auto [wrong, worst] = CountDifferences(s.Values, expected);
             const double nll = NegativeLogLikelihood(model.Problem(), s.Values, s.Sigmas);
             const double shippedNll = NegativeLogLikelihood(model.Problem(), expected, s.Sigmas);
             bool repeatsMeasurements = true;
@@ -171,10 +222,38 @@ TEST(PetabBenchmarks, NominalSimulationsMeetTheShippedOnes) {
                                           1e-3 * std::max(1.0, std::fabs(shippedNll)))
                                ? "known difference"
                                : "mismatch";
-                o.Detail = known->second;
+                o.Detail = known->second.Reason;
                 if (o.Status == "mismatch") {
                     o.Detail = "listed as differing, but matches now";
                     ++mismatches;
+                }
+                const TKnownDifference& cause = known->second;
+                if (o.Status != "mismatch" &&
+                    (!cause.ShippedConditionIds.empty() || cause.SBMLValues)) {
+                    auto explains = [&]() {
+                        std::vector<double> values = model.NominalValues();
+                        if (cause.SBMLValues) values = SBMLValues(model.Problem(), values);
+                        for (const auto& [id, value] : cause.Values) {
+                            const int k = model.Problem().ParameterIndex(id);
+                            if (k < 0) return false;
+                            values[static_cast<size_t>(k)] = value;
+                        }
+                        const TSimulation undone = model.Simulate(values, worker);
+                        try {
+                            return undone.Ok &&
+                                   CountDifferences(undone.Values,
+                                                    ShippedSimulation(model.Problem(), shipped,
+                                                                      cause.ShippedConditionIds))
+                                           .first == 0;
+                        } catch (const TNotCompared&) {
+                            return false;
+                        }
+                    };
+                    if (!explains()) {
+                        o.Status = "mismatch";
+                        o.Detail = "the listed cause no longer explains the difference";
+                        ++mismatches;
+                    }
                 }
             } else if (wrong > 0) {
                 const TMeasurement& m = model.Problem().Measurements[worst];
