@@ -377,7 +377,15 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
                 bests.push_back(fromShifted(z));
             c.Log = box.Log;
         }
+        // A stop by the user leaves unfinished starts and evaluations that count as failed:
+        // nothing of it is a result.
+        auto stopped = [&abort] {
+            if (abort) std::cerr << "Estimation has been aborted !!\n";
+            return abort.load();
+        };
+        if (stopped()) return 1;
         if (part.empty()) bestObjectives = fitness.EvaluateAll(bests);
+        if (stopped()) return 1;
         runs = c.Log.Evaluations;
         failures = c.Log.Failures;
     } catch (const Error& e) {

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace kr {
@@ -198,7 +199,13 @@ const std::vector<Writer>& Writers() {
          [](const Inputs& in, const std::string& o) { return Petab(in.petab, "estimate", o); },
          [](const Inputs& in) { return in.petab; },
          [](const Inputs& in, const std::string& o) { return Petab(in.broken, "estimate", o); }, 2,
-         false, nullptr},
+         false,
+         [](const Inputs& in, const std::string& o) {
+             Arguments a = Petab(in.petab, "estimate", o);
+             a[std::find(a.begin(), a.end(), "--starts") - a.begin() + 1] = "100000";
+             a[std::find(a.begin(), a.end(), "--method") - a.begin() + 1] = "powell";
+             return a;
+         }},
         {"ImportV1", ".krm",
          [](const Inputs& in, const std::string& o) {
              return Arguments{"import-v1", in.version1, "-o", o};
