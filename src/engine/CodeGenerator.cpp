@@ -576,8 +576,11 @@ std::optional<std::string> CompileUnit(std::string_view name, const std::string&
         return "the build was stopped";
     }
     ++report.CompilerRuns;
-    ProcessResult result = RunProcess(arguments, workFolder, timeLimit, context.Stop);
-    if (result.stopped) {
+    // The compiler keeps its temporary files in the work folder, so that those of a compiler
+    // ended by a stop go with the folder.
+    ProcessResult result = RunProcess(arguments, workFolder, timeLimit, context.Stop, workFolder);
+    // A compiler ended by the program's stop signal is not a compiler that failed.
+    if (result.stopped || (context.Interrupted && context.Interrupted->load())) {
         report.Stopped = true;
         return "the build was stopped";
     }

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -68,7 +69,7 @@ bool TProcessStop::Raised() const {
 ProcessResult RunProcess(const std::vector<std::string>& arguments,
                          const std::filesystem::path& folder,
                          std::optional<std::chrono::milliseconds> timeLimit,
-                         const TProcessStop* stop) {
+                         const TProcessStop* stop, const std::filesystem::path& temporaries) {
     ProcessResult result;
     if (arguments.empty() || !std::filesystem::path(arguments[0]).is_absolute()) return result;
     if (stop && stop->Raised()) {
@@ -106,9 +107,22 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    std::vector<std::string> ownEnvironment;
+    std::vector<char*> envp;
+    if (!temporaries.empty()) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(temporaries, ec);
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).substr(0, 7) != "TMPDIR=") ownEnvironment.emplace_back(*e);
+        ownEnvironment.push_back("TMPDIR=" + (ec ? temporaries : absolute).string());
+        for (std::string& entry : ownEnvironment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+    }
+
     pid_t pid = -1;
     bool spawned = prepared && posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes,
-                                           argv.data(), environ) == 0;
+                                           argv.data(), envp.empty() ? environ : envp.data()) == 0;
     CloseQuietly(pipeEnds[1]);
     if (!spawned) {
         CloseQuietly(pipeEnds[0]);

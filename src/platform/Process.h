@@ -40,11 +40,13 @@ struct ProcessResult {
 // output captured, and waits until it has finished. With a time limit, a program
 // still running when it has passed is killed together with every process it started
 // (it runs in a process group of its own), and the result says so; so is one running
-// when `stop` is raised. The program inherits the calling thread's scheduling priority.
+// when `stop` is raised. The program inherits the calling thread's scheduling priority, and
+// this program's environment, with TMPDIR set to `temporaries` when that is given.
 ProcessResult RunProcess(const std::vector<std::string>& arguments,
                          const std::filesystem::path& folder,
                          std::optional<std::chrono::milliseconds> timeLimit = std::nullopt,
-                         const TProcessStop* stop = nullptr);
+                         const TProcessStop* stop = nullptr,
+                         const std::filesystem::path& temporaries = {});
 
 // Starts `arguments[0]`, an absolute path, with the arguments as given (no shell) as a program
 // that may outlive this one: a child leading a session of its own (no terminal, so the

@@ -51,6 +51,18 @@ TEST_F(ProcessTest, RunsInTheFolderAndCapturesBothOutputs) {
     EXPECT_EQ(result.output, fs::canonical(folder).string() + "\noops\n");
 }
 
+// A compiler keeps its temporary files where TMPDIR says: a folder given for them is its
+// TMPDIR, and the rest of the environment is passed on.
+TEST_F(ProcessTest, TemporariesFolderIsTheProgramsTmpdir) {
+    ::setenv("KR_PROCESS_TEST_MARK", "kept", 1);
+    ProcessResult result =
+        RunProcess({ProgramOnPath("sh").string(), "-c", "echo \"$TMPDIR $KR_PROCESS_TEST_MARK\""},
+                   folder, std::nullopt, nullptr, folder);
+    ::unsetenv("KR_PROCESS_TEST_MARK");
+    ASSERT_TRUE(result.succeeded());
+    EXPECT_EQ(result.output, fs::absolute(folder).string() + " kept\n");
+}
+
 // A program past its time limit is stopped with everything it started, even a child
 // that still holds the output pipe.
 TEST_F(ProcessTest, TimeLimitStopsTheProgramAndItsChildren) {
