@@ -108,6 +108,9 @@ bool TModelBuild::StartAfterRun() {
             kept = kept && key && std::filesystem::exists(cache_->EntryPath(*key), ec);
         }
         const pid_t process = kept ? -1 : StartHelper(helper, lock.Descriptor, digest);
+        // A helper started holds the lock until its build ends and removes it then; without
+        // one, nothing is built under the lock and it goes now.
+        if (process < 0) cache_->RemoveBuildLock(digest, lock.Descriptor);
         ::close(lock.Descriptor);
         if (process < 0) return false;
         ReapInBackground(process);
@@ -243,6 +246,7 @@ void TModelBuild::BuildInHelper(const std::filesystem::path& given) {
             if (lock.State == TCompiledModelCache::TLockState::Held) {
                 // Kept meanwhile by a build that has just ended?
                 if (TakeFromCache()) {
+                    cache_->RemoveBuildLock(digest, lock.Descriptor);
                     ::close(lock.Descriptor);
                     report.Built = true;
                     report.CacheHits = units;
@@ -255,6 +259,7 @@ void TModelBuild::BuildInHelper(const std::filesystem::path& given) {
                     // Built here, the lock held meanwhile.
                     RunAtIdlePriority();
                     Build();
+                    cache_->RemoveBuildLock(digest, lock.Descriptor);
                     ::close(lock.Descriptor);
                     return;
                 }

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 // The files of the home's cache folder: whole libraries and temporary files.
 struct CacheFiles {
-    int libraries = 0, temporaries = 0;
+    int libraries = 0, temporaries = 0, locks = 0;
 };
 // Settings that compile with cc delayed by a second, so a short run always ends before its
 // build; `cacheMiB` is the cache's size limit. Each compile adds a line to the file "compiles".
@@ -41,6 +41,8 @@ CacheFiles Files(const CliHome& home) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(".tmp-", 0) == 0)
             ++files.temporaries;
+        else if (name.rfind(".lock-", 0) == 0)
+            ++files.locks;
         else if (entry.path().extension() == ".so")
             ++files.libraries;
     }
@@ -140,6 +142,7 @@ TEST(CompiledCacheTest, ShortRunsLeaveTheirBuildToFinishForTheNextRun) {
         CacheFiles files = Files(home);
         EXPECT_EQ(files.libraries, 3) << processes;
         EXPECT_EQ(files.temporaries, 0) << processes;
+        EXPECT_EQ(files.locks, 0) << processes;
         std::istringstream compiles(test::Slurp(home / "compiles"));
         int lines = 0;
         for (std::string line; std::getline(compiles, line);)
