@@ -47,8 +47,7 @@ Outcome Run(const std::filesystem::path& model, double convergence, std::optiona
     if (!ImportSBML(model, SBMLParameterMode::AllParameters, dataset.Scheme, information, random)
              .Ok)
         return outcome;
-    // The settings an imported model runs with (a new scheme's).
-    dataset.Numerical = TNumericalSettings{};
+    dataset.Numerical = DocumentDefaultNumericalSettings();
     dataset.Numerical.Convergence = convergence;
     if (maxStep) dataset.Numerical.MaxStepSize = *maxStep;
     // Processor time, which a busy machine disturbs less than the wall clock.
@@ -109,11 +108,9 @@ int main(int argc, char** argv) {
         else
             models.emplace_back(a);
     }
-    std::printf(
-        "| model | steps | evaluations | Jacobians | factorisations | factor entries | "
-        "corrector failures | error test failures | restarts (steady states) | processor s | "
-        "error |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| model | steps | evaluations | Jacobians | factorisations | factor entries | "
+                "corrector failures | error test failures | processor s | error |\n"
+                "|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& model : models) {
         Outcome reference = Run(model, 1e-10, maxStep);
         Outcome run = Run(model, convergence, maxStep);
@@ -121,11 +118,10 @@ int main(int argc, char** argv) {
         char error[32] = "failed";
         if (reference.completed && run.completed)
             std::snprintf(error, sizeof error, "%.1e", LargestError(reference, run));
-        std::printf(
-            "| %s | %lld | %lld | %lld | %lld | %lld%s | %lld | %lld | %lld (%lld) | %.3f | %s |\n",
-            model.stem().string().c_str(), k.steps, k.evaluations, k.jacobians, k.factorisations,
-            k.factorEntries, k.reordered ? " (reordered)" : "", k.correctorFailures,
-            k.errorTestFailures, k.restarts, k.steadyStates, run.seconds, error);
+        std::printf("| %s | %lld | %lld | %lld | %lld | %lld%s | %lld | %lld | %.3f | %s |\n",
+                    model.stem().string().c_str(), k.steps, k.evaluations, k.jacobians,
+                    k.factorisations, k.factorEntries, k.reordered ? " (reordered)" : "",
+                    k.correctorFailures, k.errorTestFailures, run.seconds, error);
     }
     if (repeat <= 0) return 0;
     std::printf("\n| model | calculation ms | with CSV rows ms |\n|---|---|---|\n");

@@ -71,7 +71,6 @@ void TGearIntegrator::ResetWeights() {
 }
 
 void TGearIntegrator::Restart(const std::vector<double>& state) {
-    ++counts_.restarts;
     Y[0] = state;
     for (int j = 1; j < 7; ++j)
         std::fill(Y[j].begin(), Y[j].end(), 0.0);
@@ -427,20 +426,15 @@ bool TGearIntegrator::Review() {
     const std::vector<double>& err = saved_[6];
     const std::vector<double>& errOld = saved_[8];
     // Time advances by H every step; the steady-state measure looks at the variables only.
-    // With weights that follow the model the steps simply go on at a state at rest: the
-    // error estimates are then tiny and the step stays at its largest, which costs one
-    // evaluation a step with the Jacobian kept, where a stop and restart would need a new
-    // Jacobian and a climb from the initial step every few steps.
-    if (!scaled_) {
-        double d = 0.0;
-        for (int i = 1; i < N; ++i)
-            if (!excluded_[i]) d += std::fabs(saved_[1][i]);
-        d /= H;
-        if (d <= 1e-12) {
-            ++counts_.steadyStates;
-            Status = StatusSteadyState;
-            return true;
-        }
+    // With weights that follow the model each change counts relative to its weight, so
+    // that a model whose values are all tiny is not taken for one at rest.
+    double d = 0.0;
+    for (int i = 1; i < N; ++i)
+        if (!excluded_[i]) d += std::fabs(saved_[1][i]) / (scaled_ ? YMAX_[i] : 1.0);
+    d /= H;
+    if (d <= 1e-12) {
+        Status = StatusSteadyState;
+        return true;
     }
     double q = std::pow(H / HOLD_, L_);
     // The largest of base(i)^exponent over the components. The power rises with its base,

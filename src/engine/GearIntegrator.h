@@ -40,7 +40,7 @@ public:
     // Work done since the method was made.
     struct Counts {
         long long steps = 0, evaluations = 0, jacobians = 0, factorisations = 0,
-                  correctorFailures = 0, errorTestFailures = 0, restarts = 0, steadyStates = 0;
+                  correctorFailures = 0, errorTestFailures = 0;
         long long factorEntries = 0; // entries of the last factorisation
         bool reordered = false;      // whether it eliminated in another than the natural order
     };

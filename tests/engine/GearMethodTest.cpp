@@ -182,28 +182,6 @@ TEST(GearMethodTest, SteadyStateCompletesTheRun) {
     EXPECT_GE(data.GetCalcValue(0, 0, 10), 200.0);
 }
 
-TEST(GearMethodTest, StepsAtRestKeepTheirJacobian) {
-    // A decay that comes to rest early: the steps at rest go on at the maximal step with
-    // one evaluation each, instead of restarting with a new Jacobian every few steps.
-    LambdaModel model(2, [](double, const double* x, double* dx) {
-        dx[0] = -5.0 * x[0];
-        dx[1] = 5.0 * x[0];
-    });
-    TCalculationData data;
-    TGearMethod gear;
-    gear.Settings.HMAX = 0.1;
-    gear.Settings.EPS = 1e-6;
-    ASSERT_EQ(Integrate(gear, model, {2.0, 0.0}, 100.0, 1000, data), 0)
-        << StepStatusName(gear.Status);
-    const auto* method = dynamic_cast<const TGearIntegrator*>(gear.Method());
-    ASSERT_NE(method, nullptr);
-    const TGearIntegrator::Counts& work = method->Work();
-    EXPECT_LE(work.jacobians, 5);
-    EXPECT_LT(work.evaluations, work.steps * 3 / 2);
-    EXPECT_NEAR(data.GetCalcValue(0, 2, 1000), 2.0, 1e-9);
-    EXPECT_NEAR(data.GetCalcValue(0, 1, 200), 2.0 * std::exp(-100.0), 1e-9);
-}
-
 TEST(GearMethodTest, NumericFaultKeepsRowsComputedSoFar) {
     LambdaModel model(1, [](double t, const double*, double* dx) {
         if (t > 0.5)
