@@ -41,9 +41,11 @@ std::vector<pid_t> CompilerIds(const CliHome& home) {
     return ids;
 }
 
-// Gone, or a zombie waiting for init to reap it.
+// Gone, or a zombie waiting for init to reap it. A build beside a run runs at idle
+// priority, and so does its compiler: on a busy machine they get a processor only now and
+// then, so the stop takes them a while.
 bool Ended(pid_t id) {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
         std::string pid, name, state;
         if (!(stat >> pid >> name >> state) || state == "Z") return true;
