@@ -292,7 +292,7 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
                 std::vector<std::unique_ptr<TModelRun>> own;
                 own.push_back(std::move(workers[w]));
                 try {
-                    for (int i = next++; i < count; i = next++) {
+                    for (int i = next++; i < count && !abort; i = next++) {
                         const int start = firstStart + 1 + i;
                         report.Trial(start, startCount);
                         TOptConditions own_conditions = c;
