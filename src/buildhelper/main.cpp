@@ -16,16 +16,15 @@
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/InterruptCleanup.h"
+#include "platform/Process.h"
 
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <sched.h>
 #include <string>
 #include <string_view>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -126,12 +125,8 @@ int Build(std::vector<std::string> args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The build takes only what nothing else wants: the idle scheduling class, inherited by the
-    // compiler (the lowest ordinary priority too, for a system that refuses that class).
-    ::setpriority(PRIO_PROCESS, 0, 19);
-    sched_param priority{};
-    priority.sched_priority = 0;
-    ::sched_setscheduler(0, SCHED_IDLE, &priority);
+    // The build takes only what nothing else wants, and so does the compiler it starts.
+    kr::RunAtIdlePriority();
     kr::interrupt_cleanup::InstallDefaultHandlers();
     try {
         return Build(std::vector<std::string>(argv + 1, argv + argc));

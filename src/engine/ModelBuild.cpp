@@ -8,9 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
-#include <sched.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,15 +27,6 @@ constexpr std::chrono::seconds HelperStartDelay{1};
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() &&
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
-}
-
-// The calling thread, and the programs it starts, run only when a processor is otherwise idle
-// (at the lowest ordinary priority where the idle class is refused).
-void RunAtIdlePriority() {
-    sched_param priority{};
-    priority.sched_priority = 0;
-    if (::sched_setscheduler(0, SCHED_IDLE, &priority) != 0)
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
 }
 
 } // namespace

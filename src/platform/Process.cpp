@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <string_view>
 #include <sys/eventfd.h>
@@ -229,6 +230,13 @@ void ReapInBackground(pid_t pid) {
     } catch (const std::system_error&) {
         // No thread to spare: the child is reaped when this program ends.
     }
+}
+
+void RunAtIdlePriority() {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    sched_param priority{};
+    priority.sched_priority = 0;
+    ::sched_setscheduler(0, SCHED_IDLE, &priority);
 }
 
 } // namespace kr

@@ -62,4 +62,9 @@ pid_t StartBackground(const std::vector<std::string>& arguments, int keep = -1);
 // Waits for the child `pid` on a thread of its own, so that it leaves no zombie whenever it ends.
 void ReapInBackground(pid_t pid);
 
+// The calling thread, and the programs it starts from then on, run only when a processor is
+// otherwise idle: the idle scheduling class, and the lowest ordinary priority for a system that
+// refuses that class.
+void RunAtIdlePriority();
+
 } // namespace kr
