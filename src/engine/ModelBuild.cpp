@@ -115,6 +115,34 @@ void TModelBuild::Build() {
     ready_.store(true, std::memory_order_release);
 }
 
+// Builds the model under its build lock, so that runs of one model at once compile it once:
+// while another program holds the lock, this one waits for it to end and then finds the
+// libraries in the cache (or builds them itself after that build failed).
+void TModelBuild::BuildOnce() {
+    if (!cache_ || !cache_->Usable() || !sources_.Failure.empty()) {
+        Build();
+        return;
+    }
+    const std::string digest = LockDigest();
+    for (;;) {
+        TCompiledModelCache::TBuildLock lock = cache_->LockBuild(digest);
+        if (lock.State == TCompiledModelCache::TLockState::Held) {
+            Build();
+            cache_->RemoveBuildLock(digest, lock.Descriptor);
+            ::close(lock.Descriptor);
+            return;
+        }
+        pollfd stop{stop_.Descriptor(), POLLIN, 0};
+        if (lock.State == TCompiledModelCache::TLockState::Unavailable ||
+            (interrupted_ && interrupted_->load()) ||
+            ::poll(&stop, 1, HelperPollMilliseconds) > 0) {
+            // Without a lock to wait for, or stopped: the build reports what it can.
+            Build();
+            return;
+        }
+    }
+}
+
 std::string TModelBuild::LockDigest() const {
     std::string text = "kinorax model build\n";
     for (const TModelSources::Unit& unit : sources_.Units) {
@@ -277,7 +305,7 @@ void TModelBuild::Run() {
         if (started_) return;
         started_ = true;
     }
-    Build();
+    BuildOnce();
 }
 
 void TModelBuild::Start() {
@@ -293,7 +321,7 @@ void TModelBuild::Start() {
     thread_ = std::thread([this] {
         // Per thread on Linux, and inherited by the compiler started from this thread.
         RunAtIdlePriority();
-        Build();
+        BuildOnce();
     });
 }
 

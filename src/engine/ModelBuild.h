@@ -83,6 +83,7 @@ public:
 
 private:
     void Build();
+    void BuildOnce();
     // The thread beside the run that has the build made by a process of the helper (this
     // program's, or another program's that holds the model's lock) and takes its libraries.
     void BuildInHelper(const std::filesystem::path& helper);

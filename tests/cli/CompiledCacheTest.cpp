@@ -49,8 +49,11 @@ CacheFiles Files(const CliHome& home) {
     return files;
 }
 
+// Two runs that wait for the compiler build the model once: the second waits for the first
+// one's build and takes its libraries from the cache.
 TEST(CompiledCacheTest, TwoProcessesBuildOneUncachedModelAtOnce) {
     CliHome home;
+    UseSlowCompiler(home);
     const std::string model = Example("AlgebraicEvent.krm"); // SDE, ARE and EVE
     test::RunResult results[2];
     {
@@ -73,6 +76,12 @@ TEST(CompiledCacheTest, TwoProcessesBuildOneUncachedModelAtOnce) {
     CacheFiles files = Files(home);
     EXPECT_EQ(files.libraries, 3);
     EXPECT_EQ(files.temporaries, 0);
+    EXPECT_EQ(files.locks, 0);
+    std::istringstream compiles(test::Slurp(home / "compiles"));
+    int compilerRuns = 0;
+    for (std::string line; std::getline(compiles, line);)
+        ++compilerRuns;
+    EXPECT_EQ(compilerRuns, 3);
 
     // A third run takes all three from the cache.
     test::RunResult third = RunCli({"run", model, "--end", "20", "--points", "50", "--compile",
