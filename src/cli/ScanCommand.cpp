@@ -268,9 +268,11 @@ int ScanCommand(const Arguments& arguments) {
         job.ScanProgress = bar.Hook();
         outcome = RunScanJob(dataset, conditions, fillConditions, job);
     } catch (const Error& e) {
-        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
+        // A scan stopped by its failed output ends with that reason alone (Finish prints it).
+        const bool lost = output && output->Failed();
+        if (!lost) std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
         if (output) output->Finish(false);
-        return output && output->Failed() ? 2 : 1;
+        return lost ? 2 : 1;
     } catch (const std::exception& e) {
         std::cerr << "kinorax-cli: " << e.what() << "\n";
         if (output) output->Finish(false);

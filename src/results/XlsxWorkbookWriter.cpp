@@ -3,6 +3,8 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -87,7 +89,20 @@ private:
     fs::path Close(bool partial) {
         if (!book_) throw TWorkbookError("the workbook is closed");
         lxw_workbook* book = std::exchange(book_, nullptr);
-        Check(workbook_close(book), "cannot write the workbook");
+        errno = 0;
+        const lxw_error error = workbook_close(book);
+        const int system = errno;
+        if (error != LXW_NO_ERROR) {
+            // The library's own text names only its zip step; a failed write of the file
+            // (a full disk) is told by the system's reason, as for every other file.
+            const bool writing = error == LXW_ERROR_CREATING_XLSX_FILE ||
+                                 error == LXW_ERROR_CREATING_TMPFILE ||
+                                 error == LXW_ERROR_ZIP_FILE_OPERATION;
+            if (writing && system != 0)
+                throw TWorkbookError("Cannot write " + output_.Path().string() + ": " +
+                                     std::strerror(system));
+            Check(error, "cannot write the workbook");
+        }
         try {
             if (partial) return output_.CommitPartial();
             output_.Commit();
