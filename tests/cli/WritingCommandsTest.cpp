@@ -494,6 +494,19 @@ TEST(FullDiskTest, EveryWriterEndsWithTheReasonAlone) {
         EXPECT_FALSE(fs::exists(out)) << what;
         EXPECT_EQ(LeftOvers(home), std::vector<std::string>{}) << what;
     }
+    // The files of scan --per-run alike.
+    const fs::path runs = home / "runs";
+    fs::create_directories(runs);
+    test::CliStart start;
+    start.fileSizeLimit = 48;
+    test::CliEnd end =
+        test::RunCliWith({"scan", in.model, "--target", "S", "--scan-points", "3", "--end", "2",
+                          "--points", "40", "--interpret", "--quiet", "--per-run", runs.string()},
+                         home, start);
+    EXPECT_EQ(end.exitCode, 2) << end.err;
+    EXPECT_NE(end.err.find("File too large"), std::string::npos) << end.err;
+    EXPECT_TRUE(fs::is_empty(runs)) << end.err;
+    EXPECT_EQ(LeftOvers(home), std::vector<std::string>{}) << end.err;
 }
 
 // Every command that prints its result: a full disk or a closed pipe is exit 2 with the
