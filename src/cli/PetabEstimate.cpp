@@ -400,10 +400,11 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
             partK,    partN, firstStart, endStart, startCount,
             identity, {},    names,      bests,    std::vector<bool>(bests.size(), true)};
         out->Write(EstimatePartText(slice));
+        if (!out->Finish(true)) return 2;
         if (!quiet)
             std::cerr << "Starts " << firstStart + 1 << " to " << endStart << " of " << startCount
                       << " have completed; model runs: " << runs << "\n";
-        return out->Finish(true) ? 0 : 2;
+        return 0;
     }
     size_t bestStart = 0;
     for (size_t s = 0; s < bestObjectives.size(); ++s) {

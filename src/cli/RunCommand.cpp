@@ -77,15 +77,23 @@ int RunCommand(const Arguments& args) {
     if (!book) rows.Finish();
 
     const bool completed = outcome.Status == CalcStatusKind::Completed;
-    std::cerr << outcome.Text << "\n";
     // A table file is in place (flushed to disk) before a build goes on after the run: that
     // flush would otherwise wait for the files the build writes meanwhile. It is announced
     // last, as always.
-    const bool announce = !book && completed && !output->ToStandardOutput();
-    const bool finished = book ? book->Finish(completed) : output->Finish(completed, false);
+    const bool announce = completed && (book || !output->ToStandardOutput());
+    auto finish = [&] {
+        return book ? book->Finish(completed, false) : output->Finish(completed, false);
+    };
+    // The outcome is told only of a result that went out: a completed run whose output
+    // cannot be written (a full disk, a closed pipe), or one stopped because of that, ends
+    // with the reason alone, never with "Calculation has completed." or an abort.
+    bool finished = !completed || finish();
+    if (finished && !failure()) std::cerr << outcome.Text << "\n";
+    if (!completed) finished = finish();
     // A build beside the run has its outcome only now; one still running goes on after the
     // run in a process of its own (or stops when the cache cannot keep its result).
     if (compiled) compiled->EndBuild();
+    if (!finished) return 2;
     const TCompileReport compile = compiled ? compiled->LastCompile() : outcome.Compile;
     if (compile.Detached)
         std::cerr << "Compile: not ready before the run ended (it ran interpreted); it goes on "
@@ -98,8 +106,8 @@ int RunCommand(const Arguments& args) {
         std::cerr << "Compile time: " << FormatFixed(compile.Milliseconds / 1000.0, 3) << " sec"
                   << (compile.CompilerRuns == 0 ? " (from the cache)" : "") << "\n";
     std::cerr << "Calculation time: " << FormatFixed(outcome.CalcTime / 1000.0, 3) << " sec\n";
-    if (!finished) return 2;
-    if (announce) std::cerr << "Results written to " << output->Path() << "\n";
+    if (announce)
+        std::cerr << "Results written to " << (book ? book->Path() : output->Path()) << "\n";
     return completed ? 0 : 1;
 }
 

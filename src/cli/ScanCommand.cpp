@@ -239,6 +239,7 @@ int ScanCommand(const Arguments& arguments) {
     };
     // Each run is written as soon as it and every run before it are done, so memory stays
     // the same for any scan.
+    bool perRunFailed = false; // a file of --per-run could not be written
     job.RunDone = [&](int run, int slot, int status) {
         std::ostringstream text;
         if (output) {
@@ -251,12 +252,14 @@ int ScanCommand(const Arguments& arguments) {
             // A run cut short by a stop leaves the file of an earlier scan alone: its
             // rows go to run-K.partial.csv.
             WriteCalculationCsv(dataset.CalcData, slot, text);
+            perRunFailed = true;
             TOutputFile file(PerRunFile(perRun.back(), run));
             file.Write(text.str());
             if (status == static_cast<int>(CalcStatusKind::Aborted) || *job.Abort)
                 file.CommitPartial();
             else
                 file.Commit();
+            perRunFailed = false;
         }
     };
     TScanJobOutcome outcome;
@@ -268,9 +271,11 @@ int ScanCommand(const Arguments& arguments) {
         job.ScanProgress = bar.Hook();
         outcome = RunScanJob(dataset, conditions, fillConditions, job);
     } catch (const Error& e) {
-        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
+        // A scan stopped by its failed output ends with that reason alone (Finish prints it).
+        const bool lost = output && output->Failed();
+        if (!lost) std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
         if (output) output->Finish(false);
-        return output && output->Failed() ? 2 : 1;
+        return lost || perRunFailed ? 2 : 1;
     } catch (const std::exception& e) {
         std::cerr << "kinorax-cli: " << e.what() << "\n";
         if (output) output->Finish(false);

@@ -45,7 +45,7 @@ std::unique_ptr<TRunWorkbook> TRunWorkbook::Open(const std::string& path, const 
     return output;
 }
 
-bool TRunWorkbook::Finish(bool completed) {
+bool TRunWorkbook::Finish(bool completed, bool announce) {
     rows_->Finish();
     if (Failed()) {
         std::cerr << "kinorax-cli: File I/O error: " << FailureText() << "\n";
@@ -54,7 +54,7 @@ bool TRunWorkbook::Finish(bool completed) {
     try {
         if (completed) {
             book_->CloseBook();
-            std::cerr << "Results written to " << path_ << "\n";
+            if (announce) std::cerr << "Results written to " << path_ << "\n";
         } else {
             std::error_code ec;
             bool existed = fs::exists(FollowLinks(path_), ec);

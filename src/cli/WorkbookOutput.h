@@ -26,9 +26,11 @@ public:
     bool Failed() const { return rows_->Failed(); }
     const std::string& FailureText() const { return rows_->FailureText(); }
     double LastTime() const { return rows_->LastTime(); }
-    // Puts the workbook in place (or beside it as the partial result) and says where;
-    // false, after printing why, when it could not be written.
-    bool Finish(bool completed);
+    // Puts the workbook in place (or beside it as the partial result) and says where (a
+    // complete one only when `announce`); false, after printing why, when it could not be
+    // written.
+    bool Finish(bool completed, bool announce = true);
+    const std::string& Path() const { return path_; }
 
 private:
     std::string path_;

@@ -1,6 +1,7 @@
 #include "exchange/SBMLComponents.h"
 
 #include "platform/NumberFormat.h"
+#include "platform/XmlLayout.h"
 
 #include <cstring>
 #include <fstream>
@@ -164,7 +165,7 @@ void TSBMLComponents::ReadText(const std::string& text, const std::string& fileN
     pugi::xml_parse_result parsed = document_.load_buffer(text.data(), text.size());
     if (!parsed)
         Refuse("Error: The file [" + fileName + "] is not an XML document (" +
-                   parsed.description() + " at offset " + std::to_string(parsed.offset) + ").",
+                   XmlParseFailureText(parsed, text.size()) + ").",
                SBMLErrors::CannotRead);
     ReadDocument(document_);
 }

@@ -37,30 +37,57 @@ fs::path DataFolder() {
 
 } // namespace
 
-fs::path PrivateTemporaryFolder(const fs::path& base) {
-    fs::path folder = base / ("kinorax-" + std::to_string(::getuid()));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw Error("Cannot create the temporary folder " + folder.string());
-    struct stat info {};
-    // lstat: a symbolic link planted by someone else must not redirect our files.
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
-        throw Error("The temporary folder " + folder.string() + " is not private to this user.");
-    return folder;
+std::string PrivateTemporaryFolderName() {
+    return "kinorax-" + std::to_string(::getuid());
 }
 
-TPrivateFolder::TPrivateFolder(const fs::path& base, const std::string& prefix) {
-    std::string pattern = (base / (prefix + "XXXXXX")).string();
-    if (!::mkdtemp(pattern.data()))
-        throw Error("Cannot create a folder in " + base.string() + ": " + std::strerror(errno));
-    path_ = pattern;
-    cleanupTicket_ = interrupt_cleanup::RememberFolder(pattern);
+fs::path PrivateTemporaryFolder(const fs::path& base) {
+    fs::path folder = base / PrivateTemporaryFolderName();
+    // Another program that found the folder empty may remove it between our steps: then
+    // it is made again.
+    for (int attempt = 0;; ++attempt) {
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            throw Error("Cannot create the temporary folder " + folder.string());
+        struct stat info {};
+        // lstat: a symbolic link planted by someone else must not redirect our files.
+        const bool found = ::lstat(folder.c_str(), &info) == 0;
+        if (!found && errno == ENOENT && attempt < 100) continue;
+        if (!found || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+            (info.st_mode & 077) != 0)
+            throw Error("The temporary folder " + folder.string() +
+                        " is not private to this user.");
+        return folder;
+    }
+}
+
+fs::path MakeUniqueFolder(const fs::path& base, const std::string& prefix) {
+    const bool shared = base.filename() == PrivateTemporaryFolderName();
+    for (int attempt = 0;; ++attempt) {
+        if (shared) PrivateTemporaryFolder(base.parent_path());
+        std::string pattern = (base / (prefix + "XXXXXX")).string();
+        if (::mkdtemp(pattern.data())) return pattern;
+        if (!shared || errno != ENOENT || attempt >= 100)
+            throw Error("Cannot create a folder in " + base.string() + ": " + std::strerror(errno));
+    }
+}
+
+void RemoveIfEmptyPrivateFolder(const fs::path& folder) {
+    // rmdir removes only an empty folder, in one step: a folder another program has just
+    // made inside keeps it.
+    if (folder.filename() == PrivateTemporaryFolderName()) ::rmdir(folder.c_str());
+}
+
+TPrivateFolder::TPrivateFolder(const fs::path& base, const std::string& prefix)
+    : path_(MakeUniqueFolder(base, prefix)) {
+    cleanupTicket_ = interrupt_cleanup::RememberFolder(
+        path_.string(), base.filename() == PrivateTemporaryFolderName());
 }
 
 TPrivateFolder::~TPrivateFolder() {
     std::error_code ec;
     fs::remove_all(path_, ec);
     interrupt_cleanup::Forget(cleanupTicket_);
+    RemoveIfEmptyPrivateFolder(path_.parent_path());
 }
 
 fs::path BuildHelperBeside(const fs::path& executable) {
@@ -85,7 +112,10 @@ std::optional<fs::path> DocumentsFolder() {
 Folders Folders::FromEnvironment(const fs::path& executable) {
     Folders folders;
     std::string tmp = Environment("TMPDIR");
-    folders.temporary = PrivateTemporaryFolder(tmp.empty() ? fs::path("/tmp") : fs::path(tmp));
+    // Made (and checked) by the first folder made in it, so that a program that needs none
+    // leaves nothing in the shared temporary folder.
+    folders.temporary =
+        (tmp.empty() ? fs::path("/tmp") : fs::path(tmp)) / PrivateTemporaryFolderName();
     folders.documents = DocumentsFolder().value_or(DataFolder());
     std::string config = Environment("XDG_CONFIG_HOME");
     fs::path configBase = config.empty() ? HomeFolder() / ".config" : fs::path(config);

@@ -19,14 +19,29 @@ struct Folders {
     static Folders FromEnvironment(const std::filesystem::path& executable);
 };
 
+// "kinorax-<uid>": the name of this user's private temporary folder.
+std::string PrivateTemporaryFolderName();
+
 // Creates (or checks) the private temporary folder "kinorax-<uid>" under `base`:
 // it must be a real directory owned by this user with mode 0700. Raises Error otherwise.
+// The folder is shared by every program of the user that runs at the time, and the last
+// one to leave it empty removes it (RemoveIfEmptyPrivateFolder).
 std::filesystem::path PrivateTemporaryFolder(const std::filesystem::path& base);
 
-// A folder of one run or one program instance: made by mkdtemp (mode 0700) under
-// `base` with a name beginning with `prefix`, and removed with everything in it when
-// the object goes, or when the program is stopped by a signal (interrupt_cleanup).
-// Raises Error when it cannot be made.
+// Makes a new folder (mkdtemp, mode 0700) under `base` with a name beginning with
+// `prefix`. When `base` is the private temporary folder, it is made (and checked) first,
+// and made again when another program removed it meanwhile. Raises Error when it cannot.
+std::filesystem::path MakeUniqueFolder(const std::filesystem::path& base,
+                                       const std::string& prefix);
+
+// Removes `folder` when it is the private temporary folder and nothing is left in it; one
+// that holds the folders of other running programs stays.
+void RemoveIfEmptyPrivateFolder(const std::filesystem::path& folder);
+
+// A folder of one run or one program instance: made by MakeUniqueFolder under `base` with
+// a name beginning with `prefix`, and removed with everything in it (and the private
+// temporary folder holding it, once empty) when the object goes, or when the program is
+// stopped by a signal (interrupt_cleanup). Raises Error when it cannot be made.
 class TPrivateFolder {
 public:
     TPrivateFolder(const std::filesystem::path& base, const std::string& prefix);

@@ -1,6 +1,7 @@
 #include "platform/InstanceFolder.h"
 
 #include "platform/Errors.h"
+#include "platform/Folders.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -36,10 +37,7 @@ bool Abandoned(const fs::path& folder) {
 // The folder gets its instance name only once it is locked, so that a folder named like an
 // instance always has a lock that tells whether its instance runs.
 TInstanceFolder::TInstanceFolder(const fs::path& base) : base_(base) {
-    std::string pattern = (base / "starting-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw Error("cannot make a folder in " + base.string() + ": " + std::strerror(errno));
-    const fs::path starting = pattern;
+    const fs::path starting = MakeUniqueFolder(base, "starting-");
     lock_ = ::open((starting / LockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     std::error_code ec;
     if (lock_ < 0 || ::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
@@ -61,6 +59,7 @@ TInstanceFolder::~TInstanceFolder() {
     std::error_code ignored;
     if (!keep_) fs::remove_all(path_, ignored);
     ::close(lock_);
+    if (!keep_) RemoveIfEmptyPrivateFolder(base_);
 }
 
 bool TInstanceFolder::AdoptLeftFile(const std::string& name) {

@@ -12,7 +12,9 @@ namespace kr::interrupt_cleanup {
 
 namespace {
 
-enum class Kind : int { Free, Claimed, File, Folder, Group, Process };
+// FolderInShared: a folder whose parent (the shared private temporary folder) goes too once
+// empty.
+enum class Kind : int { Free, Claimed, File, Folder, FolderInShared, Group, Process };
 
 constexpr int SlotCount = 64;
 constexpr size_t PathSize = 4096;
@@ -86,6 +88,17 @@ void RemoveFolder(const char* path) {
     ::rmdir(path);
 }
 
+// rmdir of the folder that holds `path`: it goes only when nothing else is in it.
+void RemoveEmptyParent(const char* path) {
+    char parent[PathSize];
+    std::strncpy(parent, path, PathSize - 1);
+    parent[PathSize - 1] = '\0';
+    char* slash = std::strrchr(parent, '/');
+    if (!slash || slash == parent) return;
+    *slash = '\0';
+    ::rmdir(parent);
+}
+
 extern "C" void CleanUpAndStop(int signal) {
     CleanUpAfterInterrupt();
     std::signal(signal, SIG_DFL);
@@ -98,8 +111,8 @@ int RememberFile(const std::string& path) {
     return Claim(Kind::File, path, 0);
 }
 
-int RememberFolder(const std::string& path) {
-    return Claim(Kind::Folder, path, 0);
+int RememberFolder(const std::string& path, bool removeEmptyParent) {
+    return Claim(removeEmptyParent ? Kind::FolderInShared : Kind::Folder, path, 0);
 }
 
 int RememberProcessGroup(pid_t group) {
@@ -132,9 +145,14 @@ void CleanUpAfterInterrupt() {
         int kind = slot.kind.load();
         if (kind == static_cast<int>(Kind::File))
             ::unlink(slot.path);
-        else if (kind == static_cast<int>(Kind::Folder))
+        else if (kind == static_cast<int>(Kind::Folder) ||
+                 kind == static_cast<int>(Kind::FolderInShared))
             RemoveFolder(slot.path);
     }
+    // Parents last: every folder of this program in them is gone by now.
+    for (Slot& slot : slots)
+        if (slot.kind.load() == static_cast<int>(Kind::FolderInShared))
+            RemoveEmptyParent(slot.path);
 }
 
 void InstallDefaultHandlers() {

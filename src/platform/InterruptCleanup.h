@@ -16,7 +16,8 @@ namespace interrupt_cleanup {
 // Each returns a ticket for Forget, or -1 when the table is full or the path too long
 // (the owner then cleans up only on an ordinary way out).
 int RememberFile(const std::string& path);
-int RememberFolder(const std::string& path);
+// `removeEmptyParent`: the folder that holds it is removed too when it is then empty.
+int RememberFolder(const std::string& path, bool removeEmptyParent = false);
 int RememberProcessGroup(pid_t group);
 int RememberProcess(pid_t process);
 void Forget(int ticket);

@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kr {
@@ -159,12 +160,19 @@ std::string FormatXml(const pugi::xml_document& document) {
     return out;
 }
 
+std::string XmlParseFailureText(const pugi::xml_parse_result& result, size_t size) {
+    const size_t offset =
+        std::min(static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), size);
+    std::string text = std::string(result.description()) + " at offset " + std::to_string(offset);
+    if (size > 0 && offset + 1 >= size) text += ", where the document ends: it is incomplete";
+    return text;
+}
+
 TXmlInput::TXmlInput(std::string text) : text_(std::move(text)) {
     pugi::xml_parse_result result =
         document_.load_buffer(text_.data(), text_.size(), pugi::parse_default, pugi::encoding_auto);
     if (!result)
-        throw Error(std::string("Not a well-formed XML document: ") + result.description() +
-                    " at offset " + std::to_string(result.offset));
+        throw Error("Not a well-formed XML document: " + XmlParseFailureText(result, text_.size()));
     if (!document_.document_element())
         throw Error("Not a well-formed XML document: no root element");
 }

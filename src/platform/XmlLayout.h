@@ -13,6 +13,11 @@ namespace kr {
 // or in single quotes when the value holds a double quote.
 std::string FormatXml(const pugi::xml_document& document);
 
+// Why `text` of `size` bytes failed to parse, and where: "DESCRIPTION at offset N". The
+// parser may report one byte past the text; the offset is kept within it, and a failure
+// at the last byte or the end says that the document ends there incomplete.
+std::string XmlParseFailureText(const pugi::xml_parse_result& result, size_t size);
+
 // A parsed XML text. Keeps the text so that CDATA sections written side by side (a line
 // holding "]]>" is split that way) can be joined again.
 class TXmlInput {

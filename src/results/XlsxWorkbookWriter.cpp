@@ -1,8 +1,13 @@
 #include "platform/FileIO.h"
 #include "results/WorkbookFormats.h"
+#include "results/ZipPackage.h"
 
+#include <pugixml.hpp>
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -14,6 +19,45 @@ namespace {
 
 void Check(lxw_error error, const char* what) {
     if (error != LXW_NO_ERROR) throw TWorkbookError(std::string(what) + ": " + lxw_strerror(error));
+}
+
+// The name of the root element of an XML text that begins with `head` ("" when none).
+std::string RootName(const std::string& head) {
+    size_t at = head.find('<');
+    while (at != std::string::npos && at + 1 < head.size() &&
+           (head[at + 1] == '?' || head[at + 1] == '!'))
+        at = head.find('<', at + 1);
+    if (at == std::string::npos) return "";
+    const size_t end = head.find_first_of(" \t\r\n/>", at + 1);
+    return end == std::string::npos ? "" : head.substr(at + 1, end - at - 1);
+}
+
+// The library copies every part of the package through temporary files whose write errors
+// it does not check: a full disk there leaves parts cut short in a workbook said to be
+// written. Every XML part must therefore parse (a small one) or end with the end tag of its
+// root element (a large one, read through in pieces).
+void CheckPartsWhole(const fs::path& file, const fs::path& target) {
+    TZipPackage package(file);
+    for (const TZipPackage::TPartEnds& part : package.PartEnds(1 << 16, 512)) {
+        const std::string& name = part.Name;
+        const bool xml = name.ends_with(".xml") || name.ends_with(".rels");
+        if (!xml) continue;
+        bool whole = false;
+        if (part.Whole) {
+            pugi::xml_document document;
+            whole = static_cast<bool>(document.load_buffer(part.Head.data(), part.Head.size()));
+        } else {
+            const std::string root = RootName(part.Head);
+            const size_t last = part.Tail.find_last_not_of(" \t\r\n");
+            const std::string end = "</" + root + ">";
+            whole = !root.empty() && last != std::string::npos && last + 1 >= end.size() &&
+                    part.Tail.compare(last + 1 - end.size(), end.size(), end) == 0;
+        }
+        if (!whole)
+            throw TWorkbookError("Cannot write " + target.string() + ": its part " + name +
+                                 " was cut short (a temporary file of it could not be written "
+                                 "whole: is the disk of the temporary folder full?)");
+    }
 }
 
 // The library writes the package into the output file's temporary file, which then
@@ -87,7 +131,35 @@ private:
     fs::path Close(bool partial) {
         if (!book_) throw TWorkbookError("the workbook is closed");
         lxw_workbook* book = std::exchange(book_, nullptr);
-        Check(workbook_close(book), "cannot write the workbook");
+        // Streamed rows go to the library's temporary file of each sheet, whose write errors
+        // it never checks: a full disk there would leave an empty sheet in a workbook said
+        // to be written. The row still held is written out and every such file flushed
+        // first, so that a failed write is seen here.
+        for (lxw_worksheet* sheet : sheets_) {
+            if (!sheet->optimize_tmpfile) continue;
+            lxw_worksheet_write_single_row(sheet);
+            if (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile)) {
+                const int reason = errno ? errno : EIO;
+                lxw_workbook_free(book);
+                throw TWorkbookError("Cannot write " + output_.Path().string() +
+                                     " (the temporary file of its rows): " + std::strerror(reason));
+            }
+        }
+        errno = 0;
+        const lxw_error error = workbook_close(book);
+        const int system = errno;
+        if (error != LXW_NO_ERROR) {
+            // The library's own text names only its zip step; a failed write of the file
+            // (a full disk) is told by the system's reason, as for every other file.
+            const bool writing = error == LXW_ERROR_CREATING_XLSX_FILE ||
+                                 error == LXW_ERROR_CREATING_TMPFILE ||
+                                 error == LXW_ERROR_ZIP_FILE_OPERATION;
+            if (writing && system != 0)
+                throw TWorkbookError("Cannot write " + output_.Path().string() + ": " +
+                                     std::strerror(system));
+            Check(error, "cannot write the workbook");
+        }
+        CheckPartsWhole(output_.TemporaryPath(), output_.Path());
         try {
             if (partial) return output_.CommitPartial();
             output_.Commit();

@@ -4,6 +4,7 @@
 
 #include <unzip.h>
 
+#include <string_view>
 #include <vector>
 
 namespace kr::detail {
@@ -38,6 +39,36 @@ std::optional<std::string> TZipPackage::Read(const std::string& name) {
     if (n != 0 || closed != UNZ_OK || content.size() != info.uncompressed_size)
         throw TWorkbookError("damaged zip entry " + name);
     return content;
+}
+
+std::vector<TZipPackage::TPartEnds> TZipPackage::PartEnds(size_t head, size_t tail) {
+    std::vector<TPartEnds> parts;
+    std::vector<char> buffer(1 << 16);
+    for (int at = unzGoToFirstFile(zip_); at == UNZ_OK; at = unzGoToNextFile(zip_)) {
+        char name[1024];
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip_, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
+                UNZ_OK ||
+            unzOpenCurrentFile(zip_) != UNZ_OK)
+            throw TWorkbookError("damaged zip entry");
+        TPartEnds part;
+        part.Name = name;
+        unsigned long long size = 0;
+        int n = 0;
+        while ((n = unzReadCurrentFile(zip_, buffer.data(), static_cast<unsigned>(buffer.size()))) >
+               0) {
+            const std::string_view piece(buffer.data(), static_cast<size_t>(n));
+            size += piece.size();
+            if (part.Head.size() < head) part.Head.append(piece.substr(0, head - part.Head.size()));
+            part.Tail.append(piece);
+            if (part.Tail.size() > tail) part.Tail.erase(0, part.Tail.size() - tail);
+        }
+        if (unzCloseCurrentFile(zip_) != UNZ_OK || n != 0 || size != info.uncompressed_size)
+            throw TWorkbookError("damaged zip entry " + part.Name);
+        part.Whole = size <= head;
+        parts.push_back(std::move(part));
+    }
+    return parts;
 }
 
 std::string ResolvePartName(const std::string& sourcePart, const std::string& target) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kr::detail {
 
@@ -20,6 +21,15 @@ public:
     std::optional<std::string> Read(const std::string& name);
 
     static constexpr size_t MaxPartSize = 256u << 20;
+
+    // The name, the first `head` and the last `tail` bytes (all of a part no longer than
+    // `head`) of every part, read through in pieces so that a part of any size takes little
+    // memory. A damaged part raises TWorkbookError.
+    struct TPartEnds {
+        std::string Name, Head, Tail;
+        bool Whole = false; // Head holds the whole part
+    };
+    std::vector<TPartEnds> PartEnds(size_t head, size_t tail);
 
 private:
     void* zip_ = nullptr;

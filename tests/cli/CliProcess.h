@@ -2,6 +2,8 @@
 
 #include "CliRunner.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -18,6 +20,9 @@ struct CliStart {
     std::function<bool()> signalWhen;
     int signal = SIGTERM;
     int signalCount = 1; // sent 200 ms apart
+    // A full disk: every file the program writes is capped at this many bytes (a write past
+    // it fails with EFBIG, SIGXFSZ being ignored); standard error then goes through a pipe.
+    rlim_t fileSizeLimit = 0;
 };
 
 struct CliEnd {
@@ -31,6 +36,8 @@ inline CliEnd RunCliWith(const std::vector<std::string>& arguments, const CliHom
                          const CliStart& start) {
     std::string errPath = (home / "stderr-XXXXXX").string();
     int errFd = ::mkstemp(errPath.data());
+    int errPipe[2] = {-1, -1};
+    if (start.fileSizeLimit && ::pipe(errPipe) != 0) return {};
     int pipeEnds[2] = {-1, -1};
     // A pipe nobody reads from: its reading end is closed before the program starts.
     if (start.closedPipe && ::pipe(pipeEnds) != 0) return {};
@@ -46,13 +53,41 @@ inline CliEnd RunCliWith(const std::vector<std::string>& arguments, const CliHom
         std::string out = start.stdoutPath.empty() ? "/dev/null" : start.stdoutPath;
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_APPEND, 0);
     }
-    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    posix_spawn_file_actions_adddup2(&actions, start.fileSizeLimit ? errPipe[1] : errFd, 2);
     CliEnd end;
     pid_t child = -1;
+    // The child takes the cap and the ignored SIGXFSZ from this process at its start.
+    rlimit savedLimit{};
+    void (*savedHandler)(int) = SIG_DFL;
+    if (start.fileSizeLimit) {
+        ::getrlimit(RLIMIT_FSIZE, &savedLimit);
+        rlimit limit = savedLimit;
+        limit.rlim_cur = start.fileSizeLimit;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    }
     bool spawned = posix_spawn(&child, line.program.c_str(), &actions, nullptr, line.argv.data(),
                                line.envp.data()) == 0;
+    if (start.fileSizeLimit) {
+        ::setrlimit(RLIMIT_FSIZE, &savedLimit);
+        std::signal(SIGXFSZ, savedHandler);
+    }
     posix_spawn_file_actions_destroy(&actions);
     if (start.closedPipe) ::close(pipeEnds[1]);
+    std::string piped;
+    std::thread reader;
+    if (start.fileSizeLimit) {
+        ::close(errPipe[1]);
+        reader = std::thread([&piped, fd = errPipe[0]] {
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;)
+                if (n > 0)
+                    piped.append(buffer, static_cast<size_t>(n));
+                else if (errno != EINTR)
+                    break;
+            ::close(fd);
+        });
+    }
     int status = 0;
     if (spawned) {
         bool sent = !start.signalWhen;
@@ -73,7 +108,8 @@ inline CliEnd RunCliWith(const std::vector<std::string>& arguments, const CliHom
         if (WIFSIGNALED(status)) end.endSignal = WTERMSIG(status);
     }
     ::close(errFd);
-    end.err = Slurp(errPath);
+    if (reader.joinable()) reader.join();
+    end.err = start.fileSizeLimit ? piped : Slurp(errPath);
     fs::remove(errPath);
     return end;
 }

@@ -5,6 +5,7 @@
 
 #include "../engine/SchemeBuilder.h"
 #include "document/Document.h"
+#include "platform/Folders.h"
 #include "platform/Interaction.h"
 
 #include <gtest/gtest.h>
@@ -225,14 +226,16 @@ mode_t ModeOf(const fs::path& path) {
     return info.st_mode;
 }
 
-// Temporary files ("." names), work folders and partial results left anywhere in the home.
+// Temporary files ("." names), work folders (the private temporary folder too, even empty)
+// and partial results left anywhere in the home.
 std::vector<std::string> LeftOvers(const CliHome& home) {
     std::vector<std::string> found;
     for (auto it = fs::recursive_directory_iterator(home.root());
          it != fs::recursive_directory_iterator(); ++it) {
         const std::string name = it->path().filename().string();
         const bool workFolder =
-            it->is_directory() && (name.rfind("run-", 0) == 0 || name.rfind("book-", 0) == 0);
+            it->is_directory() && (name.rfind("run-", 0) == 0 || name.rfind("book-", 0) == 0 ||
+                                   name == PrivateTemporaryFolderName());
         if (name.rfind(".", 0) == 0 || workFolder) found.push_back(it->path().string());
     }
     return found;
@@ -466,18 +469,63 @@ TEST(PerRunFilesTest, AreCheckedBeforeTheScanAndKeptWhenItIsStopped) {
     EXPECT_EQ(LeftOvers(home), std::vector<std::string>{});
 }
 
+// What a command must never say when its result did not go out.
+const char* const SuccessClaims[] = {"has completed", "have completed", "Results written",
+                                     "written to", "aborted"};
+
+// A file that cannot be written (a full disk) ends every command that writes one with the
+// reason alone: no success or abort text, no file in place, nothing left behind.
+TEST(FullDiskTest, EveryWriterEndsWithTheReasonAlone) {
+    CliHome home;
+    const Inputs in = MakeInputs(home);
+    for (const Writer& w : Writers()) {
+        const fs::path out = home / (std::string("full") + w.extension);
+        Arguments arguments = w.arguments(in, out.string());
+        // Enough rows that the table outgrows the cap while the run goes on.
+        if (arguments[0] == "run") arguments[5] = "2000";
+        test::CliStart start;
+        start.fileSizeLimit = 48;
+        test::CliEnd end = test::RunCliWith(arguments, home, start);
+        const std::string what = std::string(w.name) + ": " + end.err;
+        EXPECT_NE(end.exitCode, 0) << what;
+        EXPECT_NE(end.err.find("File too large"), std::string::npos) << what;
+        for (const char* claim : SuccessClaims)
+            EXPECT_EQ(end.err.find(claim), std::string::npos) << claim << " / " << what;
+        EXPECT_FALSE(fs::exists(out)) << what;
+        EXPECT_EQ(LeftOvers(home), std::vector<std::string>{}) << what;
+    }
+    // The files of scan --per-run alike.
+    const fs::path runs = home / "runs";
+    fs::create_directories(runs);
+    test::CliStart start;
+    start.fileSizeLimit = 48;
+    test::CliEnd end =
+        test::RunCliWith({"scan", in.model, "--target", "S", "--scan-points", "3", "--end", "2",
+                          "--points", "40", "--interpret", "--quiet", "--per-run", runs.string()},
+                         home, start);
+    EXPECT_EQ(end.exitCode, 2) << end.err;
+    EXPECT_NE(end.err.find("File too large"), std::string::npos) << end.err;
+    EXPECT_TRUE(fs::is_empty(runs)) << end.err;
+    EXPECT_EQ(LeftOvers(home), std::vector<std::string>{}) << end.err;
+}
+
 // Every command that prints its result: a full disk or a closed pipe is exit 2 with the
-// reason.
+// reason, never after a success or abort text.
 TEST(StandardOutputTest, FailedWritesEndEveryCommandWithExit2) {
     CliHome home;
     const Inputs in = MakeInputs(home);
     const std::vector<Arguments> commands = {
         {"run", in.model, "--end", "2", "--points", "4", "--interpret", "--quiet"},
+        {"run", in.model, "--end", "2", "--points", "100000", "--interpret"},
         {"scan", in.model, "--target", "S", "--scan-points", "3", "--end", "2", "--points", "4",
          "--interpret", "--quiet"},
         {"merge", in.part},
         {"estimate", in.model, "--data", in.data, "--bounds", "Binding.k=0.1:10", "--method", "ga",
          "--generations", "2", "--population", "8", "--seed", "1", "--interpret", "--quiet"},
+        {"petab", in.petab, "simulate"},
+        {"petab", in.petab, "objective"},
+        {"petab", in.petab, "estimate", "--method", "ga", "--starts", "1", "--generations", "1",
+         "--population", "8", "--seed", "1", "--part", "1/1"},
         {"import-sbml", in.sbml},
         {"import-v1", in.version1},
         {"info", in.model},
@@ -499,6 +547,8 @@ TEST(StandardOutputTest, FailedWritesEndEveryCommandWithExit2) {
                                         : "Cannot write the standard output: No space left"),
                       std::string::npos)
                 << what << ": " << end.err;
+            for (const char* claim : SuccessClaims)
+                EXPECT_EQ(end.err.find(claim), std::string::npos) << what << ": " << end.err;
         }
     }
 }

@@ -1,7 +1,10 @@
 #include "platform/XmlLayout.h"
+#include "DocumentTestSupport.h"
 #include "platform/Errors.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 namespace kr {
 namespace {
@@ -60,6 +63,38 @@ TEST(XmlLayoutTest, MalformedTextRaisesError) {
                              "<?xml version=\"1.0\"?>\r\n<Root a=\"1\">\r\n  <Child"}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(TXmlInput{text}, Error);
+    }
+}
+
+// A document cut short anywhere is refused with a position inside the text (the parser may
+// report one byte past it), and one that fails where the text ends says it is incomplete;
+// a fault inside a complete text is not called that.
+TEST(XmlLayoutTest, TruncatedDocumentIsPlacedWithinTheText) {
+    const std::string whole = test::ReadText(test::ExamplePath("EnzymeReaction.krm"));
+    const std::regex offset("at offset ([0-9]+)");
+    int incomplete = 0;
+    for (size_t cut = 1; cut < whole.size(); ++cut) {
+        std::string message;
+        try {
+            TXmlInput input(whole.substr(0, cut));
+            continue;
+        } catch (const Error& e) {
+            message = e.what();
+        }
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(message, found, offset)) << message;
+        const size_t at = std::stoul(found[1]);
+        EXPECT_LE(at, cut) << message;
+        incomplete +=
+            message.find("where the document ends: it is incomplete") != std::string::npos;
+    }
+    EXPECT_GT(incomplete, 0);
+    try {
+        TXmlInput input("<Root><Open></Root>\n");
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).find("where the document ends"), std::string::npos)
+            << e.what();
     }
 }
 

@@ -1,12 +1,16 @@
 #include "platform/Folders.h"
+#include "platform/InstanceFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace kr {
 namespace {
@@ -42,6 +46,39 @@ TEST(FoldersTest, DocumentsFolderFallsBackToTheDataFolder) {
     fs::create_directory(home.path() / "Documents");
     Folders with = Folders::FromEnvironment(home.path() / "bin" / "kinorax");
     EXPECT_EQ(with.documents, home.path() / "Documents");
+}
+
+// The private temporary folder goes with the last folder made in it, and only then; programs
+// that make and remove their folders in it at once never fail for one another (the folder
+// one removes as empty is made again by the next).
+TEST(FoldersTest, PrivateTemporaryFolderGoesWhenTheLastFolderInItGoes) {
+    TPrivateFolder root(fs::temp_directory_path(), "folders-test-");
+    const fs::path shared = root.path() / PrivateTemporaryFolderName();
+    {
+        auto first = std::make_unique<TPrivateFolder>(shared, "run-");
+        auto instance = std::make_unique<TInstanceFolder>(shared);
+        first.reset();
+        EXPECT_TRUE(fs::is_directory(shared)); // the instance is still in it
+        instance.reset();
+        EXPECT_FALSE(fs::exists(shared));
+    }
+
+    std::atomic<int> failures{0};
+    auto churn = [&] {
+        for (int i = 0; i < 1000; ++i) {
+            try {
+                TPrivateFolder run(shared, "run-");
+                if (!fs::is_directory(run.path())) ++failures;
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+    };
+    std::thread a(churn), b(churn);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_FALSE(fs::exists(shared));
 }
 
 // The build helper is found beside the program (the build tree) or in ../libexec/kinorax

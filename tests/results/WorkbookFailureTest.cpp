@@ -1,4 +1,5 @@
 #include "WorkbookTestSupport.h"
+#include "platform/Folders.h"
 #include "results/BiffRecords.h"
 #include "results/CompoundDocument.h"
 #include "results/ExperimentWorkbook.h"
@@ -6,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <random>
 
 using namespace kr;
@@ -196,3 +200,69 @@ TEST(WorkbookFailure, OverwrittenBytesNeverCrash) {
 }
 
 } // namespace
+
+namespace {
+
+// Caps the size of files this process may write (a full disk) for the life of the object.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, handler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*handler_)(int) = SIG_DFL;
+};
+
+} // namespace
+
+// Rows that the library's temporary files cannot take (a full disk where they lie) fail the
+// workbook: it is never put in place with its sheet cut short.
+TEST(XlsxWriting, RowsLostInTemporaryFilesFailTheWorkbook) {
+    const TPrivateFolder folder(std::filesystem::temp_directory_path(), "kr-xlsx-full-");
+    const std::filesystem::path path = folder.path() / "book.xlsx";
+    const int rows = 20000;
+    for (bool stream : {true, false}) {
+        SCOPED_TRACE(stream ? "streamed rows" : "rows in memory");
+        std::filesystem::create_directories(folder.path() / "tmp");
+        bool failed = false;
+        {
+            // Equal cells: the sheet is megabytes, its compressed part in the workbook small.
+            FileSizeLimit limit(1 << 20);
+            try {
+                auto book = CreateWorkbook(path, {{}, stream, folder.path() / "tmp"});
+                book->AddSheet("Data");
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < 5; ++c)
+                        book->PutDouble(r, c, 1.5, {});
+                book->CloseBook();
+            } catch (const TWorkbookError& e) {
+                failed = true;
+                EXPECT_NE(std::string(e.Detail()).find("Cannot write " + path.string()),
+                          std::string::npos)
+                    << e.Detail();
+            }
+        }
+        if (failed) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        } else {
+            try {
+                auto read = ReadWorkbook(path);
+                read->PutSheetNo(0);
+                EXPECT_EQ(read->GetCell(rows - 1, 4).Number, 1.5);
+            } catch (const TWorkbookError& e) {
+                ADD_FAILURE() << "a workbook was put in place that cannot be read: " << e.Detail();
+            }
+        }
+        std::filesystem::remove(path);
+    }
+}
