@@ -315,11 +315,21 @@ void TPetabModel::Apply(const std::vector<TSetting>& settings, const std::vector
             s.Parameter >= 0 ? values[static_cast<size_t>(s.Parameter)] : s.Number;
 }
 
+namespace {
+
+// The span of the longest run to a steady state.
+constexpr double LongestSteadyStateRun = 1e12;
+
+} // namespace
+
 bool TPetabModel::RunToSteadyState(TModelRun& worker, std::vector<double>& row, int& runs,
                                    std::string& failure) const {
-    // Ever longer runs until one leaves every quantity where it started.
-    double length = 10.0;
-    for (int attempt = 0; attempt < 12; ++attempt, length *= 10.0) {
+    // First one run over the longest span: the integrator steps through the transient once
+    // and, where its derivatives come to rest, goes on to the end with the state as it is.
+    // Then ever longer runs from there until one leaves every quantity where it started
+    // (the first of them, from a state at rest, takes a few steps).
+    double length = LongestSteadyStateRun;
+    for (int attempt = 0; attempt < 13; ++attempt, length = attempt == 1 ? 10.0 : length * 10.0) {
         std::vector<double> start = row;
         start[0] = 0.0;
         worker.Dataset().Numerical.MaxStepSize = length;
