@@ -370,16 +370,23 @@ TSimulation TPetabModel::Simulate(const std::vector<double>& values, TModelRun& 
     for (size_t p = 0; p < values.size(); ++p)
         if (parameterState_[p] >= 0) initial[static_cast<size_t>(parameterState_[p])] = values[p];
 
+    // The initial values resolved for the estimates alone, the same for every condition
+    // that sets nothing the initial assignments read: made once, at the first that needs them.
+    std::vector<double> resolved;
     for (const TExperiment& e : experiments_) {
         std::vector<double> row = initial;
         const int first = e.Preequilibration >= 0 ? e.Preequilibration : e.Condition;
-        if (estimateResolves_ || conditionResolves_.count(first)) {
+        const bool own = conditionResolves_.count(first) != 0;
+        if (estimateResolves_ && !own && !resolved.empty()) {
+            row = resolved;
+        } else if (estimateResolves_ || own) {
             try {
                 ResolveAssignments(first, values, row);
             } catch (const Error& error) {
                 result.Failure = error.what();
                 return result;
             }
+            if (!own) resolved = row;
         }
         if (e.Preequilibration >= 0) {
             Apply(conditionSettings_[static_cast<size_t>(e.Preequilibration)], values, row);
