@@ -8,6 +8,7 @@
 #include "analyses/ModelRun.h"
 #include "exchange/petab/PetabModel.h"
 #include "expression/RandomGenerator.h"
+#include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
 #include "platform/NumberFormat.h"
@@ -82,15 +83,15 @@ int main(int argc, char** argv) {
     folders.configuration = scratch / "config";
     std::unique_ptr<TOptions> options;
     std::unique_ptr<TCompilerModelSource> source;
-    if (compile) {
-        options = std::make_unique<TOptions>(folders, ui, TCompilerSearch::FromEnvironment());
-        TCompileSetup setup;
-        setup.Wait = TCompileWait::ForBuild;
-        setup.FinishAfterRun = false;
-        source = std::make_unique<TCompilerModelSource>(*options, folders.temporary, setup);
-    }
     int code = 0;
-    {
+    try {
+        if (compile) {
+            options = std::make_unique<TOptions>(folders, ui, TCompilerSearch::FromEnvironment());
+            TCompileSetup setup;
+            setup.Wait = TCompileWait::ForBuild;
+            setup.FinishAfterRun = false;
+            source = std::make_unique<TCompilerModelSource>(*options, folders.temporary, setup);
+        }
         TModelRun worker(dataset, source.get());
         if (compile && source->LastCompile().Failed()) {
             std::fprintf(stderr, "the model could not be compiled\n");
@@ -125,6 +126,9 @@ int main(int argc, char** argv) {
                     static_cast<double>(worker.Work().Steps - start.Steps) / count,
                     static_cast<double>(worker.Work().Evaluations - start.Evaluations) / count,
                     1e3 * total / static_cast<double>(points.size()));
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        code = 1;
     }
     source.reset();
     std::error_code ignored;
