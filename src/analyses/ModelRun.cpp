@@ -1,5 +1,6 @@
 #include "analyses/ModelRun.h"
 
+#include "engine/GearIntegrator.h"
 #include "engine/InterpretedModel.h"
 #include "platform/Errors.h"
 
@@ -56,6 +57,12 @@ int TModelRun::Run(const std::vector<double>& initialRow,
         if (progress) progress(percent);
     };
     int result = gear.RunIntegration(data, 0);
+    if (const auto* method = dynamic_cast<const TGearIntegrator*>(gear.Method())) {
+        const TGearIntegrator::Counts& counts = method->Work();
+        work_.Steps += counts.steps;
+        work_.Evaluations += counts.evaluations;
+        work_.Jacobians += counts.jacobians;
+    }
     gear.Progress = {};
     gear.TimeBudget = nullptr;
     data.CalcErrorCode = gear.ErrorCode;

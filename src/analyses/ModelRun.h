@@ -43,6 +43,13 @@ public:
     int TimeOuts() const;
     int CheckModelFailures() const;
 
+    // Work of the Gear method over every run of this worker so far (zero for the
+    // fixed-step methods): steps, right-hand-side evaluations and Jacobians.
+    struct TWork {
+        long long Steps = 0, Evaluations = 0, Jacobians = 0;
+    };
+    const TWork& Work() const { return work_; }
+
     // Raised by any thread; every running simulation then ends as aborted.
     std::atomic<bool>* AbortFlag = nullptr;
     // Progress of a serial run in percent (the workers of a parallel batch report none).
@@ -53,6 +60,7 @@ private:
     std::unique_ptr<TConfigurationDataset> dataset_;
     std::unique_ptr<TModelFunctions> interpreter_;
     std::unique_ptr<TModelFunctions> compiled_;
+    TWork work_;
 };
 
 // The workers of one analysis, made serially (compiling is not thread-safe).

@@ -363,23 +363,35 @@ double TChangeConditions::EffectivePriority(TRunState& run, const TEventData& ev
 // species values, so that species assigned together with their compartment get their amounts
 // from the size before the event.
 void TChangeConditions::KeepOriginsTogether(const TRunState& run) {
+    // Where every record has an origin of its own (and an execution time), the order stays
+    // as it is: the common case of one pending event after each step goes no further.
+    const size_t n = PendingEvents.size();
+    bool grouped = false;
+    for (size_t i = 0; i < n && !grouped; ++i) {
+        grouped = std::isnan(PendingEvents[i].ExecutionTime);
+        for (size_t j = i + 1; j < n && !grouped; ++j)
+            grouped = PendingEvents[j].Origin == PendingEvents[i].Origin;
+    }
+    if (!grouped) return;
     auto resizes = [&run](const TEventData& e) {
         return run.HasCompartments && !e.Targets.empty() &&
                run.CompartmentIndex[e.Targets.front()] == -1;
     };
     std::vector<TEventData> ordered;
-    ordered.reserve(PendingEvents.size());
-    std::vector<bool> taken(PendingEvents.size(), false);
-    for (size_t i = 0; i < PendingEvents.size(); ++i) {
+    ordered.reserve(n);
+    std::vector<bool> taken(n, false);
+    for (size_t i = 0; i < n; ++i) {
         if (taken[i]) continue;
-        const std::string& origin = PendingEvents[i].Origin;
+        // Kept aside: the record itself is moved into the new order below.
+        const std::string origin = PendingEvents[i].Origin;
+        const double time = PendingEvents[i].ExecutionTime;
         for (int compartments = 0; compartments < 2; ++compartments)
-            for (size_t j = i; j < PendingEvents.size(); ++j)
+            for (size_t j = i; j < n; ++j)
                 if (!taken[j] && PendingEvents[j].Origin == origin &&
                     resizes(PendingEvents[j]) == (compartments == 1) &&
-                    PendingEvents[j].ExecutionTime == PendingEvents[i].ExecutionTime) {
+                    PendingEvents[j].ExecutionTime == time) {
                     taken[j] = true;
-                    ordered.push_back(PendingEvents[j]);
+                    ordered.push_back(std::move(PendingEvents[j]));
                 }
     }
     PendingEvents = std::move(ordered);
@@ -412,7 +424,8 @@ void TChangeConditions::ProcessEvents(TRunState& run, bool atStart) {
     KeepOriginsTogether(run);
 
     for (size_t i = 0; i < PendingEvents.size();) {
-        TEventData event = PendingEvents[i];
+        // Only records after this one are removed before it is: the reference holds.
+        const TEventData& event = PendingEvents[i];
         if (t < event.ExecutionTime) {
             ++i;
             continue;

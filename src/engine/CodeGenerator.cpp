@@ -120,6 +120,10 @@ static double kr_half_even(double floorHi, double tie)
    correctly rounded like strtod and much faster than text. */
 DLLEXPORT double (*KinoRaxScaleDown)(double, int) = 0;
 
+/* Set by the program when it loads the library: its own rounding through the text of
+   %.14e, the same double as below, in a fraction of the time of printf and strtod. */
+DLLEXPORT double (*KinoRaxRoundText)(double) = 0;
+
 static double kr_scale_down(double digits, int shift)
 {
     char buffer[48];
@@ -182,6 +186,7 @@ static double kr_round15(double value)
         digits = kr_half_even(floorHi, tie);
         return kr_sign(value, shift >= 0 ? digits / KrPowers[shift] : digits * KrPowers[-shift]);
     }
+    if (KinoRaxRoundText) return KinoRaxRoundText(value);
     snprintf(buffer, sizeof buffer, "%.14e", value);
     return strtod(buffer, 0);
 }
@@ -349,10 +354,12 @@ void WritePreamble(SourceWriter& out, std::string_view head, int multiplier) {
              "   and reading it reports what happened since. */",
              "static int *MathErrorState(void)",
              "{",
-             "    if (fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW) || errno == EDOM) {",
+             "    int flags = fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW | "
+             "FE_UNDERFLOW);",
+             "    if ((flags & (FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW)) || errno == EDOM) {",
              "        EMathErrorState = -1;",
              "    }",
-             "    if (fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW)) {",
+             "    if (flags) {",
              "        feclearexcept(FE_ALL_EXCEPT);",
              "    }",
              "    errno = 0;",

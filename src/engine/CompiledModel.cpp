@@ -60,6 +60,9 @@ void TCompiledModelFunctions::LoadLibrary(Library<Signature>& target, const fs::
     using ScaleDown = double (*)(double, int);
     if (auto* scaleDown = static_cast<ScaleDown*>(target.library.Symbol("KinoRaxScaleDown")))
         *scaleDown = ScaleDownDecimal;
+    using RoundText = double (*)(double);
+    if (auto* roundText = static_cast<RoundText*>(target.library.Symbol("KinoRaxRoundText")))
+        *roundText = RoundThroughText;
 }
 
 void TCompiledModelFunctions::Load(const fs::path& folder, const TMathematicalModel& model,

@@ -18,16 +18,6 @@ constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int MaxExactPower = 22;
 
-// Through text, exactly as the definition says; for the rare values outside
-// the fast paths. A text beyond the largest double reads back as infinity.
-double RoundThroughText(double value) {
-    char buffer[64];
-    auto written =
-        std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 14);
-    *written.ptr = '\0';
-    return std::strtod(buffer, nullptr);
-}
-
 // a * b == hi + lo exactly (no overflow or underflow in our ranges).
 struct TExactProduct {
     double Hi, Lo;
@@ -140,6 +130,19 @@ bool ScaleDownThroughLongDouble(double digits, int shift, double& result) {
 #endif
 
 } // namespace
+
+// Through text, exactly as the definition says. from_chars reads the text as strtod does
+// (correctly rounded); where it reports a result out of range, strtod gives the value
+// (infinity, or a number near the smallest).
+double RoundThroughText(double value) {
+    char buffer[64];
+    auto written =
+        std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 14);
+    *written.ptr = '\0';
+    double result = 0.0;
+    if (std::from_chars(buffer, written.ptr, result).ec == std::errc()) return result;
+    return std::strtod(buffer, nullptr);
+}
 
 // digits * 10^-shift, correctly rounded, for shifts beyond the exact powers.
 double ScaleDownDecimal(double digits, int shift) {

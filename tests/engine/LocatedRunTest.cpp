@@ -2,6 +2,7 @@
 // exact time, and the trajectory after it follows the analytic solution.
 #include "LambdaModel.h"
 #include "engine/ChangeConditions.h"
+#include "engine/RunState.h"
 #include "platform/Errors.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,49 @@ TEST_F(LocatedRunTest, LooseMaximalStepsAreRefusedNotRun) {
     for (double step : {0.0, -1.0, 1e-300, std::nan("")}) {
         gear.Settings.HMAX = step;
         EXPECT_THROW(Run(model, {0.0}, 1.0, 10), Error) << step;
+    }
+}
+
+// The records of one origin (the assignments of one imported event) execute together from
+// the place of the first, a compartment's new size after the species; records of an origin
+// of their own keep their places. Every record arrives whole (its texts and targets).
+TEST(PendingEventOrder, RecordsOfOneOriginStayTogetherWhole) {
+    TRunState run;
+    run.N = 4;
+    run.HasCompartments = true;
+    run.CompartmentIndex = {0, 3, 3, -1}; // X[3] is the compartment of X[1] and X[2]
+    using Records = std::vector<std::pair<std::string, int>>; // name (origin first), target
+    auto trigger = [](const std::string& name) { return name + ": a trigger longer than SSO"; };
+    struct Case {
+        Records pending, order;
+    };
+    const Case cases[] = {
+        {{{"E1 species", 1}, {"E2 species", 2}, {"E1 size", 3}, {"E3 species", 2}},
+         {{"E1 species", 1}, {"E1 size", 3}, {"E2 species", 2}, {"E3 species", 2}}},
+        {{{"E1 size", 3}, {"E2 species", 1}, {"E1 species", 2}},
+         {{"E1 species", 2}, {"E1 size", 3}, {"E2 species", 1}}},
+        {{{"E2 species", 1}, {"E1 species", 2}, {"E3 size", 3}},
+         {{"E2 species", 1}, {"E1 species", 2}, {"E3 size", 3}}},
+    };
+    for (const Case& c : cases) {
+        TChangeConditions conditions;
+        for (const auto& [name, target] : c.pending) {
+            TEventData event;
+            event.Origin = name.substr(0, 2);
+            event.Targets = {target};
+            event.Trigger = trigger(name);
+            conditions.PendingEvents.push_back(event);
+        }
+        conditions.KeepOriginsTogether(run);
+        Records order;
+        for (const TEventData& event : conditions.PendingEvents) {
+            EXPECT_EQ(event.Trigger, trigger(event.Trigger.substr(0, event.Trigger.find(':'))));
+            EXPECT_EQ(event.Origin, event.Trigger.substr(0, 2));
+            ASSERT_EQ(event.Targets.size(), 1u);
+            order.emplace_back(event.Trigger.substr(0, event.Trigger.find(':')),
+                               event.Targets.front());
+        }
+        EXPECT_EQ(order, c.order);
     }
 }
 

@@ -315,11 +315,21 @@ void TPetabModel::Apply(const std::vector<TSetting>& settings, const std::vector
             s.Parameter >= 0 ? values[static_cast<size_t>(s.Parameter)] : s.Number;
 }
 
+namespace {
+
+// The span of the longest run to a steady state.
+constexpr double LongestSteadyStateRun = 1e12;
+
+} // namespace
+
 bool TPetabModel::RunToSteadyState(TModelRun& worker, std::vector<double>& row, int& runs,
                                    std::string& failure) const {
-    // Ever longer runs until one leaves every quantity where it started.
-    double length = 10.0;
-    for (int attempt = 0; attempt < 12; ++attempt, length *= 10.0) {
+    // First one run over the longest span: the integrator steps through the transient once
+    // and, where its derivatives come to rest, goes on to the end with the state as it is.
+    // Then ever longer runs from there until one leaves every quantity where it started
+    // (the first of them, from a state at rest, takes a few steps).
+    double length = LongestSteadyStateRun;
+    for (int attempt = 0; attempt < 13; ++attempt, length = attempt == 1 ? 10.0 : length * 10.0) {
         std::vector<double> start = row;
         start[0] = 0.0;
         worker.Dataset().Numerical.MaxStepSize = length;
@@ -360,16 +370,23 @@ TSimulation TPetabModel::Simulate(const std::vector<double>& values, TModelRun& 
     for (size_t p = 0; p < values.size(); ++p)
         if (parameterState_[p] >= 0) initial[static_cast<size_t>(parameterState_[p])] = values[p];
 
+    // The initial values resolved for the estimates alone, the same for every condition
+    // that sets nothing the initial assignments read: made once, at the first that needs them.
+    std::vector<double> resolved;
     for (const TExperiment& e : experiments_) {
         std::vector<double> row = initial;
         const int first = e.Preequilibration >= 0 ? e.Preequilibration : e.Condition;
-        if (estimateResolves_ || conditionResolves_.count(first)) {
+        const bool own = conditionResolves_.count(first) != 0;
+        if (estimateResolves_ && !own && !resolved.empty()) {
+            row = resolved;
+        } else if (estimateResolves_ || own) {
             try {
                 ResolveAssignments(first, values, row);
             } catch (const Error& error) {
                 result.Failure = error.what();
                 return result;
             }
+            if (!own) resolved = row;
         }
         if (e.Preequilibration >= 0) {
             Apply(conditionSettings_[static_cast<size_t>(e.Preequilibration)], values, row);
