@@ -1,5 +1,6 @@
 // Wall time of interpreted and compiled time courses: the large synthetic network
 // and the example documents. Prints compile time, run times and the speed-up.
+#include "ScratchFolders.h"
 #include "SyntheticModel.h"
 
 #include "analyses/CompilerModelSource.h"
@@ -94,13 +95,8 @@ void Compare(const char* name,
 
 int main(int argc, char** argv) {
     std::filesystem::path root = argc > 1 ? argv[1] : ".";
-    std::filesystem::path scratch = std::filesystem::temp_directory_path() / "kinorax-bench";
-    std::filesystem::create_directories(scratch / "work");
-    std::filesystem::create_directories(scratch / "documents");
-    Folders folders;
-    folders.temporary = scratch / "work";
-    folders.documents = scratch / "documents";
-    folders.configuration = scratch / "config";
+    const bench::TScratchFolders scratch("kinorax-bench");
+    const Folders& folders = scratch.folders;
     RecordingInteraction ui;
     TOptions options(folders, ui, TCompilerSearch::FromEnvironment());
     if (!options.UseCompiler) {
@@ -125,6 +121,5 @@ int main(int argc, char** argv) {
         std::string name = "synthetic " + std::to_string(species) + "/" + std::to_string(reactions);
         Compare(name.c_str(), load, options, folders.temporary, 100.0, 1000);
     }
-    std::filesystem::remove_all(scratch);
     return 0;
 }

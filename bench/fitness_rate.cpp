@@ -2,6 +2,8 @@
 // worker and on every core, for an example document and an SBML model of a published
 // estimation problem. The measurements are the model's own time course at its nominal
 // values; two rate constants are estimated.
+#include "ScratchFolders.h"
+
 #include "analyses/CompilerModelSource.h"
 #include "analyses/Estimation.h"
 #include "analyses/ExperimentSheets.h"
@@ -121,14 +123,8 @@ void Measure(const Problem& problem, TOptions& options, const fs::path& work) {
 int main(int argc, char** argv) {
     fs::path root = argc > 1 ? argv[1] : ".";
     fs::path shared = argc > 2 ? argv[2] : root / ".." / "shared";
-    fs::path scratch =
-        fs::temp_directory_path() / ("kinorax-fitness-" + std::to_string(::getpid()));
-    fs::create_directories(scratch / "work");
-    fs::create_directories(scratch / "documents");
-    Folders folders;
-    folders.temporary = scratch / "work";
-    folders.documents = scratch / "documents";
-    folders.configuration = scratch / "config";
+    const bench::TScratchFolders scratch("kinorax-fitness");
+    const Folders& folders = scratch.folders;
     RecordingInteraction ui;
     TOptions options(folders, ui, TCompilerSearch::FromEnvironment());
     if (!options.UseCompiler) {
@@ -158,6 +154,5 @@ int main(int argc, char** argv) {
     };
     for (const Problem& p : problems)
         Measure(p, options, folders.temporary);
-    fs::remove_all(scratch);
     return 0;
 }

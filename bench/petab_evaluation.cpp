@@ -3,6 +3,8 @@
 // integrator runs and the processor time each takes, interpreted or compiled. Prints every
 // point's objective with 12 digits, so that two builds can be compared point by point.
 //   petab_evaluation PROBLEM.yaml [--starts N] [--repeat N] [--compile]
+#include "ScratchFolders.h"
+
 #include "analyses/CompilerModelSource.h"
 #include "analyses/GeneticAlgorithm.h"
 #include "analyses/ModelRun.h"
@@ -19,7 +21,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -73,14 +74,8 @@ int main(int argc, char** argv) {
         points.push_back(values);
     }
 
-    fs::path scratch =
-        fs::temp_directory_path() / ("kinorax-petab-evaluation-" + std::to_string(::getpid()));
-    fs::create_directories(scratch / "work");
-    fs::create_directories(scratch / "documents");
-    Folders folders;
-    folders.temporary = scratch / "work";
-    folders.documents = scratch / "documents";
-    folders.configuration = scratch / "config";
+    const bench::TScratchFolders scratch("kinorax-petab-evaluation");
+    const Folders& folders = scratch.folders;
     std::unique_ptr<TOptions> options;
     std::unique_ptr<TCompilerModelSource> source;
     int code = 0;
@@ -130,8 +125,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         code = 1;
     }
-    source.reset();
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
     return code;
 }
