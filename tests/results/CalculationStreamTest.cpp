@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 namespace kr {
@@ -59,6 +60,34 @@ TEST(CalculationStreamTest, StreamedRowsEqualTheRowsKeptInMemory) {
         EXPECT_EQ(text.rfind("Time,\"A,1\",B\n0,100,200\n", 0), 0u) << text;
         EXPECT_EQ(rows.RowsWritten(), reached + 1);
     }
+}
+
+TEST(CalculationStreamTest, RepeatedValuesKeepTheirOwnTexts) {
+    // Streamed rows reuse the text of a column's unchanged value; every row must still be
+    // the row CsvRow writes, also where a value changes only in its sign or its last bit.
+    const double next = std::nextafter(0.1, 1.0);
+    const std::vector<std::vector<double>> rows = {
+        {0.0, 0.1, 5.0, 0.0},
+        {1.0, 0.1, 5.0, -0.0},
+        {2.0, next, 5.0, 0.0},
+        {3.0, next, 5.0, -0.0},
+        {4.0, 0.1, -5.0, 1e-300},
+        {5.0, 0.1, -5.0, 1e-300},
+        {6.0, 1.7976931348623157e308, -5.0, -2.2250738585072014e-308}};
+    TCalculationData data;
+    data.SetPlotPoints(static_cast<int>(rows.size()) - 1);
+    data.ColumnCount = 4;
+    data.ColumnNames = {"Time", "A", "B", "C"};
+    std::string text;
+    TCsvRowStream stream(data, 0, [&](const std::string& part) { text += part; });
+    std::string expected = CsvHeader(data);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        stream.RowComplete(0, static_cast<int>(r), rows[r]);
+        expected += CsvRow(rows[r], 4, CsvNumberForm::FullPrecision);
+    }
+    EXPECT_EQ(text, expected);
+    EXPECT_NE(expected.find("\n1,0.1,5,-0\n2,0.10000000000000002,5,0\n"), std::string::npos)
+        << expected;
 }
 
 // The store keeps two rows per run however many there are.
