@@ -90,6 +90,68 @@ TEST(CalculationStreamTest, RepeatedValuesKeepTheirOwnTexts) {
         << expected;
 }
 
+TEST(CalculationStreamTest, WholeRowsAndMarkersActAsTheirValuesOneByOne) {
+    // One sequence of writes, made value by value and with SetCalcRow / MarkRowsMissing,
+    // held in memory and streamed: the same rows and the same values held. It includes a
+    // row whose first values are the missing marker, a row written again after a later one
+    // began, and markers written over the row being written.
+    struct Recorder : TCalculationRowSink {
+        std::vector<std::pair<int, std::vector<double>>> rows;
+        void RowComplete(int, int row, const std::vector<double>& values) override {
+            rows.emplace_back(row, values);
+        }
+    };
+    const int states = 8; // 3 columns and the 5 of the check model
+    auto row = [](double t, double first) {
+        std::vector<double> v(states, t);
+        v[1] = first;
+        return v;
+    };
+    struct Write {
+        int row;
+        std::vector<double> values; // empty: the marker from the row on
+    };
+    std::vector<Write> writes = {{1, {}}, {1, row(0.5, 1.0)}, {2, row(1.0, 2.0)},
+                                 {2, {}}, {2, row(1.0, 3.0)}, {1, row(9.0, 9.0)}};
+    std::vector<double> marked(states, MissingValue);
+    marked[3] = 4.0;
+    writes.push_back({3, marked});
+    writes.push_back({4, row(2.0, 5.0)});
+    writes.push_back({5, std::vector<double>(states, MissingValue)}); // begins no row
+    for (bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "held");
+        Recorder byValue, byRow;
+        TCalculationData one, whole;
+        for (TCalculationData* data : {&one, &whole}) {
+            data->SetPlotPoints(5);
+            data->ColumnCount = 3;
+            if (streamed) data->SetRowSink(data == &one ? &byValue : &byRow);
+            data->AllocateCalcData();
+        }
+        for (const Write& w : writes) {
+            if (w.values.empty()) {
+                for (int c = 0; c < states; ++c)
+                    for (int r = w.row; r < one.RowCount; ++r)
+                        one.SetCalcValue(0, c, MissingValue, r);
+                whole.MarkRowsMissing(0, states, w.row);
+            } else {
+                for (int c = 0; c < states; ++c)
+                    one.SetCalcValue(0, c, w.values[static_cast<size_t>(c)], w.row);
+                whole.SetCalcRow(0, w.row, w.values.data(), states);
+            }
+        }
+        for (int r = 0; r < one.RowCount; ++r)
+            for (int c = 0; c < states; ++c)
+                EXPECT_EQ(whole.GetCalcValue(0, c, r), one.GetCalcValue(0, c, r)) << r << "," << c;
+        one.CompleteRun(0);
+        whole.CompleteRun(0);
+        EXPECT_EQ(byRow.rows, byValue.rows);
+        if (streamed) {
+            EXPECT_EQ(byValue.rows.size(), 5u);
+        }
+    }
+}
+
 // The store keeps two rows per run however many there are.
 TEST(CalculationStreamTest, TenMillionRowsNeedRoomForTwo) {
     TCalculationData data;
