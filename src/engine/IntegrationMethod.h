@@ -71,8 +71,9 @@ public:
     virtual void Interpolate(double t, std::vector<double>& y) const = 0;
     // The step size the method holds now.
     virtual double StepSize() const = 0;
-    // The work of a restart beyond the steps it takes, in steps at the largest step size:
-    // what a run weighs against the steps a jump over a state at rest saves.
+    // The work of a restart beyond the steps it takes, in steps at rest at the largest
+    // step size (one evaluation of the right-hand side each): what a run weighs against
+    // the steps a jump over a state at rest saves.
     virtual double RestartCost() const { return 0.0; }
 
     // Methods that control the local error weigh it by a scale of each component and
