@@ -1,11 +1,16 @@
-// The Gear integrator's work on SBML models (t = 0..100, 1000 output intervals,
-// interpreted): steps, right-hand-side evaluations, Jacobians, factorisations (with the
-// entries of the last one's factors) and failures at a convergence criterion, the run's processor
-// time, and its largest error against the program's own run at convergence 1e-10, relative to each
-// column's largest magnitude. With --repeat N, the median over N runs of the program's own
-// calculation time (the interval "Calculation time" reports, in milliseconds, unrounded),
-// without and with the rows formatted as CSV text as the command line streams them.
-//   gear_counts [--convergence E] [--max-step H] [--repeat N] MODEL.xml...
+// The Gear integrator's work on SBML models (t = 0..100 and 1000 output intervals unless --end
+// and --points say otherwise, interpreted, an imported model's settings): steps, right-hand-side
+// evaluations, Jacobians, factorisations (with the entries of the last one's factors), failures,
+// restarts of the method (and reviews that found the state at rest) at a convergence criterion,
+// the run's processor time, and its largest error against the program's own run at convergence
+// 1e-10, relative to each column's largest magnitude. With --repeat N, the median over N runs of
+// the program's own calculation time (the interval "Calculation time" reports, in milliseconds,
+// unrounded), without and with the rows formatted as CSV text as the command line streams them.
+// A model named synthetic-SxR is the synthetic network of S species and R reactions that the
+// desktop tests run (a new scheme's settings).
+//   gear_counts [--convergence E] [--max-step H] [--end T] [--points N] [--repeat N] MODEL...
+#include "SyntheticModel.h"
+
 #include "analyses/TimeCourse.h"
 #include "document/Document.h"
 #include "engine/GearIntegrator.h"
@@ -38,16 +43,21 @@ struct Outcome {
 
 // With `csv`, the rows are formatted as the command line streams them (the text is dropped).
 Outcome Run(const std::filesystem::path& model, double convergence, std::optional<double> maxStep,
-            bool csv = false) {
+            double end, int points, bool csv = false) {
     RecordingInteraction ui;
     TConfigurationDataset dataset(ui);
     TSBMLInformation information;
     TRandomGenerator random(1);
     Outcome outcome;
-    if (!ImportSBML(model, SBMLParameterMode::AllParameters, dataset.Scheme, information, random)
-             .Ok)
+    int species = 0, reactions = 0;
+    if (std::sscanf(model.c_str(), "synthetic-%dx%d", &species, &reactions) == 2)
+        bench::BuildSyntheticScheme(dataset.Scheme, species, reactions);
+    else if (!ImportSBML(model, SBMLParameterMode::AllParameters, dataset.Scheme, information,
+                         random)
+                  .Ok)
         return outcome;
-    dataset.Numerical = DocumentDefaultNumericalSettings();
+    // The settings an imported model runs with (a new scheme's).
+    dataset.Numerical = TNumericalSettings{};
     dataset.Numerical.Convergence = convergence;
     if (maxStep) dataset.Numerical.MaxStepSize = *maxStep;
     // Processor time, which a busy machine disturbs less than the wall clock.
@@ -56,7 +66,7 @@ Outcome Run(const std::filesystem::path& model, double convergence, std::optiona
                        [&](const std::string& text) { characters += text.size(); });
     if (csv) dataset.CalcData.SetRowSink(&rows);
     std::clock_t start = std::clock();
-    TTimeCourseOutcome result = RunTimeCourse(dataset, {100.0, 1000});
+    TTimeCourseOutcome result = RunTimeCourse(dataset, {end, points});
     outcome.seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     outcome.calculationSeconds = result.CalcSeconds;
     if (csv) {
@@ -96,6 +106,8 @@ int main(int argc, char** argv) {
     double convergence = 1e-6;
     std::optional<double> maxStep;
     int repeat = 0;
+    int points = 1000;
+    double end = 100.0;
     std::vector<std::filesystem::path> models;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -103,25 +115,31 @@ int main(int argc, char** argv) {
             convergence = std::atof(argv[++i]);
         else if (a == "--repeat" && i + 1 < argc)
             repeat = std::atoi(argv[++i]);
+        else if (a == "--end" && i + 1 < argc)
+            end = std::atof(argv[++i]);
+        else if (a == "--points" && i + 1 < argc)
+            points = std::atoi(argv[++i]);
         else if (a == "--max-step" && i + 1 < argc)
             maxStep = std::atof(argv[++i]);
         else
             models.emplace_back(a);
     }
     std::printf("| model | steps | evaluations | Jacobians | factorisations | factor entries | "
-                "corrector failures | error test failures | processor s | error |\n"
-                "|---|---|---|---|---|---|---|---|---|---|\n");
+                "corrector failures | error test failures | restarts (at rest) | processor s | "
+                "error |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& model : models) {
-        Outcome reference = Run(model, 1e-10, maxStep);
-        Outcome run = Run(model, convergence, maxStep);
+        Outcome reference = Run(model, 1e-10, maxStep, end, points);
+        Outcome run = Run(model, convergence, maxStep, end, points);
         const auto& k = run.counts;
         char error[32] = "failed";
         if (reference.completed && run.completed)
             std::snprintf(error, sizeof error, "%.1e", LargestError(reference, run));
-        std::printf("| %s | %lld | %lld | %lld | %lld | %lld%s | %lld | %lld | %.3f | %s |\n",
-                    model.stem().string().c_str(), k.steps, k.evaluations, k.jacobians,
-                    k.factorisations, k.factorEntries, k.reordered ? " (reordered)" : "",
-                    k.correctorFailures, k.errorTestFailures, run.seconds, error);
+        std::printf(
+            "| %s | %lld | %lld | %lld | %lld | %lld%s | %lld | %lld | %lld (%lld) | %.3f | %s |\n",
+            model.stem().string().c_str(), k.steps, k.evaluations, k.jacobians, k.factorisations,
+            k.factorEntries, k.reordered ? " (reordered)" : "", k.correctorFailures,
+            k.errorTestFailures, k.restarts, k.steadyStates, run.seconds, error);
     }
     if (repeat <= 0) return 0;
     std::printf("\n| model | calculation ms | with CSV rows ms |\n|---|---|---|\n");
@@ -132,8 +150,8 @@ int main(int argc, char** argv) {
     for (const auto& model : models) {
         std::vector<double> plain, csv;
         for (int r = 0; r < repeat; ++r) {
-            plain.push_back(Run(model, convergence, maxStep).calculationSeconds);
-            csv.push_back(Run(model, convergence, maxStep, true).calculationSeconds);
+            plain.push_back(Run(model, convergence, maxStep, end, points).calculationSeconds);
+            csv.push_back(Run(model, convergence, maxStep, end, points, true).calculationSeconds);
         }
         std::printf("| %s | %.2f | %.2f |\n", model.stem().string().c_str(), median(plain),
                     median(csv));

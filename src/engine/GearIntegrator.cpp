@@ -71,6 +71,7 @@ void TGearIntegrator::ResetWeights() {
 }
 
 void TGearIntegrator::Restart(const std::vector<double>& state) {
+    ++counts_.restarts;
     Y[0] = state;
     for (int j = 1; j < 7; ++j)
         std::fill(Y[j].begin(), Y[j].end(), 0.0);
@@ -114,6 +115,15 @@ void TGearIntegrator::SetStructure(const std::vector<std::vector<int>>& rowsOfCo
         for (int i : rowsOfColumn_[j])
             taken[g][i] = 1;
     }
+}
+
+// A restart costs a Jacobian (an evaluation per column group, or per column, besides its
+// base), the first step's own evaluations, and the steps at order 1 before the first
+// review, whose corrector takes two or three iterations where a step at rest takes one.
+double TGearIntegrator::RestartCost() const {
+    double columns = groups_.empty() ? N : static_cast<double>(groups_.size());
+    double jacobian = rhs_.Random() ? 2.0 * columns : columns + 1.0;
+    return jacobian + 6.0;
 }
 
 // The increment of component j for a finite difference.
@@ -433,8 +443,11 @@ bool TGearIntegrator::Review() {
         if (!excluded_[i]) d += std::fabs(saved_[1][i]) / (scaled_ ? YMAX_[i] : 1.0);
     d /= H;
     if (d <= 1e-12) {
+        ++counts_.steadyStates;
         Status = StatusSteadyState;
-        return true;
+        // Literal stepping stops here. With weights that follow the model the review goes
+        // on and the step is completed, so that the run may step on from it.
+        if (!scaled_) return true;
     }
     double q = std::pow(H / HOLD_, L_);
     // The largest of base(i)^exponent over the components. The power rises with its base,

@@ -34,13 +34,15 @@ public:
     void Step(std::vector<double>& state, double maxStep) override;
     void Interpolate(double t, std::vector<double>& y) const override;
     double StepSize() const override { return H; }
+    double RestartCost() const override;
 
     int Order() const { return NQ; }
 
     // Work done since the method was made.
     struct Counts {
         long long steps = 0, evaluations = 0, jacobians = 0, factorisations = 0,
-                  correctorFailures = 0, errorTestFailures = 0;
+                  correctorFailures = 0, errorTestFailures = 0, restarts = 0,
+                  steadyStates = 0;  // restarts from a given state; reviews that found rest
         long long factorEntries = 0; // entries of the last factorisation
         bool reordered = false;      // whether it eliminated in another than the natural order
     };

@@ -72,9 +72,7 @@ void TGearMethod::InitializeRun(TCalculationData& data, int run) {
         Conditions->InitialStep = Settings.H0;
         Conditions->InitializeRun(RunState, data, run);
     }
-    for (int c = 0; c < RunState.N; ++c)
-        for (int row = 1; row < data.RowCount; ++row)
-            data.SetCalcValue(run, c, MissingValue, row);
+    data.MarkRowsMissing(run, RunState.N, 1);
     Status = TStepStatus::Running;
     OutputColumn = 1;
     firstOutputTime_ = RunState.State[0] + OutputInterval;
@@ -165,8 +163,7 @@ void TGearMethod::Emit(TCalculationData& data, int run, TRunKind kind,
         if (WaitForTick) WaitForTick();
         if (Output) Output(conc);
     } else if (OutputColumn < data.RowCount) {
-        for (int c = 0; c < RunState.N; ++c)
-            data.SetCalcValue(run, c, conc[c], OutputColumn);
+        data.SetCalcRow(run, OutputColumn, conc.data(), RunState.N);
     }
     OutputColumn += 1;
     NextOutputTime += OutputInterval;

@@ -7,7 +7,9 @@
 namespace kr {
 
 // What a method's last step left: the run goes on; the corrector failed at the minimal
-// step ("UNCONVEG"); the derivatives vanished, a steady state ("UNCHANGE").
+// step ("UNCONVEG"); the derivatives vanished, a steady state ("UNCHANGE"). A method
+// whose weights follow the model completes a step at rest like any other, so that the
+// run may step on from it.
 enum class TStepStatus { Running, NotConverged, SteadyState };
 // Short names of the statuses, as the methods set them.
 inline constexpr TStepStatus StatusRunning = TStepStatus::Running;
@@ -69,6 +71,10 @@ public:
     virtual void Interpolate(double t, std::vector<double>& y) const = 0;
     // The step size the method holds now.
     virtual double StepSize() const = 0;
+    // The work of a restart beyond the steps it takes, in steps at rest at the largest
+    // step size (one evaluation of the right-hand side each): what a run weighs against
+    // the steps a jump over a state at rest saves.
+    virtual double RestartCost() const { return 0.0; }
 
     // Methods that control the local error weigh it by a scale of each component and
     // difference a Jacobian; the run tells them the model's scale and structure. The

@@ -31,6 +31,10 @@ constexpr double ErrorWeightFloor = 1e-9;
 // Finite-difference increments are at least this part of that value, so that rounding
 // in the right-hand sides does not swamp the difference.
 constexpr double JacobianScaleFloor = 1e-3;
+// A state at rest is left by a jump only where the jump skips this many times the steps
+// a restart of the method costs: the restart's cost is an estimate in evaluations, and
+// the steps after it climb from order 1.
+constexpr double RestJumpMargin = 2.0;
 
 bool SameTime(double a, double b) {
     return std::isfinite(b) && std::fabs(a - b) <= TimeTolerance * std::max(1.0, std::fabs(b));
@@ -407,13 +411,19 @@ TRunEnd TLocatedLoop::Run(TCalculationData& data, int run) {
         if (SameTime(r_.State[0], stop)) r_.State[0] = stop;
         if (!s_.AfterStepChecks(s_.started_)) return TRunEnd::CalculationError;
         if (s_.Status == TStepStatus::SteadyState) {
-            // Nothing changes any more: time moves on with the state as it is. The restarted
-            // method interpolates that constant state, so that triggers and outputs on the
-            // way are handled like those within a step.
             s_.Status = TStepStatus::Running;
-            r_.State[0] = std::min(stop, std::max(s_.NextOutputTime, r_.State[0]));
-            SyncDerived(r_.State);
-            s_.method_->Restart(r_.State);
+            // Nothing changes any more. Where the next output or stop is far ahead, time moves
+            // on to it with the state as it is; the restarted method interpolates that
+            // constant state, so that triggers and outputs on the way are handled like those
+            // within a step. A restart pays only where the jump skips more steps at the
+            // largest step size than the restart costs; otherwise the steps go on, one
+            // evaluation each with the Jacobian kept.
+            const double to = std::min(stop, std::max(s_.NextOutputTime, r_.State[0]));
+            if (to - r_.State[0] >= RestJumpMargin * s_.method_->RestartCost() * s_.Settings.HMAX) {
+                r_.State[0] = to;
+                SyncDerived(r_.State);
+                s_.method_->Restart(r_.State);
+            }
         }
         const double t1 = r_.State[0];
         const bool atKnown = SameTime(t1, known);

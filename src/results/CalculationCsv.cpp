@@ -2,9 +2,11 @@
 
 #include "platform/NumberFormat.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace kr {
@@ -94,9 +96,41 @@ void TCsvRowStream::RowComplete(int run, int, const std::vector<double>& values)
     for (int c = 0; c < data_.ColumnCount; ++c)
         if (values[static_cast<size_t>(c)] == MissingValue) return;
     if (rows_ == 0) write_(CsvHeader(data_));
-    write_(CsvRow(values, data_.ColumnCount, form_));
+    if (form_ == CsvNumberForm::FullPrecision)
+        write_(FullPrecisionRow(values));
+    else
+        write_(CsvRow(values, data_.ColumnCount, form_));
     ++rows_;
     lastTime_ = values[0];
+}
+
+// The row as CsvRow writes it in full precision, each value's text converted only when it
+// differs from the column's last one (bit for bit, so that -0 and 0 keep their own texts).
+const std::string& TCsvRowStream::FullPrecisionRow(const std::vector<double>& values) {
+    constexpr size_t TextSlot = 32; // the longest shortest text of a double has 24 characters
+    const size_t columns = static_cast<size_t>(data_.ColumnCount);
+    if (lastBits_.size() != columns) {
+        lastBits_.assign(columns, 0);
+        lastLength_.assign(columns, 0);
+        lastText_.assign(columns * TextSlot, '\0');
+    }
+    line_.resize(columns * (TextSlot + 1) + 1);
+    char* out = line_.data();
+    for (size_t c = 0; c < columns; ++c) {
+        if (c) *out++ = ',';
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(values[c]);
+        char* text = &lastText_[c * TextSlot];
+        if (lastLength_[c] == 0 || bits != lastBits_[c]) {
+            lastBits_[c] = bits;
+            lastLength_[c] = static_cast<unsigned char>(
+                std::to_chars(text, text + TextSlot, values[c]).ptr - text);
+        }
+        std::memcpy(out, text, lastLength_[c]);
+        out += lastLength_[c];
+    }
+    *out++ = '\n';
+    line_.resize(static_cast<size_t>(out - line_.data()));
+    return line_;
 }
 
 void TCsvRowStream::Finish() {

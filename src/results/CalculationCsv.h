@@ -2,6 +2,7 @@
 
 #include "results/CalculationData.h"
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -42,12 +43,21 @@ public:
     double LastTime() const { return lastTime_; }
 
 private:
+    const std::string& FullPrecisionRow(const std::vector<double>& values);
+
     const TCalculationData& data_;
     int run_;
     Writer write_;
     CsvNumberForm form_;
     long long rows_ = 0;
     double lastTime_ = 0.0;
+    // The text of each column's last value (TextSlot characters a column): most columns of
+    // a time course (parameters, values at rest) repeat their value from row to row, and a
+    // copy of its text is far cheaper than converting the number again.
+    std::vector<std::uint64_t> lastBits_;
+    std::vector<unsigned char> lastLength_; // 0: no value yet
+    std::vector<char> lastText_;
+    std::string line_;
 };
 
 // Texts of the results table: the time in fixed form with 3 decimals (at most 8

@@ -72,6 +72,45 @@ void TCalculationData::SetStreamedValue(int run, int column, double value, int r
     values_[Index(run, column, 1)] = value;
 }
 
+void TCalculationData::SetCalcRow(int run, int row, const double* values, int columns) {
+    if (!sink_ || row == 0) {
+        for (int c = 0; c < columns; ++c)
+            SetCalcValue(run, c, values[c], row);
+        return;
+    }
+    // SetStreamedValue column by column: the first value that is not the marker begins
+    // the row, and the columns after it go to the row being written.
+    int& current = currentRow_[static_cast<size_t>(run)];
+    if (row < current) return;
+    int c = 0;
+    if (row > current) {
+        while (c < columns && (values[c] == MissingValue || current >= RowCount))
+            ++c;
+        if (c == columns) return;
+        PassOn(run);
+        current = row;
+        for (int k = 0; k < allocatedColumns_; ++k)
+            values_[Index(run, k, 1)] = MissingValue;
+    }
+    for (; c < columns; ++c)
+        values_[Index(run, c, 1)] = values[c];
+}
+
+void TCalculationData::MarkRowsMissing(int run, int columns, int firstRow) {
+    firstRow = std::max(firstRow, 1);
+    if (!sink_) {
+        for (int c = 0; c < columns; ++c)
+            for (int row = firstRow; row < RowCount; ++row)
+                values_[Index(run, c, row)] = MissingValue;
+        return;
+    }
+    // Streamed, the marker begins no row: only the row being written takes it.
+    const int current = currentRow_[static_cast<size_t>(run)];
+    if (current >= firstRow && current < RowCount)
+        for (int c = 0; c < columns; ++c)
+            values_[Index(run, c, 1)] = MissingValue;
+}
+
 void TCalculationData::PassOn(int run) {
     int current = currentRow_[static_cast<size_t>(run)];
     int slot = current == 0 ? 0 : 1;

@@ -75,6 +75,12 @@ public:
             values_[Index(run, column, row)] = value;
     }
 
+    // The same as SetCalcValue for each of columns 0..columns-1 in turn, at one row.
+    void SetCalcRow(int run, int row, const double* values, int columns);
+    // The same as SetCalcValue(run, c, MissingValue, r) for columns 0..columns-1 and rows
+    // firstRow (at least 1) to the last: the rows a run has not reached.
+    void MarkRowsMissing(int run, int columns, int firstRow);
+
     // Streams completed rows to `sink` (null: keep every row in memory, as the result
     // views need). The values held are dropped; AllocateCalcData sizes the store anew.
     void SetRowSink(TCalculationRowSink* sink);

@@ -182,6 +182,46 @@ TEST(GearMethodTest, SteadyStateCompletesTheRun) {
     EXPECT_GE(data.GetCalcValue(0, 0, 10), 200.0);
 }
 
+TEST(GearMethodTest, AStateAtRestIsJumpedOverOnlyWhereTheJumpSavesSteps) {
+    // A decay that comes to rest early, run to t = 100 with the maximal step 0.1.
+    LambdaModel model(2, [](double, const double* x, double* dx) {
+        dx[0] = -5.0 * x[0];
+        dx[1] = 5.0 * x[0];
+    });
+    struct Case {
+        int points;
+        bool jumps; // outputs far apart: from rest to the next output at once
+    };
+    for (Case c : {Case{1000, false}, Case{10, true}}) {
+        TCalculationData data;
+        TGearMethod gear;
+        gear.Settings.HMAX = 0.1;
+        gear.Settings.EPS = 1e-6;
+        ASSERT_EQ(Integrate(gear, model, {2.0, 0.0}, 100.0, c.points, data), 0)
+            << StepStatusName(gear.Status);
+        const auto* method = dynamic_cast<const TGearIntegrator*>(gear.Method());
+        ASSERT_NE(method, nullptr);
+        const TGearIntegrator::Counts& work = method->Work();
+        SCOPED_TRACE(testing::Message() << c.points << " points: " << work.steps << " steps, "
+                                        << work.evaluations << " evaluations, " << work.restarts
+                                        << " restarts, " << work.steadyStates << " at rest");
+        EXPECT_GT(work.steadyStates, 0);
+        if (c.jumps) {
+            // A restart per output from rest on, and far fewer steps than the 1000 that
+            // stepping at the maximal step would take.
+            EXPECT_GE(work.restarts, 4);
+            EXPECT_LT(work.steps, 500);
+        } else {
+            // An output every maximal step: a jump would skip less than a step, so the steps
+            // go on with the method kept, one evaluation each.
+            EXPECT_LE(work.restarts, 1);
+            EXPECT_LT(work.evaluations, work.steps * 3 / 2);
+        }
+        EXPECT_NEAR(data.GetCalcValue(0, 2, c.points), 2.0, 1e-9);
+        EXPECT_NEAR(data.GetCalcValue(0, 1, c.points / 5), 2.0 * std::exp(-100.0), 1e-9);
+    }
+}
+
 TEST(GearMethodTest, NumericFaultKeepsRowsComputedSoFar) {
     LambdaModel model(1, [](double t, const double*, double* dx) {
         if (t > 0.5)
