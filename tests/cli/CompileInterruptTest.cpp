@@ -42,10 +42,10 @@ std::vector<pid_t> CompilerIds(const CliHome& home) {
 }
 
 // Gone, or a zombie waiting for init to reap it. A build beside a run runs at idle
-// priority, and so does its compiler: on a busy machine they get a processor only now and
-// then, so the stop takes them a while.
+// priority, and so does its compiler: on a machine kept busy by other work they get a
+// processor only now and then, so the stop can take them half a minute and more.
 bool Ended(pid_t id) {
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 12000; ++i) {
         std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
         std::string pid, name, state;
         if (!(stat >> pid >> name >> state) || state == "Z") return true;
