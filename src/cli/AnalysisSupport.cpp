@@ -29,6 +29,27 @@ extern "C" void OnInterrupt(int) {
     interrupt_cleanup::KillProcessGroups();
 }
 
+// A worker's compiled source that says, once for all workers, when the shared build could
+// not be made and the analysis runs through the interpreter.
+class TReportingSource : public TCompiledModelSource {
+public:
+    TReportingSource(std::unique_ptr<TCompiledModelSource> source, std::atomic<bool>& reported)
+        : source_(std::move(source)), reported_(reported) {}
+    std::unique_ptr<TModelFunctions> Load(TConfigurationDataset& dataset,
+                                          TModelFunctions& interpreter) override {
+        auto functions = source_->Load(dataset, interpreter);
+        const TCompileReport report = source_->LastCompile();
+        if (report.Failed() && !reported_.exchange(true)) ReportFailure(report);
+        return functions;
+    }
+    TCompileReport LastCompile() const override { return source_->LastCompile(); }
+    void EndBuild() override { source_->EndBuild(); }
+
+private:
+    std::unique_ptr<TCompiledModelSource> source_;
+    std::atomic<bool>& reported_;
+};
+
 } // namespace
 
 const std::atomic<bool>& InterruptFlag() {
@@ -63,7 +84,7 @@ TCompiledSourceFactory TWorkerSources::Factory() {
     if (!shared_) return {};
     return [this](int) -> std::unique_ptr<TCompiledModelSource> {
         if (interrupted) throw AbortError("Calculation has been aborted !!");
-        return shared_->Worker();
+        return std::make_unique<TReportingSource>(shared_->Worker(), failureReported_);
     };
 }
 

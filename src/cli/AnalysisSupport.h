@@ -36,6 +36,7 @@ public:
 private:
     std::optional<TCliSettings> settings_;
     std::unique_ptr<TSharedCompilerModelSource> shared_;
+    std::atomic<bool> failureReported_{false};
 };
 
 // Parses "--jobs N" (N >= 1; 0 or absent: every core). Removes the option from `args`.

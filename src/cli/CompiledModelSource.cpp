@@ -60,6 +60,12 @@ std::optional<TCliSettings> LoadCliSettings(Interaction& ui) {
     try {
         TCliSettings settings;
         settings.Paths = Folders::FromEnvironment("/proc/self/exe");
+        if (settings.Paths.configuration.empty()) {
+            std::cerr << "kinorax-cli: no home folder (HOME names no existing folder, nor does "
+                         "the password database) and no XDG_CONFIG_HOME; settings are not kept, "
+                         "defaults apply and models run through the interpreter\n";
+            return std::nullopt;
+        }
         // The desktop program and the command line share one settings folder.
         settings.Paths.configuration = settings.Paths.configuration.parent_path() / "kinorax";
         TCliSettingsInteraction messages(ui);

@@ -107,6 +107,7 @@ void AppendDefinition(pugi::xml_node& layer, const TLegacyLine& line) {
 } // namespace
 
 std::filesystem::path LegacyUserDefinitionsPath(const Folders& folders) {
+    if (folders.configuration.empty()) return {};
     return folders.configuration.parent_path() / "KINORAX" / "UserDef.rtl";
 }
 

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kr {
 
@@ -20,19 +22,46 @@ std::string Environment(const char* name) {
     return value ? value : "";
 }
 
-fs::path HomeFolder() {
-    std::string home = Environment("HOME");
-    return home.empty() ? fs::path("/tmp") : fs::path(home);
+bool IsFolder(const fs::path& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+// The user's home folder: $HOME, else the home the password database gives; nothing when
+// neither names an existing folder. A missing home is never made: settings, libraries and
+// the compiled-model cache then have no place (HOME=/nonexistent is how many services and
+// containers say that).
+std::optional<fs::path> HomeFolder() {
+    fs::path home = Environment("HOME");
+    if (home.is_absolute() && IsFolder(home)) return home;
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir) {
+        fs::path own = found->pw_dir;
+        if (own.is_absolute() && IsFolder(own)) return own;
+    }
+    return std::nullopt;
+}
+
+// A base folder of the XDG rules: the variable when it holds an absolute path (a relative
+// one is invalid and ignored), else `fallback` under the home folder; nothing without either.
+fs::path BaseFolder(const char* variable, const fs::path& fallback) {
+    fs::path value = Environment(variable);
+    if (value.is_absolute()) return value;
+    std::optional<fs::path> home = HomeFolder();
+    return home ? *home / fallback : fs::path();
 }
 
 // Without a documents folder the user's data folder ($XDG_DATA_HOME, else ~/.local/share)
 // holds the libraries: many Linux accounts have no ~/Documents.
 fs::path DataFolder() {
-    std::string data = Environment("XDG_DATA_HOME");
-    fs::path base = data.empty() ? HomeFolder() / ".local" / "share" : fs::path(data);
+    fs::path base = BaseFolder("XDG_DATA_HOME", fs::path(".local") / "share");
+    if (base.empty()) return {};
     std::error_code ec;
     fs::create_directories(base, ec);
-    return fs::is_directory(base, ec) ? base : fs::path();
+    return IsFolder(base) ? base : fs::path();
 }
 
 } // namespace
@@ -101,11 +130,10 @@ fs::path BuildHelperBeside(const fs::path& executable) {
 }
 
 std::optional<fs::path> DocumentsFolder() {
-    std::error_code ec;
-    std::string xdg = Environment("XDG_DOCUMENTS_DIR");
-    if (!xdg.empty() && fs::is_directory(xdg, ec)) return fs::path(xdg);
-    fs::path documents = HomeFolder() / "Documents";
-    if (fs::is_directory(documents, ec)) return documents;
+    fs::path xdg = Environment("XDG_DOCUMENTS_DIR");
+    if (xdg.is_absolute() && IsFolder(xdg)) return xdg;
+    std::optional<fs::path> home = HomeFolder();
+    if (home && IsFolder(*home / "Documents")) return *home / "Documents";
     return std::nullopt;
 }
 
@@ -117,13 +145,12 @@ Folders Folders::FromEnvironment(const fs::path& executable) {
     folders.temporary =
         (tmp.empty() ? fs::path("/tmp") : fs::path(tmp)) / PrivateTemporaryFolderName();
     folders.documents = DocumentsFolder().value_or(DataFolder());
-    std::string config = Environment("XDG_CONFIG_HOME");
-    fs::path configBase = config.empty() ? HomeFolder() / ".config" : fs::path(config);
-    folders.configuration = configBase / executable.stem().string();
+    fs::path configBase = BaseFolder("XDG_CONFIG_HOME", ".config");
+    if (!configBase.empty()) folders.configuration = configBase / executable.stem().string();
     // Made when the first compiled model is kept; the desktop program and the command line
     // share it.
-    std::string cache = Environment("XDG_CACHE_HOME");
-    folders.cache = (cache.empty() ? HomeFolder() / ".cache" : fs::path(cache)) / "kinorax";
+    fs::path cacheBase = BaseFolder("XDG_CACHE_HOME", ".cache");
+    if (!cacheBase.empty()) folders.cache = cacheBase / "kinorax";
     std::error_code ec;
     fs::path exeFolder = fs::weakly_canonical(executable, ec).parent_path();
     if (fs::exists(exeFolder / "StandardSymbols.krm", ec))

@@ -11,11 +11,13 @@ namespace kr {
 struct Folders {
     std::filesystem::path temporary;     // private per-user folder, mode 0700
     std::filesystem::path documents;     // user's documents folder ("" when there is none)
-    std::filesystem::path configuration; // folder that holds the settings file
+    std::filesystem::path configuration; // folder that holds the settings file ("" for none)
     std::filesystem::path program;       // folder of the standard symbols document
     std::filesystem::path cache;         // compiled models kept between runs ("" for none)
 
-    // Folders of the running user, from the environment (XDG rules).
+    // Folders of the running user, from the environment (XDG rules). Without a home folder
+    // ($HOME, else the password database's) and without absolute XDG variables, the
+    // configuration, documents and cache folders are empty.
     static Folders FromEnvironment(const std::filesystem::path& executable);
 };
 

@@ -207,7 +207,7 @@ std::string TIniFile::Text() const {
 }
 
 void TIniFile::Flush() {
-    if (!modified_) return;
+    if (!modified_ || path_.empty()) return;
     // Replace the file a link points to, not the link (settings kept under a dotfile manager).
     std::error_code ec;
     fs::path target = path_;

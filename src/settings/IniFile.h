@@ -14,7 +14,8 @@ namespace kr {
 // kept in their order, so a round trip loses nothing another version wrote.
 class TIniFile {
 public:
-    // Reads `path` when it exists; a missing file gives an empty memory copy.
+    // Reads `path` when it exists; a missing file gives an empty memory copy. An empty
+    // `path` keeps the settings in memory only.
     // Raises Error when the file exists but cannot be read.
     explicit TIniFile(std::filesystem::path path);
     // Writes pending changes; a failure here is silent (call Flush to see it).

@@ -53,6 +53,8 @@ bool IsFolder(const fs::path& path) {
 } // namespace
 
 fs::path TOptions::OpenSettingsFile(const Folders& folders) {
+    // No configuration folder (no home): the settings live in memory only.
+    if (folders.configuration.empty()) return {};
     std::error_code ec;
     // When this fails the settings still work in memory; Flush reports the write failure.
     fs::create_directories(folders.configuration, ec);

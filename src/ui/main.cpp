@@ -8,15 +8,21 @@
 #include "platform/InterruptCleanup.h"
 #include "settings/Options.h"
 #include "ui/common/TerminationSignals.h"
+#include "ui/shell/AboutBox.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellDialogs.h"
 #include "ui/shell/ShellInteraction.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,12 +44,54 @@ public:
     }
 };
 
+constexpr const char* kUsage =
+    "usage: kinorax [FILE.krm]\n"
+    "\n"
+    "The desktop program: edits reaction schemes and runs their time courses, scans and\n"
+    "estimations. FILE, a document, is opened at the start.\n"
+    "Qt's own options (-platform NAME, ...) are accepted before FILE.\n"
+    "  --help      this text\n"
+    "  --version   the program's version\n"
+    "kinorax-cli runs the same calculations without a display.\n";
+
+// Qt ends a program it cannot give a window system with a fatal message and an abort. While
+// the application object is made, its messages are held back: a fatal one becomes one line
+// that says what is missing and ends the program with status 1; the others are passed on
+// once the application stands.
+std::vector<std::pair<QtMsgType, QString>> heldMessages;
+QtMessageHandler passOn = nullptr;
+
+void HoldStartupMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtFatalMsg) {
+        heldMessages.emplace_back(type, text);
+        return;
+    }
+    std::fputs("kinorax: no display: the desktop program needs a window system (DISPLAY or "
+               "WAYLAND_DISPLAY); kinorax-cli runs models without one\n",
+               stderr);
+    std::_Exit(1);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     // A stop signal leaves no temporary output file, work folder or compiler behind.
     kr::interrupt_cleanup::InstallDefaultHandlers();
+    // Help and version need no window system.
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("kinorax %s\n", kr::TAboutBox::Version().toStdString().c_str());
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+    }
+    passOn = qInstallMessageHandler(HoldStartupMessage);
     TKINORAXApplication app(argc, argv);
+    qInstallMessageHandler(passOn);
+    for (const auto& [type, text] : heldMessages)
+        passOn ? passOn(type, QMessageLogContext(), text) : qt_message_output(type, {}, text);
+    heldMessages.clear();
     QApplication::setApplicationName("WinKINO-RAX");
     kr::TShellInteraction ui(nullptr);
     app.UI = &ui;

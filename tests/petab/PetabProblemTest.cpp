@@ -129,6 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "parameters_decay.tsv, row 4, column upperBound"},
         Refusal{"NominalNotANumber", "parameters_decay.tsv", "0.5\t1", "0,5\t1",
                 "parameters_decay.tsv, row 2, column nominalValue"},
+        Refusal{"NegativeNominalOnLogScale", "parameters_decay.tsv", "100\t0.5", "100\t-0.5",
+                "parameters_decay.tsv, row 2, column nominalValue"},
+        Refusal{"ZeroBoundOnLogScale", "parameters_decay.tsv", "log10\t0.01", "log10\t0",
+                "parameters_decay.tsv, row 2, column lowerBound"},
+        Refusal{"BoundsReversed", "parameters_decay.tsv", "0.001\t1\t0.2", "1\t0.001\t0.2",
+                "parameters_decay.tsv, row 3, column upperBound"},
         Refusal{"NegativeTime", "measurements_decay.tsv", "13.5\t2", "13.5\t-2",
                 "measurements_decay.tsv, row 3, column time"},
         Refusal{"ColumnNamesNothing", "conditions_decay.tsv", "\tA\n", "\tC\n",
@@ -140,6 +146,19 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"PlaceholderCount", "measurements_decay.tsv", "2.5\toffset", "2.5\toffset;1",
                 "measurements_decay.tsv, row 5, column observableParameters"}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// Legal values that look odd: a nominal value outside its bounds, and 0 on a log scale (minus
+// infinity there, a reaction switched off, as published problems write it).
+TEST(PetabProblem, AcceptsNominalValuesOutsideTheBoundsAndZeroOnLogScale) {
+    for (const char* nominal : {"500", "0"}) {
+        ProblemCopy copy;
+        copy.Replace("parameters_decay.tsv", "100\t0.5", std::string("100\t") + nominal);
+        RecordingInteraction ui;
+        TConfigurationDataset dataset(ui);
+        std::unique_ptr<TPetabModel> model;
+        EXPECT_NO_THROW(SimulateNominal(copy.Yaml(), model, dataset)) << nominal;
+    }
+}
 
 // Formulas as PEtab writes them, in the program's expression language.
 TEST(PetabFormula, TranslatesThePetabFunctions) {

@@ -48,6 +48,36 @@ TEST(FoldersTest, DocumentsFolderFallsBackToTheDataFolder) {
     EXPECT_EQ(with.documents, home.path() / "Documents");
 }
 
+// A relative XDG base folder is invalid and gives way to the default under the home folder;
+// a home folder that does not exist is never made (the password database's home, or none,
+// stands in for it).
+TEST(FoldersTest, IgnoresRelativeXdgFoldersAndNeverMakesAMissingHome) {
+    TPrivateFolder root(fs::temp_directory_path(), "folders-test-");
+    TEnvironmentVariable documents("XDG_DOCUMENTS_DIR", nullptr);
+    {
+        TEnvironmentVariable homeVariable("HOME", root.path().c_str());
+        TEnvironmentVariable config("XDG_CONFIG_HOME", "relative-config");
+        TEnvironmentVariable cache("XDG_CACHE_HOME", "relative-cache");
+        TEnvironmentVariable data("XDG_DATA_HOME", "relative-data");
+        Folders folders = Folders::FromEnvironment(root.path() / "bin" / "kinorax");
+        EXPECT_EQ(folders.configuration, root.path() / ".config" / "kinorax");
+        EXPECT_EQ(folders.cache, root.path() / ".cache" / "kinorax");
+        EXPECT_EQ(folders.documents, root.path() / ".local" / "share");
+        EXPECT_FALSE(fs::exists("relative-data"));
+    }
+    const fs::path missing = root.path() / "missing-home";
+    TEnvironmentVariable homeVariable("HOME", missing.c_str());
+    TEnvironmentVariable config("XDG_CONFIG_HOME", nullptr);
+    TEnvironmentVariable cache("XDG_CACHE_HOME", nullptr);
+    TEnvironmentVariable data("XDG_DATA_HOME", nullptr);
+    Folders folders = Folders::FromEnvironment(root.path() / "bin" / "kinorax");
+    for (const fs::path& folder : {folders.configuration, folders.cache, folders.documents})
+        EXPECT_TRUE(folder.empty() ||
+                    (folder.is_absolute() && folder.string().rfind(missing.string(), 0) != 0))
+            << folder;
+    EXPECT_FALSE(fs::exists(missing));
+}
+
 // The private temporary folder goes with the last folder made in it, and only then; programs
 // that make and remove their folders in it at once never fail for one another (the folder
 // one removes as empty is made again by the next).

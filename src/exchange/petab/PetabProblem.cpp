@@ -188,8 +188,19 @@ std::vector<TParameter> ReadParameterTable(const std::filesystem::path& path) {
             if (!std::isfinite(p.Lower)) t.Fail(r, lower, "an estimated parameter needs a bound");
             if (!std::isfinite(p.Upper)) t.Fail(r, upper, "an estimated parameter needs a bound");
             if (p.Lower >= p.Upper) t.Fail(r, upper, "the upper bound is not above the lower");
-            if (p.Scale != TScale::Lin && p.Lower <= 0)
+        } else if (p.Lower > p.Upper) {
+            t.Fail(r, upper, "the upper bound is below the lower");
+        }
+        if (p.Scale != TScale::Lin) {
+            // A log scale holds positive values only. A nominal value of 0 stands for
+            // minus infinity on the scale (a reaction switched off), as published problems
+            // use it; a negative one has no place on the scale at all.
+            if (p.Lower <= 0)
                 t.Fail(r, lower, "a bound of a parameter on log scale must be positive");
+            if (p.Upper <= 0)
+                t.Fail(r, upper, "a bound of a parameter on log scale must be positive");
+            if (p.Nominal < 0)
+                t.Fail(r, nominal, "a parameter on log scale cannot have a negative value");
         }
         parameters.push_back(p);
     }
