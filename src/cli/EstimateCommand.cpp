@@ -210,6 +210,7 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
     if (!LoadModel(dataset, options->Input, ui,
                    SBMLParameterModeFor(options->SBMLParameters, settings)))
         return 2;
+    if (!RefuseNonFiniteValues(dataset.Scheme, options->Input)) return 2;
     if (!ApplyNumericalOptions(*options, settings, dataset, std::nullopt)) return 2;
 
     // Parameters named in --bounds are estimated; a value the document gives them is the
@@ -377,6 +378,7 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
         }
         TEstimatePart slice{partK,    partN, c.FirstTrial, c.EndTrial,    c.TrialCount,
                             identity, {},    names,        c.TrialElites, c.TrialSuccess};
+        slice.Seconds = dataset.CalcData.CalcTime / 1000.0;
         output->Write(EstimatePartText(slice));
         if (!output->Finish(true)) return 2;
         if (!options->Quiet)
@@ -396,7 +398,9 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
     const bool finished = c.EstimationOutcome == 0 || c.EstimationOutcome == 1;
     if (!output->Finish(finished)) return 2;
     std::cerr << EstimationOutcomeText(c) << "\n"
-              << "Calculation time: " << FormatFixed(dataset.CalcData.CalcTime / 1000.0, 3)
+              << "Calculation time: "
+              << FormatFixed(dataset.CalcData.CalcTime / 1000.0 + (joined ? joined->Seconds : 0.0),
+                             3)
               << " sec\n";
     return c.EstimationOutcome == 0 || c.EstimationOutcome == 1 ? 0 : 1;
 }

@@ -392,13 +392,22 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
         std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
         return 1;
     }
-    const double seconds =
+    double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (joined) {
+        // A merge reports what its parts cost beside its own evaluations.
+        runs += joined->Runs;
+        failures += joined->Failures;
+        seconds += joined->Seconds;
+    }
     if (!part.empty()) {
         // A part writes the best point of each of its starts for merge.
         TEstimatePart slice{
             partK,    partN, firstStart, endStart, startCount,
             identity, {},    names,      bests,    std::vector<bool>(bests.size(), true)};
+        slice.Runs = runs;
+        slice.Failures = failures;
+        slice.Seconds = seconds;
         out->Write(EstimatePartText(slice));
         if (!out->Finish(true)) return 2;
         if (!quiet)

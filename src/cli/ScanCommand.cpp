@@ -185,6 +185,7 @@ int ScanCommand(const Arguments& arguments) {
     if (!LoadModel(dataset, options->Input, ui,
                    SBMLParameterModeFor(options->SBMLParameters, settings)))
         return 2;
+    if (!RefuseNonFiniteValues(dataset.Scheme, options->Input)) return 2;
     const double endTime = std::max(options->EndTime.value_or(dataset.CalcData.EndTime), 0.001);
     if (!ApplyNumericalOptions(*options, settings, dataset, endTime)) return 2;
 

@@ -283,11 +283,15 @@ TEST(PetabCommand, PartsMergeIntoTheWholeEstimation) {
         auto whole =
             kr::test::RunCli(command({"--jobs", "2", "-o", (folder / "whole.tsv").string()}));
         ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        long long partRuns = 0;
         for (const char* k : {"1/2", "2/2"}) {
             auto part = kr::test::RunCli(
                 command({"--part", k, "--jobs", "1", "-o",
                          (folder / ("part" + std::string(k, 1) + ".csv")).string()}));
             ASSERT_EQ(part.exitCode, 0) << part.err;
+            const size_t at = part.err.find("model runs: ");
+            ASSERT_NE(at, std::string::npos) << part.err;
+            partRuns += std::stoll(part.err.substr(at + 12));
         }
         auto merged = kr::test::RunCli({"merge", (folder / "part2.csv").string(),
                                         (folder / "part1.csv").string(), "-o",
@@ -295,6 +299,10 @@ TEST(PetabCommand, PartsMergeIntoTheWholeEstimation) {
         ASSERT_EQ(merged.exitCode, 0) << merged.err;
         EXPECT_EQ(kr::test::Slurp(folder / "merged.tsv"), kr::test::Slurp(folder / "whole.tsv"))
             << method;
+        // The merge reports the model runs its parts made besides its own few.
+        const size_t at = merged.err.find("Model runs: ");
+        ASSERT_NE(at, std::string::npos) << merged.err;
+        EXPECT_GE(std::stoll(merged.err.substr(at + 12)), partRuns) << method << "\n" << merged.err;
     }
     auto unseeded = kr::test::RunCli({"petab", yaml, "estimate", "--part", "1/2"});
     EXPECT_EQ(unseeded.exitCode, 2);
