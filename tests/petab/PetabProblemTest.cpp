@@ -1,3 +1,4 @@
+#include "../cli/CliProcess.h"
 #include "../cli/CliRunner.h"
 
 #include "exchange/petab/PetabFormula.h"
@@ -212,6 +213,40 @@ TEST(PetabCommand, WritesTablesAndRefusesFaultyProblemsWithoutWriting) {
         EXPECT_NE(r.err.find("measurements_decay.tsv, row 3, column time"), std::string::npos)
             << r.err;
         EXPECT_FALSE(fs::exists(refused)) << task;
+    }
+}
+
+// Stopped after some starts have finished, the estimation writes nothing and exits 1, but
+// shows the objective each finished start reached, as the finished estimation would.
+TEST(PetabCommand, StoppedEstimationShowsTheFinishedStarts) {
+    ProblemCopy copy;
+    kr::test::CliHome home;
+    const fs::path out = copy.Folder() / "out.tsv";
+    for (const char* method : {"powell", "ga"}) {
+        kr::test::CliStart start;
+        start.signal = SIGINT;
+        // The third start begins when the first two are over (one worker).
+        start.signalWhen = [&home] {
+            for (const auto& entry : fs::directory_iterator(home / "."))
+                if (entry.path().filename().string().rfind("stderr-", 0) == 0 &&
+                    kr::test::Slurp(entry.path()).find("Start 3 / ") != std::string::npos)
+                    return true;
+            return false;
+        };
+        kr::test::CliEnd end = kr::test::RunCliWith(
+            {"petab", copy.Yaml().string(), "estimate", "--method", method, "--starts", "40",
+             "--seed", "5", "--jobs", "1", "--generations", "2", "--population", "8",
+             "--iterations", "3", "-o", out.string()},
+            home, start);
+        EXPECT_EQ(end.exitCode, 1) << method << "\n" << end.err;
+        EXPECT_FALSE(fs::exists(out)) << method;
+        const size_t aborted = end.err.find("Estimation has been aborted !!\n");
+        ASSERT_NE(aborted, std::string::npos) << end.err;
+        const std::string after = end.err.substr(aborted);
+        for (const char* line :
+             {"\nStart 1: negative log-likelihood ", "\nStart 2: negative log-likelihood "})
+            EXPECT_NE(after.find(line), std::string::npos) << method << "\n" << end.err;
+        EXPECT_EQ(after.find("\nStart 40: "), std::string::npos) << method << "\n" << end.err;
     }
 }
 
