@@ -120,6 +120,24 @@ TEST(CommandLineValuesTest, NonFiniteInitialValuesAreRefusedBeforeCalculating) {
     }
 }
 
+TEST(CommandLineValuesTest, EmptyOutputPathIsRefused) {
+    const std::string example = Example("EnzymeReaction.krm");
+    for (std::vector<std::string> args : {std::vector<std::string>{"run", example, "-o", ""},
+                                          {"scan", example, "--target", "S", "-o", ""},
+                                          {"estimate", example, "--data", "data.csv", "-o", ""},
+                                          {"merge", "part1.csv", "-o", ""},
+                                          {"export-sbml", example, "-o", ""},
+                                          {"export-octave", example, "-o", ""},
+                                          {"import-sbml", "model.xml", "-o", ""},
+                                          {"import-v1", "old.krw", "-o", ""},
+                                          {"petab", "problem.yaml", "simulate", "-o", ""}}) {
+        test::RunResult r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_NE(r.err.find("option -o needs a file name"), std::string::npos) << r.err;
+    }
+}
+
 TEST(CommandLineValuesTest, UnusableNumericalOptionsExitTwo) {
     const std::string example = Example("EnzymeReaction.krm");
     struct Case {
