@@ -214,6 +214,14 @@ TEST(PetabCommand, WritesTablesAndRefusesFaultyProblemsWithoutWriting) {
             << r.err;
         EXPECT_FALSE(fs::exists(refused)) << task;
     }
+
+    // A model the SBML import refuses: the reason, and no word of an open scheme.
+    ProblemCopy unsupported;
+    unsupported.Replace("model_decay.xml", "level=\"2\"", "level=\"1\"");
+    r = kr::test::RunCli({"petab", unsupported.Yaml().string(), "simulate"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("the SBML import refuses the model"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("scheme is kept"), std::string::npos) << r.err;
 }
 
 // Stopped after some starts have finished, the estimation writes nothing and exits 1, but
