@@ -175,6 +175,16 @@ TEST(HelpTest, ProgramAndEveryCommandHaveHelpOnStandardOutput) {
     for (const char* option :
          {"--end T", "--points N", "--compile-time-limit S", "-o FILE", "--quiet", "(default 100)"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    // The analyses say what each option means and its default, as run does.
+    for (const auto& [command, options] :
+         {std::pair<const char*, std::vector<const char*>>{
+              "estimate", {"--allowance PERCENT", "(default 10)", "--trials N", "--bounds"}},
+          {"scan", {"--scan-points N", "(default 11)", "--range-type R", "--per-run DIR"}}}) {
+        test::RunResult help = RunCli({command, "--help"});
+        EXPECT_EQ(help.exitCode, 0) << command;
+        for (const char* option : options)
+            EXPECT_NE(help.out.find(option), std::string::npos) << command << ": " << option;
+    }
     test::RunResult version = RunCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("kinorax-cli 2.", 0), 0u) << version.out;
