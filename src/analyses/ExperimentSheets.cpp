@@ -122,6 +122,11 @@ TExperimentSheet ReadExperimentCsv(const std::filesystem::path& path,
         if (target[c] < 0)
             throw Error("\r\nReactant name " + name + " does not exist in the reaction scheme !!" +
                         "\t");
+        // Two columns for one variable would leave the later one's values standing unseen.
+        for (size_t earlier = 1; earlier < c; ++earlier)
+            if (target[earlier] == target[c])
+                throw Error("\r\nThe column " + name + " is given twice (columns " +
+                            std::to_string(earlier + 1) + " and " + std::to_string(c + 1) + ").\t");
     }
     TExperimentSheet sheet;
     sheet.Name = path.stem().string();

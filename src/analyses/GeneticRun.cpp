@@ -19,6 +19,7 @@ void TGeneticAlgorithm::Run(std::vector<double>& best, double& bestFitness) {
     std::vector<std::vector<double>> elites;
     c.TrialElites.clear();
     c.TrialBests.clear();
+    c.TrialBestFitness.clear();
     c.TrialSuccess.clear();
     bestFitness = MissingValue;
     // Each trial draws from its own seed, so that any slice of the trials gives the elites
@@ -93,6 +94,7 @@ void TGeneticAlgorithm::Run(std::vector<double>& best, double& bestFitness) {
         elites.push_back(elite);
         c.TrialElites.push_back(elite);
         c.TrialBests.push_back(trialBest);
+        c.TrialBestFitness.push_back(trialBestFitness);
         c.TrialSuccess.push_back(f <= c.Allowance);
         if (f <= c.Allowance) ++c.SuccessCount;
         if (c.TrialCount != 1) {

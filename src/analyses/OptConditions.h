@@ -63,6 +63,7 @@ struct TOptConditions {
     // The best individual each trial of the slice ever held (an elite can leave the
     // population), for callers that report it; the estimate follows from TrialElites.
     std::vector<std::vector<double>> TrialBests;
+    std::vector<double> TrialBestFitness; // the fitness of each of TrialBests
     std::vector<bool> TrialSuccess;
     bool WholeTrials() const { return FirstTrial == 0 && (EndTrial < 0 || EndTrial >= TrialCount); }
 

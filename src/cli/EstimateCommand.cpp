@@ -34,6 +34,52 @@ const char* EstimateUsage =
     "           [--part K/N] [--quiet] [-o FILE.csv]\n"
     "  NAME: a global parameter GA..GZ or STEP.PARAMETER (for example R1.k)";
 
+const char* EstimateHelp =
+    "\n"
+    "Estimates the parameters written 'unknown' in the document, and those named in --bounds,\n"
+    "so that the calculated time courses match the measured ones; writes a CSV table with\n"
+    "each parameter's value, standard deviation and the average relative error.\n"
+    "\n"
+    "options:\n"
+    "  --data FILE              measured time courses: a CSV sheet (header \"Time\" and\n"
+    "                           variable names) or a workbook with one sheet per experiment;\n"
+    "                           repeat for several files (required)\n"
+    "  --method M               powell (modified Powell method, from the guesses), ga (genetic\n"
+    "                           algorithm within the bounds) or hybrid (the genetic algorithm\n"
+    "                           with local Powell searches) (default powell)\n"
+    "  --bounds NAME=MIN:MAX    the search range of a parameter, which is then estimated\n"
+    "                           (needed for ga and hybrid; repeat for each parameter)\n"
+    "  --guess NAME=VALUE       the starting value of a parameter for powell (default: its\n"
+    "                           value in the document)\n"
+    "  --allowance PERCENT      ga, hybrid: a trial stops when its best average relative\n"
+    "                           error is at most this, already at generation 0 when the first\n"
+    "                           population is within it (default 10)\n"
+    "  --trials N               ga, hybrid: independent trials, 1 to 10000 (default 1)\n"
+    "  --generations N          ga, hybrid: most generations of a trial (default 1000)\n"
+    "  --population N           ga, hybrid: individuals, at least 4 (default 50 per estimated\n"
+    "                           parameter)\n"
+    "  --offspring N            ga, hybrid: offspring per generation (default 10 per estimated\n"
+    "                           parameter)\n"
+    "  --seed N                 fixed random seed (default: the document's)\n"
+    "  --jobs N                 workers that run models side by side (default: all cores;\n"
+    "                           results do not depend on it)\n"
+    "  --part K/N               ga, hybrid: only the K-th of N slices of the trials (needs\n"
+    "                           --seed); merge joins the parts\n"
+    "  --points N               output intervals of each run (default 100)\n"
+    "  --integrator M           Gear, Runge-Kutta or Euler (default: the document's)\n"
+    "  --max-step H             maximal step size, at least 1E-12 (default: the document's)\n"
+    "  --convergence E          convergence criterion, at least 1E-15 (default: the document's)\n"
+    "  --stepping S             located or literal, as for run (default located)\n"
+    "  --compile, --interpret   compile the model or interpret it (default: the settings')\n"
+    "  --sbml-parameters MODE   incorporate, nonconstant or all (default: the settings')\n"
+    "  -o FILE                  the CSV table (default: standard output); replaced only by a\n"
+    "                           finished estimation\n"
+    "  --quiet                  no progress on standard error\n"
+    "  -h, --help               this help\n"
+    "\n"
+    "exit status: 0 completed, 1 calculation error or stopped, 2 bad usage, unreadable input\n"
+    "or output that cannot be written\n";
+
 // The parameter a command-line name refers to, and the name the estimation gives it.
 TKineticVariable* FindParameter(TReactionScheme& scheme, const std::string& name,
                                 std::string& unknownName) {
@@ -210,6 +256,7 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
     if (!LoadModel(dataset, options->Input, ui,
                    SBMLParameterModeFor(options->SBMLParameters, settings)))
         return 2;
+    if (!RefuseNonFiniteValues(dataset.Scheme, options->Input)) return 2;
     if (!ApplyNumericalOptions(*options, settings, dataset, std::nullopt)) return 2;
 
     // Parameters named in --bounds are estimated; a value the document gives them is the
@@ -377,6 +424,7 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
         }
         TEstimatePart slice{partK,    partN, c.FirstTrial, c.EndTrial,    c.TrialCount,
                             identity, {},    names,        c.TrialElites, c.TrialSuccess};
+        slice.Seconds = dataset.CalcData.CalcTime / 1000.0;
         output->Write(EstimatePartText(slice));
         if (!output->Finish(true)) return 2;
         if (!options->Quiet)
@@ -396,7 +444,9 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
     const bool finished = c.EstimationOutcome == 0 || c.EstimationOutcome == 1;
     if (!output->Finish(finished)) return 2;
     std::cerr << EstimationOutcomeText(c) << "\n"
-              << "Calculation time: " << FormatFixed(dataset.CalcData.CalcTime / 1000.0, 3)
+              << "Calculation time: "
+              << FormatFixed(dataset.CalcData.CalcTime / 1000.0 + (joined ? joined->Seconds : 0.0),
+                             3)
               << " sec\n";
     return c.EstimationOutcome == 0 || c.EstimationOutcome == 1 ? 0 : 1;
 }
@@ -404,7 +454,8 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
 } // namespace
 
 int EstimateCommand(const Arguments& arguments) {
-    if (WantsHelp(arguments)) return ShowHelp((std::string(EstimateUsage) + "\n").c_str());
+    if (WantsHelp(arguments))
+        return ShowHelp((std::string(EstimateUsage) + "\n" + EstimateHelp).c_str());
     return Estimate(arguments, nullptr, "");
 }
 

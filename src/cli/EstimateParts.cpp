@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* HeaderFormat = "# estimate part %d/%d: %d trials from trial %d of %d";
 constexpr const char* FooterFormat = "# end of estimate part %d/%d, %d data lines";
+constexpr const char* CostFormat = "; model runs %lld, failed %lld, calculation time %lf sec";
 
 std::string Quoted(const std::string& name) {
     return "'" + name + "'";
@@ -92,6 +93,11 @@ std::string ReadPart(const std::string& name, const std::string& text, TEstimate
         std::sscanf(lines.back().c_str(), FooterFormat, &k, &n, &counted) != 3 || k != part.K ||
         n != part.N || counted != static_cast<int>(lines.size()) - 3)
         return Quoted(name) + " is cut off: its end line is missing";
+    // Parts written before the cost was recorded count as costing nothing.
+    const size_t cost = lines.back().find("; model runs ");
+    if (cost != std::string::npos && std::sscanf(lines.back().c_str() + cost, CostFormat,
+                                                 &part.Runs, &part.Failures, &part.Seconds) != 3)
+        return Quoted(name) + " is cut off: its end line is missing";
     std::vector<std::string> header = Split(lines[1], ',');
     if (header.size() < 3 || header[0] != "trial" || header[1] != "success")
         return Quoted(name) + " is not a part of an estimation";
@@ -149,6 +155,8 @@ std::string EstimatePartText(const TEstimatePart& part) {
     }
     std::snprintf(line, sizeof line, FooterFormat, part.K, part.N,
                   static_cast<int>(part.Elites.size()));
+    text << line;
+    std::snprintf(line, sizeof line, CostFormat, part.Runs, part.Failures, part.Seconds);
     text << line << "\n";
     return text.str();
 }
@@ -206,9 +214,14 @@ std::optional<TEstimatePart> JoinEstimateParts(const std::vector<std::string>& n
     joined.EndTrial = joined.TrialCount;
     joined.Elites.clear();
     joined.Success.clear();
+    joined.Runs = joined.Failures = 0;
+    joined.Seconds = 0.0;
     for (auto& [k, part] : parts) {
         joined.Elites.insert(joined.Elites.end(), part.Elites.begin(), part.Elites.end());
         joined.Success.insert(joined.Success.end(), part.Success.begin(), part.Success.end());
+        joined.Runs += part.Runs;
+        joined.Failures += part.Failures;
+        joined.Seconds += part.Seconds;
     }
     return joined;
 }

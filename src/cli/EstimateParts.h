@@ -20,6 +20,10 @@ struct TEstimatePart {
     std::vector<std::string> Names; // the estimated parameters, in table order
     std::vector<std::vector<double>> Elites;
     std::vector<bool> Success;
+    // What the trials cost: model runs, failed evaluations and calculation time; a merge
+    // reports their sums.
+    long long Runs = 0, Failures = 0;
+    double Seconds = 0.0;
 };
 
 // The identity line's text of an estimation: digests of `document` and `data` and the

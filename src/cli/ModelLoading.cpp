@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "exchange/SBMLImport.h"
 #include "expression/RandomGenerator.h"
+#include "model/Layer.h"
 #include "platform/NumberFormat.h"
 
 #include <algorithm>
@@ -89,6 +90,33 @@ bool LoadModel(TConfigurationDataset& dataset, const std::string& path, TConsole
     if (!result.LayerFailures.empty()) return false;
     dataset.Numerical = result.Numerical;
     return true;
+}
+
+bool RefuseNonFiniteValues(const TReactionScheme& scheme, const std::string& path) {
+    auto nonFinite = [](const std::string& text) {
+        const std::string upper = ToUpperAscii(text);
+        return upper == "NAN" || upper == "INF" || upper == "-INF";
+    };
+    std::vector<std::string> refused;
+    for (const TKineticVariable& global : scheme.GlobalParameters)
+        if (nonFinite(global.Value))
+            refused.push_back("the global kinetic parameter " + global.Name + " is \"" +
+                              global.Value + "\", not a finite number");
+    for (const auto& layer : scheme.Layers) {
+        auto check = [&](const TSymbol& symbol) {
+            for (const TKineticVariable& parameter : symbol.LocalParameters)
+                if (nonFinite(parameter.Value))
+                    refused.push_back("[" + symbol.SymbolName + "] " + parameter.Name + " is \"" +
+                                      parameter.Value + "\", not a finite number");
+        };
+        for (const auto& reactant : layer->Reactants)
+            if (reactant->symbolClass() != SymbolClass::Shortcut) check(*reactant);
+        for (const auto& reaction : layer->Reactions)
+            check(*reaction);
+    }
+    for (const std::string& reason : refused)
+        std::cerr << "kinorax-cli: " << path << ": " << reason << "\n";
+    return refused.empty();
 }
 
 } // namespace kr::cli

@@ -17,6 +17,10 @@ namespace kr::cli {
 bool LoadModel(TConfigurationDataset& dataset, const std::string& path, TConsoleInteraction& ui,
                const std::string& sbmlParameters = "Incorporate", bool legacyNames = false);
 
+// A calculation would start a value written "NAN", "INF" or "-INF" at 0 and report success:
+// prints each such value of `scheme` (the file `path`) and returns false when there is one.
+bool RefuseNonFiniteValues(const TReactionScheme& scheme, const std::string& path);
+
 // Imports an SBML file into `scheme`, printing the information lines on stderr, each
 // prefixed by its kind (all of them, or only warnings and errors after a successful
 // import). Returns false after printing why the import failed.

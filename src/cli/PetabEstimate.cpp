@@ -249,7 +249,21 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::vector<double>> bests;
     std::vector<double> bestObjectives;
+    // The objective each start reached when its search ended (NaN: not ended), shown when the
+    // user stops the estimation.
+    std::vector<double> reached;
     int runs = 0, failures = 0;
+    // A stop by the user leaves unfinished starts and evaluations that count as failed:
+    // nothing of it is a result, but the finished starts show what was reached.
+    auto stopped = [&] {
+        if (!abort) return false;
+        std::cerr << "Estimation has been aborted !!\n";
+        for (size_t s = 0; s < reached.size(); ++s)
+            if (!std::isnan(reached[s]))
+                std::cerr << "Start " << firstStart + 1 + static_cast<int>(s)
+                          << ": negative log-likelihood " << FormatGeneral(reached[s], 10) << "\n";
+        return true;
+    };
     try {
         TWorkerSources sources(run, ui);
         auto workers = MakeModelRuns(dataset, *jobs, sources.Factory());
@@ -284,6 +298,7 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
             // workers.
             const int count = endStart - firstStart;
             bests.assign(static_cast<size_t>(count), {});
+            reached.assign(static_cast<size_t>(count), std::nan(""));
             std::vector<TOptLog> logs(workers.size());
             std::atomic<int> next{0};
             std::exception_ptr failure;
@@ -323,6 +338,8 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
                         double bestFitness = MissingValue;
                         powell.Run(best, bestFitness);
                         bests[static_cast<size_t>(i)] = fromBox(best);
+                        if (!abort && bestFitness != c.FailureFitness)
+                            reached[static_cast<size_t>(i)] = bestFitness;
                         logs[w].Add(own_conditions.Log);
                     }
                 } catch (...) {
@@ -370,19 +387,22 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
                                  &local);
             std::vector<double> best;
             double bestFitness = MissingValue;
-            ga.Run(best, bestFitness);
+            try {
+                ga.Run(best, bestFitness);
+            } catch (const Error&) {
+                // A stop fails every evaluation, which ends the next trial at its first
+                // population.
+                reached = box.TrialBestFitness;
+                if (stopped()) return 1;
+                throw;
+            }
+            reached = box.TrialBestFitness;
             // Each start reports the best individual it ever held: the population's elite
             // can be replaced by a worse one.
             for (const std::vector<double>& z : box.TrialBests)
                 bests.push_back(fromShifted(z));
             c.Log = box.Log;
         }
-        // A stop by the user leaves unfinished starts and evaluations that count as failed:
-        // nothing of it is a result.
-        auto stopped = [&abort] {
-            if (abort) std::cerr << "Estimation has been aborted !!\n";
-            return abort.load();
-        };
         if (stopped()) return 1;
         if (part.empty()) bestObjectives = fitness.EvaluateAll(bests);
         if (stopped()) return 1;
@@ -392,13 +412,22 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
         std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
         return 1;
     }
-    const double seconds =
+    double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (joined) {
+        // A merge reports what its parts cost beside its own evaluations.
+        runs += joined->Runs;
+        failures += joined->Failures;
+        seconds += joined->Seconds;
+    }
     if (!part.empty()) {
         // A part writes the best point of each of its starts for merge.
         TEstimatePart slice{
             partK,    partN, firstStart, endStart, startCount,
             identity, {},    names,      bests,    std::vector<bool>(bests.size(), true)};
+        slice.Runs = runs;
+        slice.Failures = failures;
+        slice.Seconds = seconds;
         out->Write(EstimatePartText(slice));
         if (!out->Finish(true)) return 2;
         if (!quiet)

@@ -1,6 +1,7 @@
 #include "cli/PetabSupport.h"
 
 #include "cli/ConsoleInteraction.h"
+#include "exchange/SBMLImport.h"
 
 #include <iostream>
 
@@ -12,7 +13,13 @@ std::unique_ptr<petab::TPetabModel> LoadPetabProblem(const std::string& yaml,
         petab::TProblem problem = petab::ReadProblem(yaml);
         return std::make_unique<petab::TPetabModel>(std::move(problem), dataset);
     } catch (const Error& e) {
-        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(e.what()) << "\n";
+        // A refused model leaves nothing open here to keep.
+        std::string text = e.what();
+        const std::string& kept = SBMLSchemeKeptText();
+        if (text.size() >= kept.size() &&
+            text.compare(text.size() - kept.size(), kept.size(), kept) == 0)
+            text.erase(text.size() - kept.size());
+        std::cerr << "kinorax-cli: " << TConsoleInteraction::PlainText(text) << "\n";
         return nullptr;
     }
 }

@@ -33,6 +33,7 @@ int RunCommand(const Arguments& args) {
     if (!LoadModel(dataset, options->Input, ui,
                    SBMLParameterModeFor(options->SBMLParameters, settings)))
         return 2;
+    if (!RefuseNonFiniteValues(dataset.Scheme, options->Input)) return 2;
     TTimeCourseConditions conditions;
     conditions.EndTime = options->EndTime.value_or(dataset.CalcData.EndTime);
     conditions.PlotPoints = options->PlotPoints.value_or(dataset.CalcData.PlotPoints);

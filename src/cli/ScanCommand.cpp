@@ -32,6 +32,41 @@ const char* ScanUsage =
     "           [--stepping located|literal] [--compile|--interpret] [--quiet] [-o FILE.csv]\n"
     "  NAME: a variable (initial value), GA..GZ, or STEP / STEP.PARAMETER of a reaction step";
 
+const char* ScanHelp =
+    "\n"
+    "Repeats the time course once per value of one initial value or parameter and writes\n"
+    "every run's rows as one CSV table.\n"
+    "\n"
+    "options:\n"
+    "  --target NAME            the scanned quantity (required)\n"
+    "  --range-type R           sensitivity (percentages of the document's value), value\n"
+    "                           (values from --min to --max) or specify (the --values list)\n"
+    "                           (default sensitivity)\n"
+    "  --min X, --max Y         the range: percent for sensitivity (default -10 and 10),\n"
+    "                           values for value (default 0 and 1)\n"
+    "  --scan-points N          values in the range, 2 to 1000000 (default 11)\n"
+    "  --values \"V1,V2,...\"     the values of --range-type specify\n"
+    "  --jobs N                 workers that run models side by side (default: all cores;\n"
+    "                           results do not depend on it)\n"
+    "  --part K/N               only the K-th of N slices of the runs; merge joins the parts\n"
+    "  --per-run DIR            each run's time course as DIR/run-N.csv instead of one table\n"
+    "  --end T                  end time (default 1)\n"
+    "  --points N               number of output intervals (default 100)\n"
+    "  --method M               Gear, Runge-Kutta or Euler (default: the document's)\n"
+    "  --seed N                 fixed random seed (default: the document's)\n"
+    "  --max-step H             maximal step size, at least 1E-12 (default: the document's)\n"
+    "  --convergence E          convergence criterion, at least 1E-15 (default: the document's)\n"
+    "  --stepping S             located or literal, as for run (default located)\n"
+    "  --compile, --interpret   compile the model or interpret it (default: the settings')\n"
+    "  --sbml-parameters MODE   incorporate, nonconstant or all (default: the settings')\n"
+    "  -o FILE                  the CSV file (default: standard output); replaced only by a\n"
+    "                           complete scan, else the rows so far go to NAME.partial.csv\n"
+    "  --quiet                  no progress on standard error\n"
+    "  -h, --help               this help\n"
+    "\n"
+    "exit status: 0 completed, 1 calculation error, 2 bad usage, unreadable input or output\n"
+    "that cannot be written\n";
+
 // The name of the rate constant of a mass-action step; empty for any other.
 std::string RateConstantName(const TReactionScheme& scheme, const std::string& step) {
     for (const TReaction* reaction : scheme.ReactionSymbols())
@@ -123,7 +158,7 @@ bool PerRunFilesAccepted(const std::string& folder, const std::string& input, in
 } // namespace
 
 int ScanCommand(const Arguments& arguments) {
-    if (WantsHelp(arguments)) return ShowHelp((std::string(ScanUsage) + "\n").c_str());
+    if (WantsHelp(arguments)) return ShowHelp((std::string(ScanUsage) + "\n" + ScanHelp).c_str());
     Arguments args = arguments;
     auto jobs = TakeJobsOption(args, ScanUsage);
     if (!jobs) return 2;
@@ -185,6 +220,7 @@ int ScanCommand(const Arguments& arguments) {
     if (!LoadModel(dataset, options->Input, ui,
                    SBMLParameterModeFor(options->SBMLParameters, settings)))
         return 2;
+    if (!RefuseNonFiniteValues(dataset.Scheme, options->Input)) return 2;
     const double endTime = std::max(options->EndTime.value_or(dataset.CalcData.EndTime), 0.001);
     if (!ApplyNumericalOptions(*options, settings, dataset, endTime)) return 2;
 

@@ -78,6 +78,14 @@ int main(int argc, char** argv) {
     if (auto usage = UsageTable().find(argv[1]);
         usage != UsageTable().end() && kr::cli::WantsHelp(rest))
         return CheckedExit(kr::cli::ShowHelp(usage->second));
+    // An empty output path would mean standard output to every command that takes -o,
+    // silently; "-" is the way to ask for it.
+    for (size_t i = 0; i + 1 < rest.size(); ++i)
+        if (rest[i] == "-o" && rest[i + 1].empty()) {
+            std::cerr << "kinorax-cli: option -o needs a file name, not an empty text (- writes "
+                         "to standard output)\n";
+            return 2;
+        }
     try {
         return CheckedExit(it->second(kr::cli::Arguments(argv + 2, argv + argc)));
     } catch (const std::exception& e) {

@@ -331,13 +331,18 @@ void CheckStoredValue(const TKineticVariable& parameter, const char* element) {
         return std::string(element) + " '" + parameter.Name + "': the attribute Value \"" + text +
                "\"";
     };
+    // "unknown" marks a parameter to be estimated, and "NAN", "INF" and "-INF" are initial
+    // values a run starts at 0 (an SBML import makes them); these rows hold words.
+    std::string upper = ToUpperAscii(text);
+    if (text == "unknown" || upper == "NAN" || upper == "INF" || upper == "-INF") return;
+    for (const char* word : {"Reactant Type", "Compartment", "Inverse", "Signal Generator", "Name"})
+        if (parameter.Name == word) return;
     std::optional<double> value = ParseNumber(text);
     if (!value) {
         // Only the characters of a number, yet no double holds it: out of range.
         bool numeric = text.find_first_not_of(" +-.0123456789eE") == std::string::npos &&
                        text.find_first_of("0123456789") != std::string::npos;
-        if (numeric) throw Error(place() + " is not a finite number.");
-        return;
+        throw Error(place() + (numeric ? " is not a finite number." : " is not a number."));
     }
     if (*value < 0.0 && !parameter.AllowMinusQuantity)
         throw Error(place() + " is negative, and AllowMinusQuantity is False.");

@@ -64,7 +64,12 @@ std::string SBMLImportFailureMessage(const TSBMLImportResult& result,
         (result.ShortError.empty() ? std::string("Critical Error.") : result.ShortError) + "\t";
     if (const std::string reason = information.LastError(); !reason.empty())
         text += "\r\n" + reason + "\t";
-    return text + "\r\nThe open reaction scheme is kept.\t";
+    return text + SBMLSchemeKeptText();
+}
+
+const std::string& SBMLSchemeKeptText() {
+    static const std::string text = "\r\nThe open reaction scheme is kept.\t";
+    return text;
 }
 
 } // namespace kr

@@ -29,9 +29,12 @@ TSBMLImportResult ImportSBML(const std::filesystem::path& path, SBMLParameterMod
                              TRandomGenerator& random);
 
 // The message box text of a failed import: its short error and the reason (the last red
-// line of the information window).
+// line of the information window), ending with SBMLSchemeKeptText().
 std::string SBMLImportFailureMessage(const TSBMLImportResult& result,
                                      const TSBMLInformation& information);
+// The closing line of that message, which tells the desktop user that the open scheme stays;
+// front ends without an open scheme leave it out.
+const std::string& SBMLSchemeKeptText();
 
 // The same for a document held in memory; `fileName` stands for the file in texts.
 TSBMLImportResult ImportSBMLText(const std::string& text, const std::string& fileName,

@@ -117,6 +117,7 @@ TEST_F(CsvFile, UnknownHeadersAreRefused) {
              {"T,A\n0,1\n", "\r\nThe data name of first column need to be'Time'!!\t"},
              {"Time,A,Q\n0,1,1\n",
               "\r\nReactant name Q does not exist in the reaction scheme !!\t"},
+             {"Time,A,B,a\n0,1,1,1\n", "\r\nThe column a is given twice (columns 2 and 4).\t"},
          }) {
         try {
             ReadExperimentCsv(Write(c.Text), Columns);

@@ -296,6 +296,8 @@ TEST_F(AnalysisCommandTest, BadExperimentDataIsReported) {
     };
     for (const Case& c : std::vector<Case>{
              {"Time,E,Q\n0,1,1\n", "Reactant name Q does not exist in the reaction scheme !!"},
+             {"Time,E,ES,P,S,E\n0,1,0,0,10,1\n1,1,0,0,9,2\n",
+              "data.csv: The column E is given twice (columns 2 and 6)."},
              {"Time,E,ES,P,S\n0.5,1,0,0,10\n1,1,0,0,9\n", "The start time must be 0."},
              {"Time,E,ES,P,S\n0,1,0,0,\n1,1,0,0,9\n",
               "Please input the initial concentration of S."},

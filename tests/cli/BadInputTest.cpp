@@ -69,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"Concentration\" Value=\"1e999\"",
                  "SymbolData 'S' (SymbolID 2): LocalKineticParameter 'Concentration': the "
                  "attribute Value \"1e999\" is not a finite number."},
+        BadInput{"TextValue", "abc.krm", "example", "\"Concentration\" Value=\"10\"",
+                 "\"Concentration\" Value=\"Infinity\"",
+                 "SymbolData 'S' (SymbolID 2): LocalKineticParameter 'Concentration': the "
+                 "attribute Value \"Infinity\" is not a number."},
         BadInput{"NegativeWithoutMinus", "minus.krm", "example", "\"Concentration\" Value=\"10\"",
                  "\"Concentration\" Value=\"-10\"",
                  "LocalKineticParameter 'Concentration': the attribute Value \"-10\" is negative, "
@@ -78,11 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TinyMaxStep", "tiny.krm", "example", "MaxStepSize=\"0.01\"",
                  "MaxStepSize=\"1e-300\"", "MaxStepSize is 1E-300"},
         BadInput{"TextMaxStep", "text.krm", "example", "MaxStepSize=\"0.01\"",
-                 "MaxStepSize=\"small\"",
-                 "MaxStepSize is \"small\", not a finite number."},
+                 "MaxStepSize=\"small\"", "MaxStepSize is \"small\", not a finite number."},
         BadInput{"ConvergenceAboveOne", "loose.krm", "example", "Convergence=\"1E-5\"",
-                 "Convergence=\"2\"",
-                 "Convergence is 2; it must be a number from 1E-15 to 1."},
+                 "Convergence=\"2\"", "Convergence is 2; it must be a number from 1E-15 to 1."},
         BadInput{"UnknownMethod", "method.krm", "example", "Method=\"Gear\"", "Method=\"Simpson\"",
                  "Method is \"Simpson\"; it must be Gear, Runge-Kutta or "
                  "Euler."},
@@ -91,6 +93,50 @@ INSTANTIATE_TEST_SUITE_P(
                  "The attribute [initialAmount] of the species [S] is \"one\", which is not a "
                  "number."}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A document may hold "NAN", "INF" or "-INF" (an SBML import writes them), but a calculation
+// from the command line would start such a value at 0 and report success.
+TEST(CommandLineValuesTest, NonFiniteInitialValuesAreRefusedBeforeCalculating) {
+    CliHome home;
+    const std::string good = Slurp(Example("EnzymeReaction.krm"));
+    for (const char* value : {"nan", "NaN", "inf", "-INF"}) {
+        const std::string path = (home / "values.krm").string();
+        std::ofstream(path, std::ios::binary)
+            << Replaced(good, "\"Concentration\" Value=\"0.1\"",
+                        std::string("\"Concentration\" Value=\"") + value + "\"");
+        test::RunResult run = RunCli({"run", path, "--quiet"}, &home);
+        EXPECT_EQ(run.exitCode, 2) << value << "\n" << run.err;
+        EXPECT_EQ(run.out, "") << value;
+        EXPECT_NE(
+            run.err.find(path + ": [E] Concentration is \"" + value + "\", not a finite number"),
+            std::string::npos)
+            << run.err;
+        test::RunResult scan = RunCli({"scan", path, "--target", "S", "--range-type", "value",
+                                       "--min", "1", "--max", "2", "--scan-points", "2", "--quiet"},
+                                      &home);
+        EXPECT_EQ(scan.exitCode, 2) << value << "\n" << scan.err;
+        EXPECT_NE(scan.err.find("not a finite number"), std::string::npos) << scan.err;
+        EXPECT_EQ(RunCli({"info", path}, &home).exitCode, 0) << value;
+    }
+}
+
+TEST(CommandLineValuesTest, EmptyOutputPathIsRefused) {
+    const std::string example = Example("EnzymeReaction.krm");
+    for (std::vector<std::string> args : {std::vector<std::string>{"run", example, "-o", ""},
+                                          {"scan", example, "--target", "S", "-o", ""},
+                                          {"estimate", example, "--data", "data.csv", "-o", ""},
+                                          {"merge", "part1.csv", "-o", ""},
+                                          {"export-sbml", example, "-o", ""},
+                                          {"export-octave", example, "-o", ""},
+                                          {"import-sbml", "model.xml", "-o", ""},
+                                          {"import-v1", "old.krw", "-o", ""},
+                                          {"petab", "problem.yaml", "simulate", "-o", ""}}) {
+        test::RunResult r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_NE(r.err.find("option -o needs a file name"), std::string::npos) << r.err;
+    }
+}
 
 TEST(CommandLineValuesTest, UnusableNumericalOptionsExitTwo) {
     const std::string example = Example("EnzymeReaction.krm");
@@ -129,6 +175,16 @@ TEST(HelpTest, ProgramAndEveryCommandHaveHelpOnStandardOutput) {
     for (const char* option :
          {"--end T", "--points N", "--compile-time-limit S", "-o FILE", "--quiet", "(default 100)"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    // The analyses say what each option means and its default, as run does.
+    for (const auto& [command, options] :
+         {std::pair<const char*, std::vector<const char*>>{
+              "estimate", {"--allowance PERCENT", "(default 10)", "--trials N", "--bounds"}},
+          {"scan", {"--scan-points N", "(default 11)", "--range-type R", "--per-run DIR"}}}) {
+        test::RunResult help = RunCli({command, "--help"});
+        EXPECT_EQ(help.exitCode, 0) << command;
+        for (const char* option : options)
+            EXPECT_NE(help.out.find(option), std::string::npos) << command << ": " << option;
+    }
     test::RunResult version = RunCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("kinorax-cli 2.", 0), 0u) << version.out;

@@ -1,3 +1,4 @@
+#include "../cli/CliProcess.h"
 #include "../cli/CliRunner.h"
 
 #include "exchange/petab/PetabFormula.h"
@@ -232,6 +233,48 @@ TEST(PetabCommand, WritesTablesAndRefusesFaultyProblemsWithoutWriting) {
             << r.err;
         EXPECT_FALSE(fs::exists(refused)) << task;
     }
+
+    // A model the SBML import refuses: the reason, and no word of an open scheme.
+    ProblemCopy unsupported;
+    unsupported.Replace("model_decay.xml", "level=\"2\"", "level=\"1\"");
+    r = kr::test::RunCli({"petab", unsupported.Yaml().string(), "simulate"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("the SBML import refuses the model"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("scheme is kept"), std::string::npos) << r.err;
+}
+
+// Stopped after some starts have finished, the estimation writes nothing and exits 1, but
+// shows the objective each finished start reached, as the finished estimation would.
+TEST(PetabCommand, StoppedEstimationShowsTheFinishedStarts) {
+    ProblemCopy copy;
+    kr::test::CliHome home;
+    const fs::path out = copy.Folder() / "out.tsv";
+    for (const char* method : {"powell", "ga"}) {
+        kr::test::CliStart start;
+        start.signal = SIGINT;
+        // The third start begins when the first two are over (one worker).
+        start.signalWhen = [&home] {
+            for (const auto& entry : fs::directory_iterator(home / "."))
+                if (entry.path().filename().string().rfind("stderr-", 0) == 0 &&
+                    kr::test::Slurp(entry.path()).find("Start 3 / ") != std::string::npos)
+                    return true;
+            return false;
+        };
+        kr::test::CliEnd end = kr::test::RunCliWith(
+            {"petab", copy.Yaml().string(), "estimate", "--method", method, "--starts", "40",
+             "--seed", "5", "--jobs", "1", "--generations", "2", "--population", "8",
+             "--iterations", "3", "-o", out.string()},
+            home, start);
+        EXPECT_EQ(end.exitCode, 1) << method << "\n" << end.err;
+        EXPECT_FALSE(fs::exists(out)) << method;
+        const size_t aborted = end.err.find("Estimation has been aborted !!\n");
+        ASSERT_NE(aborted, std::string::npos) << end.err;
+        const std::string after = end.err.substr(aborted);
+        for (const char* line :
+             {"\nStart 1: negative log-likelihood ", "\nStart 2: negative log-likelihood "})
+            EXPECT_NE(after.find(line), std::string::npos) << method << "\n" << end.err;
+        EXPECT_EQ(after.find("\nStart 40: "), std::string::npos) << method << "\n" << end.err;
+    }
 }
 
 } // namespace
@@ -302,11 +345,15 @@ TEST(PetabCommand, PartsMergeIntoTheWholeEstimation) {
         auto whole =
             kr::test::RunCli(command({"--jobs", "2", "-o", (folder / "whole.tsv").string()}));
         ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        long long partRuns = 0;
         for (const char* k : {"1/2", "2/2"}) {
             auto part = kr::test::RunCli(
                 command({"--part", k, "--jobs", "1", "-o",
                          (folder / ("part" + std::string(k, 1) + ".csv")).string()}));
             ASSERT_EQ(part.exitCode, 0) << part.err;
+            const size_t at = part.err.find("model runs: ");
+            ASSERT_NE(at, std::string::npos) << part.err;
+            partRuns += std::stoll(part.err.substr(at + 12));
         }
         auto merged = kr::test::RunCli({"merge", (folder / "part2.csv").string(),
                                         (folder / "part1.csv").string(), "-o",
@@ -314,6 +361,10 @@ TEST(PetabCommand, PartsMergeIntoTheWholeEstimation) {
         ASSERT_EQ(merged.exitCode, 0) << merged.err;
         EXPECT_EQ(kr::test::Slurp(folder / "merged.tsv"), kr::test::Slurp(folder / "whole.tsv"))
             << method;
+        // The merge reports the model runs its parts made besides its own few.
+        const size_t at = merged.err.find("Model runs: ");
+        ASSERT_NE(at, std::string::npos) << merged.err;
+        EXPECT_GE(std::stoll(merged.err.substr(at + 12)), partRuns) << method << "\n" << merged.err;
     }
     auto unseeded = kr::test::RunCli({"petab", yaml, "estimate", "--part", "1/2"});
     EXPECT_EQ(unseeded.exitCode, 2);
