@@ -415,11 +415,14 @@ TRunEnd TLocatedLoop::Run(TCalculationData& data, int run) {
             // Nothing changes any more. Where the next output or stop is far ahead, time moves
             // on to it with the state as it is; the restarted method interpolates that
             // constant state, so that triggers and outputs on the way are handled like those
-            // within a step. A restart pays only where the jump skips more steps at the
-            // largest step size than the restart costs; otherwise the steps go on, one
-            // evaluation each with the Jacobian kept.
+            // within a step. A restart pays only where the jump skips more steps than the
+            // restart costs; otherwise the steps go on, one evaluation each with the Jacobian
+            // kept. The steps skipped are counted at the step size the method has reached,
+            // not the largest it may take: a step still far below that largest one (a run
+            // whose output interval is its whole length) would take many steps to grow.
             const double to = std::min(stop, std::max(s_.NextOutputTime, r_.State[0]));
-            if (to - r_.State[0] >= RestJumpMargin * s_.method_->RestartCost() * s_.Settings.HMAX) {
+            const double step = std::min(s_.Settings.HMAX, s_.method_->StepSize());
+            if (to - r_.State[0] >= RestJumpMargin * s_.method_->RestartCost() * step) {
                 r_.State[0] = to;
                 SyncDerived(r_.State);
                 s_.method_->Restart(r_.State);

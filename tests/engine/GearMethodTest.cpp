@@ -222,6 +222,30 @@ TEST(GearMethodTest, AStateAtRestIsJumpedOverOnlyWhereTheJumpSavesSteps) {
     }
 }
 
+// A run to a steady state with one output at its end and the whole span as its largest step
+// (as a search for a steady state makes them): from rest on it jumps to the end, whatever the
+// span, instead of stepping on with steps that would have to grow to the span.
+TEST(GearMethodTest, ARunToASteadyStateTakesTheStepsOfItsTransientWhateverItsSpan) {
+    LambdaModel model(2, [](double, const double* x, double* dx) {
+        dx[0] = -5.0 * x[0];
+        dx[1] = 5.0 * x[0];
+    });
+    long long transient = 0;
+    for (double span : {1e3, 1e5, 1e7, 1e9, 1e11}) {
+        TCalculationData data;
+        TGearMethod gear;
+        gear.Settings.HMAX = span;
+        gear.Settings.EPS = 1e-10;
+        ASSERT_EQ(Integrate(gear, model, {2.0, 0.0}, span, 1, data), 0);
+        const auto* method = dynamic_cast<const TGearIntegrator*>(gear.Method());
+        ASSERT_NE(method, nullptr);
+        const long long steps = method->Work().steps;
+        if (transient == 0) transient = steps;
+        EXPECT_LE(steps, transient + 10) << "span " << span;
+        EXPECT_NEAR(data.GetCalcValue(0, 2, 1), 2.0, 1e-9);
+    }
+}
+
 TEST(GearMethodTest, NumericFaultKeepsRowsComputedSoFar) {
     LambdaModel model(1, [](double t, const double*, double* dx) {
         if (t > 0.5)
