@@ -34,7 +34,7 @@ const char* EstimateUsage =
     "           [--part K/N] [--quiet] [-o FILE.csv]\n"
     "  NAME: a global parameter GA..GZ or STEP.PARAMETER (for example R1.k)";
 
-const char* EstimateHelp =
+const char* EstimateHelpHead =
     "\n"
     "Estimates the parameters written 'unknown' in the document, and those named in --bounds,\n"
     "so that the calculated time courses match the measured ones; writes a CSV table with\n"
@@ -66,12 +66,9 @@ const char* EstimateHelp =
     "  --part K/N               ga, hybrid: only the K-th of N slices of the trials (needs\n"
     "                           --seed); merge joins the parts\n"
     "  --points N               output intervals of each run (default 100)\n"
-    "  --integrator M           Gear, Runge-Kutta or Euler (default: the document's)\n"
-    "  --max-step H             maximal step size, at least 1E-12 (default: the document's)\n"
-    "  --convergence E          convergence criterion, at least 1E-15 (default: the document's)\n"
-    "  --stepping S             located or literal, as for run (default located)\n"
-    "  --compile, --interpret   compile the model or interpret it (default: the settings')\n"
-    "  --sbml-parameters MODE   incorporate, nonconstant or all (default: the settings')\n"
+    "  --integrator M           Gear, Runge-Kutta or Euler (default: the document's)\n";
+// After the options every analysis shares (AnalysisRunOptionsHelp).
+const char* EstimateHelpTail =
     "  -o FILE                  the CSV table (default: standard output); replaced only by a\n"
     "                           finished estimation\n"
     "  --quiet                  no progress on standard error\n"
@@ -455,7 +452,9 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
 
 int EstimateCommand(const Arguments& arguments) {
     if (WantsHelp(arguments))
-        return ShowHelp((std::string(EstimateUsage) + "\n" + EstimateHelp).c_str());
+        return ShowHelp((std::string(EstimateUsage) + "\n" + EstimateHelpHead +
+                         AnalysisRunOptionsHelp + EstimateHelpTail)
+                            .c_str());
     return Estimate(arguments, nullptr, "");
 }
 

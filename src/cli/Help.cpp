@@ -29,6 +29,13 @@ const char* const ProgramHelp =
     "exit status: 0 success, 1 calculation error, 2 bad usage, unreadable input or output\n"
     "that cannot be written\n";
 
+const char* const AnalysisRunOptionsHelp =
+    "  --max-step H             maximal step size, at least 1E-12 (default: the document's)\n"
+    "  --convergence E          convergence criterion, at least 1E-15 (default: the document's)\n"
+    "  --stepping S             located or literal, as for run (default located)\n"
+    "  --compile, --interpret   compile the model or interpret it (default: the settings')\n"
+    "  --sbml-parameters MODE   incorporate, nonconstant or all (default: the settings')\n";
+
 const char* const RunHelp =
     "usage: kinorax-cli run FILE.krm|MODEL.xml [OPTIONS]\n"
     "\n"

@@ -12,6 +12,8 @@ extern const char* const EquationsHelp;
 extern const char* const ImportSBMLHelp;
 extern const char* const InfoHelp;
 extern const char* const EvalHelp;
+// The options of the model runs of an analysis (scan, estimate), for their help texts.
+extern const char* const AnalysisRunOptionsHelp;
 
 // True when the arguments ask for help ("-h" or "--help").
 bool WantsHelp(const Arguments& args);

@@ -93,19 +93,15 @@ bool LoadModel(TConfigurationDataset& dataset, const std::string& path, TConsole
 }
 
 bool RefuseNonFiniteValues(const TReactionScheme& scheme, const std::string& path) {
-    auto nonFinite = [](const std::string& text) {
-        const std::string upper = ToUpperAscii(text);
-        return upper == "NAN" || upper == "INF" || upper == "-INF";
-    };
     std::vector<std::string> refused;
     for (const TKineticVariable& global : scheme.GlobalParameters)
-        if (nonFinite(global.Value))
+        if (IsNonFiniteText(global.Value))
             refused.push_back("the global kinetic parameter " + global.Name + " is \"" +
                               global.Value + "\", not a finite number");
     for (const auto& layer : scheme.Layers) {
         auto check = [&](const TSymbol& symbol) {
             for (const TKineticVariable& parameter : symbol.LocalParameters)
-                if (nonFinite(parameter.Value))
+                if (IsNonFiniteText(parameter.Value))
                     refused.push_back("[" + symbol.SymbolName + "] " + parameter.Name + " is \"" +
                                       parameter.Value + "\", not a finite number");
         };

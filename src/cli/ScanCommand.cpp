@@ -32,7 +32,7 @@ const char* ScanUsage =
     "           [--stepping located|literal] [--compile|--interpret] [--quiet] [-o FILE.csv]\n"
     "  NAME: a variable (initial value), GA..GZ, or STEP / STEP.PARAMETER of a reaction step";
 
-const char* ScanHelp =
+const char* ScanHelpHead =
     "\n"
     "Repeats the time course once per value of one initial value or parameter and writes\n"
     "every run's rows as one CSV table.\n"
@@ -53,12 +53,9 @@ const char* ScanHelp =
     "  --end T                  end time (default 1)\n"
     "  --points N               number of output intervals (default 100)\n"
     "  --method M               Gear, Runge-Kutta or Euler (default: the document's)\n"
-    "  --seed N                 fixed random seed (default: the document's)\n"
-    "  --max-step H             maximal step size, at least 1E-12 (default: the document's)\n"
-    "  --convergence E          convergence criterion, at least 1E-15 (default: the document's)\n"
-    "  --stepping S             located or literal, as for run (default located)\n"
-    "  --compile, --interpret   compile the model or interpret it (default: the settings')\n"
-    "  --sbml-parameters MODE   incorporate, nonconstant or all (default: the settings')\n"
+    "  --seed N                 fixed random seed (default: the document's)\n";
+// After the options every analysis shares (AnalysisRunOptionsHelp).
+const char* ScanHelpTail =
     "  -o FILE                  the CSV file (default: standard output); replaced only by a\n"
     "                           complete scan, else the rows so far go to NAME.partial.csv\n"
     "  --quiet                  no progress on standard error\n"
@@ -158,7 +155,10 @@ bool PerRunFilesAccepted(const std::string& folder, const std::string& input, in
 } // namespace
 
 int ScanCommand(const Arguments& arguments) {
-    if (WantsHelp(arguments)) return ShowHelp((std::string(ScanUsage) + "\n" + ScanHelp).c_str());
+    if (WantsHelp(arguments))
+        return ShowHelp(
+            (std::string(ScanUsage) + "\n" + ScanHelpHead + AnalysisRunOptionsHelp + ScanHelpTail)
+                .c_str());
     Arguments args = arguments;
     auto jobs = TakeJobsOption(args, ScanUsage);
     if (!jobs) return 2;

@@ -333,8 +333,7 @@ void CheckStoredValue(const TKineticVariable& parameter, const char* element) {
     };
     // "unknown" marks a parameter to be estimated, and "NAN", "INF" and "-INF" are initial
     // values a run starts at 0 (an SBML import makes them); these rows hold words.
-    std::string upper = ToUpperAscii(text);
-    if (text == "unknown" || upper == "NAN" || upper == "INF" || upper == "-INF") return;
+    if (text == "unknown" || IsNonFiniteText(text)) return;
     for (const char* word : {"Reactant Type", "Compartment", "Inverse", "Signal Generator", "Name"})
         if (parameter.Name == word) return;
     std::optional<double> value = ParseNumber(text);

@@ -13,10 +13,6 @@ namespace {
 // Nesting of initial values that refer to each other through rules.
 constexpr int MaxEvaluationDepth = 50;
 
-bool IsNonFinite(const std::string& value) {
-    return value == "INF" || value == "-INF" || value == "NAN";
-}
-
 std::string ValueText(double value) {
     std::string text = FormatGeneral(value);
     return text == "0" ? "0.0" : text;
@@ -234,7 +230,7 @@ void TSBMLComponents::ResolveRules() {
             continue;
         }
         std::string value = evaluate(*rule);
-        if (p->Constant && value != FormulaFailureMarker() && !IsNonFinite(value)) {
+        if (p->Constant && value != FormulaFailureMarker() && !IsNonFiniteText(value)) {
             p->Value = value;
             Information.Note(lead + " is calculated by the assignment rule. The value is set to " +
                              value + ".");

@@ -123,4 +123,9 @@ std::string ToLowerAscii(std::string_view text) {
     return result;
 }
 
+bool IsNonFiniteText(std::string_view text) {
+    const std::string upper = ToUpperAscii(text);
+    return upper == "NAN" || upper == "INF" || upper == "-INF";
+}
+
 } // namespace kr

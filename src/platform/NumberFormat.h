@@ -13,6 +13,8 @@ inline constexpr double MissingValue = -1e300;
 // with the exponent written without "+" and leading zeros: 1.5E-5, 1E20, 0.0001.
 // Non-finite values are written "INF", "-INF" and "NAN".
 std::string FormatGeneral(double value, int digits = 15);
+// Whether `text` is one of the words for a non-finite value ("INF", "-INF", "NAN", in any case).
+bool IsNonFiniteText(std::string_view text);
 
 // Exponent form with `digits` significant digits and at least `exponentDigits`
 // exponent digits: FormatExponent(1234.5, 8, 1) == "1.2345000E3".
