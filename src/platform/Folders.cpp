@@ -8,6 +8,7 @@
 #include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -95,8 +96,11 @@ fs::path MakeUniqueFolder(const fs::path& base, const std::string& prefix) {
         if (shared) PrivateTemporaryFolder(base.parent_path());
         std::string pattern = (base / (prefix + "XXXXXX")).string();
         if (::mkdtemp(pattern.data())) return pattern;
-        if (!shared || errno != ENOENT || attempt >= 100)
+        if (!shared || errno != ENOENT || attempt >= 100000)
             throw Error("Cannot create a folder in " + base.string() + ": " + std::strerror(errno));
+        // Removed again by a program that found it empty: let that program go on before the
+        // next try, so that two programs in step do not keep undoing each other.
+        std::this_thread::yield();
     }
 }
 
