@@ -49,6 +49,9 @@ int ExportSBMLCommand(const Arguments& args) {
     TSBMLInformation information;
     SBMLExportStatus status = ExportSBML(dataset, options->Output, information);
     PrintInformation(information);
+    // A scheme the format cannot hold is the calculation's refusal (1); a file that cannot be
+    // written is an input/output failure (2), as in every other command.
+    if (status == SBMLExportStatus::NotWritten) return 2;
     if (status != SBMLExportStatus::Written) return 1;
     std::cerr << "SBML written to " << options->Output << "\n";
     return 0;
@@ -77,7 +80,7 @@ int ExportOctaveCommand(const Arguments& args) {
     TOctaveExportResult result = ExportOctave(dataset, options->Output, endTime, points);
     if (result.Status != OctaveExportStatus::Written) {
         if (!result.Error.empty()) std::cerr << "kinorax-cli: " << result.Error << "\n";
-        return 1;
+        return result.Status == OctaveExportStatus::NotWritten ? 2 : 1;
     }
     std::cerr << "Scripts written to " << result.MainPath.string() << " and "
               << result.FunctionPath.string() << "\n";

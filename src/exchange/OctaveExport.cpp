@@ -253,11 +253,18 @@ TOctaveExportResult ExportOctave(TConfigurationDataset& dataset,
     const std::filesystem::path folder = chosen.parent_path();
     result.MainPath = folder / (name + extension);
     result.FunctionPath = folder / (name + "_ODE.m");
+    TOctaveScripts scripts;
     try {
-        TOctaveScripts scripts = BuildOctaveScripts(dataset, name, endTime, plotPoints);
+        scripts = BuildOctaveScripts(dataset, name, endTime, plotPoints);
+    } catch (const std::exception& e) {
+        result.Error = e.what();
+        return result;
+    }
+    try {
         WriteFileAtomically(result.FunctionPath, scripts.Function);
         WriteFileAtomically(result.MainPath, scripts.Main);
     } catch (const std::exception& e) {
+        result.Status = OctaveExportStatus::NotWritten;
         result.Error = e.what();
         return result;
     }

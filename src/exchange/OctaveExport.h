@@ -42,7 +42,8 @@ std::vector<double> OctaveInitialValues(TConfigurationDataset& dataset);
 TOctaveScripts BuildOctaveScripts(TConfigurationDataset& dataset, const std::string& name,
                                   double endTime, int plotPoints);
 
-enum class OctaveExportStatus { Written, Refused, NotDerived, Failed };
+// Failed: a term cannot be translated; NotWritten: a script could not be written.
+enum class OctaveExportStatus { Written, Refused, NotDerived, Failed, NotWritten };
 
 struct TOctaveExportResult {
     OctaveExportStatus Status = OctaveExportStatus::Failed;

@@ -97,16 +97,23 @@ SBMLExportStatus ExportSBML(TConfigurationDataset& dataset, const std::filesyste
     }
     dataset.NormalizeCompartments();
     if (!dataset.DeriveModel()) return SBMLExportStatus::NotDerived;
-    try {
-        std::string text =
-            BuildSBMLDocument(dataset.Scheme, path.stem().string(), information, source);
-        WriteFileAtomically(path, text);
-    } catch (const std::exception& e) {
-        // Nothing was renamed into place: a previous file stays, no partial file is left.
-        // Failures the writer reported itself carry no text.
+    // Nothing is renamed into place after a failure: a previous file stays, no partial file
+    // is left. Failures the document's writer reported itself carry no text.
+    auto failed = [&](const std::exception& e, SBMLExportStatus status) {
         if (*e.what()) information.Note(e.what());
         information.Error(SBMLExportMessages::Failed);
-        return SBMLExportStatus::Failed;
+        return status;
+    };
+    std::string text;
+    try {
+        text = BuildSBMLDocument(dataset.Scheme, path.stem().string(), information, source);
+    } catch (const std::exception& e) {
+        return failed(e, SBMLExportStatus::Failed);
+    }
+    try {
+        WriteFileAtomically(path, text);
+    } catch (const std::exception& e) {
+        return failed(e, SBMLExportStatus::NotWritten);
     }
     return SBMLExportStatus::Written;
 }

@@ -48,7 +48,9 @@ std::string BuildSBMLDocument(TReactionScheme& scheme, const std::string& modelN
                               TSBMLInformation& information,
                               const TSBMLExportSource* source = nullptr);
 
-enum class SBMLExportStatus { Written, Refused, NotDerived, Failed };
+// Failed: the document could not be made; NotWritten: it was made but the file could not be
+// written (a missing folder, a full disk).
+enum class SBMLExportStatus { Written, Refused, NotDerived, Failed, NotWritten };
 
 // The export command: checks (message through the dataset's interaction), derivation,
 // writing. The file is replaced only by a complete document; after a refusal or a failure

@@ -487,7 +487,7 @@ TEST(FullDiskTest, EveryWriterEndsWithTheReasonAlone) {
         start.fileSizeLimit = 48;
         test::CliEnd end = test::RunCliWith(arguments, home, start);
         const std::string what = std::string(w.name) + ": " + end.err;
-        EXPECT_NE(end.exitCode, 0) << what;
+        EXPECT_EQ(end.exitCode, 2) << what;
         EXPECT_NE(end.err.find("File too large"), std::string::npos) << what;
         for (const char* claim : SuccessClaims)
             EXPECT_EQ(end.err.find(claim), std::string::npos) << claim << " / " << what;

@@ -326,7 +326,7 @@ TEST(SBMLExportFileTest, FailuresKeepThePreviousFile) {
     SchemeBuilder again(dataset.Scheme);
     again.Reactant("Y", "1");
     EXPECT_EQ(ExportSBML(dataset, folder / "missing" / "out.xml", information),
-              SBMLExportStatus::Failed);
+              SBMLExportStatus::NotWritten);
     EXPECT_EQ(information.LastError(), SBMLExportMessages::Failed);
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }

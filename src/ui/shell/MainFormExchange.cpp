@@ -126,7 +126,8 @@ void TKINORAXMainForm::ExportOctave() {
         result = kr::ExportOctave(dataset_, path.toStdString(), dataset_.CalcData.EndTime,
                                   dataset_.CalcData.PlotPoints);
     }
-    if (result.Status == OctaveExportStatus::Failed)
+    if (result.Status == OctaveExportStatus::Failed ||
+        result.Status == OctaveExportStatus::NotWritten)
         ui_.error("\r\n" + (result.Error.empty() ? std::string("File I/O error.") : result.Error) +
                   "\t");
     UpdateActions();
@@ -153,8 +154,8 @@ void TKINORAXMainForm::ShowEquationInformation() {
 // the build tree reads the address the build gave it.
 QUrl TKINORAXMainForm::DocumentationUrl() const {
     std::error_code ec;
-    const std::filesystem::path installed = folders_.program.parent_path() / "doc" / "kinorax" /
-                                            "README.md";
+    const std::filesystem::path installed =
+        folders_.program.parent_path() / "doc" / "kinorax" / "README.md";
     if (std::filesystem::is_regular_file(installed, ec))
         return QUrl::fromLocalFile(QString::fromStdString(installed.string()));
     return QUrl(QString::fromUtf8(KR_DOCUMENTATION_URL));
