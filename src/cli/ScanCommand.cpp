@@ -323,8 +323,11 @@ int ScanCommand(const Arguments& arguments) {
     if (outcome.Stopped == TJobStop::Conditions) return refusal ? refusal : 2;
     if (output) {
         if (!part.empty()) output->Write(ScanPartFooter(slice, dataLines));
-        // An aborted scan keeps the previous file; its rows stay in NAME.partial.csv.
-        if (!output->Finish(outcome.Runs.Status != CalcStatusKind::Aborted, false)) return 2;
+        // A scan stopped by the user or by a failed run keeps the previous file; its rows stay
+        // in NAME.partial.csv. A part is whole with a failed run: merge applies the stop.
+        const bool complete = outcome.Runs.Status != CalcStatusKind::Aborted &&
+                              (outcome.Runs.FailedRun < 0 || !part.empty());
+        if (!output->Finish(complete, false)) return 2;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -392,7 +395,8 @@ int MergeCommand(const Arguments& arguments) {
         return 2;
     }
     out->Write(merged);
-    if (!out->Finish(true, false)) return 2;
+    // A failed run stops the scan, so the merged scan is kept as one scan would keep it.
+    if (!out->Finish(failed <= 0, false)) return 2;
     if (failed > 0) {
         std::cerr << "Run " << failed << " failed; every later run holds its initial row only\n";
         return 1;

@@ -93,6 +93,43 @@ TEST_F(AnalysisCommandTest, SlicesMergeIntoTheWholeScan) {
     EXPECT_NE(missing.err.find("is missing"), std::string::npos) << missing.err;
 }
 
+// A failed run stops a scan: the scan and the merge of its parts keep the previous file and
+// leave the same rows in NAME.partial.csv, while each part stays whole for the merge.
+TEST_F(AnalysisCommandTest, AScanStoppedByAFailedRunKeepsThePreviousFile) {
+    auto failing = [&](std::vector<std::string> extra) {
+        std::vector<std::string> a = {
+            "scan",     model,   "--target",    "Binding.k", "--range-type",  "value",
+            "--min",    "1",     "--max",       "1e6",       "--scan-points", "4",
+            "--method", "Euler", "--max-step",  "0.1",       "--end",         "10",
+            "--points", "10",    "--interpret", "--quiet"};
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    };
+    auto keep = [&](const std::string& name) {
+        std::ofstream(Path(name)) << "keep\n";
+        return Path(name);
+    };
+    test::RunResult whole = RunCli(failing({"-o", keep("whole.csv")}));
+    ASSERT_EQ(whole.exitCode, 1) << whole.err;
+    EXPECT_EQ(test::Slurp(Path("whole.csv")), "keep\n");
+    const std::string rows = test::Slurp(Path("whole.partial.csv"));
+    EXPECT_NE(rows.find("Run,Status"), std::string::npos);
+
+    std::vector<std::string> merge = {"merge"};
+    for (int k : {1, 2}) {
+        std::string part = Path("part" + std::to_string(k) + ".csv");
+        test::RunResult r = RunCli(failing({"--part", std::to_string(k) + "/2", "-o", part}));
+        EXPECT_NE(r.exitCode, 2) << r.err;
+        ASSERT_TRUE(fs::exists(part)) << r.err;
+        merge.push_back(part);
+    }
+    merge.insert(merge.end(), {"-o", keep("merged.csv")});
+    test::RunResult merged = RunCli(merge);
+    EXPECT_EQ(merged.exitCode, 1) << merged.err;
+    EXPECT_EQ(test::Slurp(Path("merged.csv")), "keep\n");
+    EXPECT_EQ(test::Slurp(Path("merged.partial.csv")), rows);
+}
+
 // Parts that do not make one whole scan: each refused with exit 2 and a message naming
 // the part.
 TEST_F(AnalysisCommandTest, MergeRefusesAnythingButOneWholeScan) {
