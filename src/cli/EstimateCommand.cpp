@@ -333,6 +333,13 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
                 return 2;
             }
         }
+        // Workbooks skip their empty sheets, so files can give no sheet at all: with nothing
+        // to compare an estimation has no objective.
+        if (sheets.empty()) {
+            std::cerr << "kinorax-cli: No measured value was found in the time course datasets "
+                         "(every sheet of the data is empty).\n";
+            return 2;
+        }
         for (auto& sheet : sheets)
             sheet.Header = columns;
         TSheetCheck sheetCheck = AcceptExperimentSheets(sheets, columns, c);

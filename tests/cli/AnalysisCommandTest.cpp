@@ -1,6 +1,7 @@
 #include "CliRunner.h"
 
 #include "platform/NumberFormat.h"
+#include "results/Workbook.h"
 
 #include <gtest/gtest.h>
 
@@ -324,6 +325,26 @@ TEST_F(AnalysisCommandTest, EstimateReadsWorkbooksTheRunWrites) {
                     "--population", "10", "--interpret", "--quiet", "--seed", "3"});
         EXPECT_EQ(r.exitCode, 0) << book << ": " << r.err;
         EXPECT_NE(r.out.find("Binding.k,"), std::string::npos) << r.out;
+    }
+}
+
+// Workbooks skip empty sheets: one of only empty or header-only sheets leaves nothing to fit.
+TEST_F(AnalysisCommandTest, AWorkbookWithoutATimeCourseIsRefused) {
+    for (const char* book : {"empty.xlsx", "empty.xls"}) {
+        {
+            std::unique_ptr<TWorkbookWriter> writer = CreateWorkbook(Path(book));
+            writer->AddSheet("blank");
+            writer->AddSheet("header");
+            for (int c = 0; c < 5; ++c)
+                writer->PutString(0, c, c == 0 ? "Time" : "E", {});
+            writer->CloseBook();
+        }
+        const std::string out = Path(std::string(book) + ".csv");
+        test::RunResult r = RunCli({"estimate", model, "--data", Path(book), "--bounds",
+                                    "Binding.k=0.1:10", "--interpret", "--quiet", "-o", out});
+        EXPECT_EQ(r.exitCode, 2) << book << ": " << r.err;
+        EXPECT_NE(r.err.find("No measured value was found"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out));
     }
 }
 
