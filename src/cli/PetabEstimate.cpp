@@ -187,6 +187,11 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
         std::cerr << "kinorax-cli: no parameter of the problem is estimated\n";
         return 2;
     }
+    // Without measurements every point has the same objective: nothing would be fitted.
+    if (problem.Measurements.empty()) {
+        std::cerr << "kinorax-cli: the measurement table of the problem has no measurement\n";
+        return 2;
+    }
     std::vector<std::string> inputs, data;
     for (const auto& f : problem.Files) {
         inputs.push_back(f.string());

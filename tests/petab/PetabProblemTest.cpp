@@ -234,6 +234,20 @@ TEST(PetabCommand, WritesTablesAndRefusesFaultyProblemsWithoutWriting) {
         EXPECT_FALSE(fs::exists(refused)) << task;
     }
 
+    // A measurement table of its header alone leaves nothing to fit.
+    ProblemCopy unmeasured;
+    {
+        std::ifstream in(unmeasured.Folder() / "measurements_decay.tsv");
+        std::string header;
+        std::getline(in, header);
+        in.close();
+        std::ofstream(unmeasured.Folder() / "measurements_decay.tsv") << header << "\n";
+    }
+    r = kr::test::RunCli({"petab", unmeasured.Yaml().string(), "estimate", "-o", refused});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("has no measurement"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(refused));
+
     // A model the SBML import refuses: the reason, and no word of an open scheme.
     ProblemCopy unsupported;
     unsupported.Replace("model_decay.xml", "level=\"2\"", "level=\"1\"");
