@@ -85,8 +85,6 @@ const std::vector<std::string>& KnownEndings() {
 
 std::vector<std::string> EndingsOf(OutputFormat format) {
     switch (format) {
-    case OutputFormat::Any:
-        return KnownEndings();
     case OutputFormat::Csv:
         return {".csv"};
     case OutputFormat::CsvOrWorkbook:

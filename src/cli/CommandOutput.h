@@ -13,7 +13,6 @@ namespace kr::cli {
 // (a workbook for a CSV table, a .csv for a document) is refused before any work; a name
 // with an ending of no known format is taken as it stands.
 enum class OutputFormat {
-    Any,           // no check
     Csv,           // a CSV table
     CsvOrWorkbook, // a CSV table, or a workbook for .xlsx and .xls
     Tsv,           // a table with tab-separated fields
