@@ -62,12 +62,12 @@ int ExportOctaveCommand(const Arguments& args) {
     if (!options) return 2;
     if (options->Output.empty() || options->Output == "-")
         return UsageError("export-octave needs an output file (-o NAME.m)", ExportOctaveUsage);
-    // Both scripts are checked before anything is done.
-    const std::filesystem::path chosen = options->Output;
-    const std::filesystem::path functions =
-        chosen.parent_path() / (OctaveScriptName(chosen) + "_ODE.m");
-    if (!TCommandOutput::Accepts(chosen, {options->Input}, OutputFormat::Octave) ||
-        !TCommandOutput::Accepts(functions, {options->Input}, OutputFormat::Octave))
+    // Both scripts, under the names they are written to, are checked before anything is
+    // done (the name given may hold characters a script name cannot).
+    const TOctaveScriptPaths paths = OctaveScriptPaths(options->Output);
+    if (!TCommandOutput::Accepts(options->Output, {options->Input}, OutputFormat::Octave) ||
+        !TCommandOutput::Accepts(paths.Main, {options->Input}, OutputFormat::Octave) ||
+        !TCommandOutput::Accepts(paths.Function, {options->Input}, OutputFormat::Octave))
         return 2;
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);

@@ -497,6 +497,21 @@ TEST(OutputNameTest, OtherFormatsAreRefusedBeforeAnyWork) {
     EXPECT_EQ(Slurp(home / "equations.txt"), printed.out);
 }
 
+// export-octave writes its scripts under the script name made from the name given: those
+// files are checked before anything is written, so a refused one leaves no half pair.
+TEST(OctaveScriptNamesTest, TheFilesWrittenAreTheOnesChecked) {
+    CliHome home;
+    const std::string model = (home / "model.krm").string();
+    fs::copy_file(test::Example("EnzymeReaction.krm"), model);
+    ASSERT_EQ(::mkfifo((home / "my_model.m").c_str(), 0600), 0);
+    test::RunResult r =
+        RunCli({"export-octave", model, "-o", (home / "my-model.m").string()}, &home);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("my_model.m: it is a FIFO"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(home / "my_model_ODE.m"));
+    EXPECT_FALSE(fs::exists(home / "my-model.m"));
+}
+
 // `scan --per-run`: every file of the slice is checked before the scan, and a stopped scan
 // leaves the files of an earlier scan alone.
 TEST(PerRunFilesTest, AreCheckedBeforeTheScanAndKeptWhenItIsStopped) {
