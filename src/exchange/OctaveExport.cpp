@@ -266,8 +266,13 @@ TOctaveExportResult ExportOctave(TConfigurationDataset& dataset,
         return result;
     }
     try {
-        WriteFileAtomically(result.FunctionPath, scripts.Function);
-        WriteFileAtomically(result.MainPath, scripts.Main);
+        // Both targets are checked and both texts written before either file is replaced, so
+        // a refused or failing one leaves no half pair.
+        TOutputFile function(result.FunctionPath), main(result.MainPath);
+        function.Write(scripts.Function);
+        main.Write(scripts.Main);
+        function.Commit();
+        main.Commit();
     } catch (const std::exception& e) {
         result.Status = OctaveExportStatus::NotWritten;
         result.Error = e.what();
