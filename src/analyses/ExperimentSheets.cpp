@@ -167,6 +167,15 @@ std::vector<TExperimentSheet> ReadExperimentFile(const std::filesystem::path& pa
         throw Error("\r\nThe file " + path.string() + " does not exist.\t");
     if (extension == ".xlsx" || extension == ".xls")
         return ReadExperimentWorkbook(path, columnNames);
+    // A workbook of another kind, or one under another name, would read as a CSV file whose
+    // first column is not "Time": say what is read instead.
+    char start[4] = {};
+    std::ifstream(path, std::ios::binary).read(start, sizeof start);
+    const std::string signature(start, sizeof start);
+    if (extension == ".ods" || signature == std::string("PK\x03\x04", 4) ||
+        signature == "\xD0\xCF\x11\xE0")
+        throw Error("\r\nNot a file of measured data: they are read from CSV files and from "
+                    ".xlsx or .xls workbooks.\t");
     return {ReadExperimentCsv(path, columnNames)};
 }
 

@@ -1,7 +1,9 @@
 #include "cli/CommandOutput.h"
 
 #include "platform/Errors.h"
+#include "platform/NumberFormat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -71,10 +73,59 @@ void UseCheckedStandardOutput() {
     std::cout.rdbuf(&CheckedOutput());
 }
 
-bool TCommandOutput::Accepts(const fs::path& path, const std::vector<std::string>& inputs) {
+namespace {
+
+// The endings of the formats a user may mean by an output name, and those each format
+// takes. An ending of none of these (no ending, .txt, .dat, ...) is taken by every format.
+const std::vector<std::string>& KnownEndings() {
+    static const std::vector<std::string> endings = {
+        ".csv", ".tsv", ".xlsx", ".xlsm", ".xls", ".ods", ".krm", ".krw", ".xml", ".sbml", ".m"};
+    return endings;
+}
+
+std::vector<std::string> EndingsOf(OutputFormat format) {
+    switch (format) {
+    case OutputFormat::Csv:
+        return {".csv"};
+    case OutputFormat::CsvOrWorkbook:
+        return {".csv", ".xlsx", ".xls"};
+    case OutputFormat::Tsv:
+        return {".tsv"};
+    case OutputFormat::Table:
+        return {".csv", ".tsv"};
+    case OutputFormat::Text:
+        return {".txt"};
+    case OutputFormat::Document:
+        return {".krm"};
+    case OutputFormat::SBML:
+        return {".xml", ".sbml"};
+    case OutputFormat::Octave:
+        return {".m"};
+    }
+    return {};
+}
+
+} // namespace
+
+std::string OutputNameProblem(const fs::path& path, OutputFormat format) {
+    const std::string ending = ToLowerAscii(path.extension().string());
+    const std::vector<std::string>& known = KnownEndings();
+    const std::vector<std::string> taken = EndingsOf(format);
+    if (std::find(known.begin(), known.end(), ending) == known.end() ||
+        std::find(taken.begin(), taken.end(), ending) != taken.end())
+        return "";
+    std::string use;
+    for (size_t i = 0; i < taken.size(); ++i)
+        use += (i == 0 ? "" : i + 1 == taken.size() ? " or " : ", ") + taken[i];
+    return ending + " is not written; use " + use;
+}
+
+bool TCommandOutput::Accepts(const fs::path& path, const std::vector<std::string>& inputs,
+                             OutputFormat format) {
     std::string problem = OutputTargetProblem(path);
     for (size_t i = 0; problem.empty() && i < inputs.size(); ++i)
         problem = OutputTargetProblem(path, inputs[i]);
+    if (problem.empty()) problem = OutputNameProblem(path, format);
     if (problem.empty()) return true;
     std::cerr << "kinorax-cli: Cannot write " << path.string() << ": " << problem << "\n";
     return false;
@@ -82,12 +133,12 @@ bool TCommandOutput::Accepts(const fs::path& path, const std::vector<std::string
 
 std::unique_ptr<TCommandOutput> TCommandOutput::Open(const std::string& path,
                                                      const std::vector<std::string>& inputs,
-                                                     const std::string& work) {
+                                                     const std::string& work, OutputFormat format) {
     auto output = std::make_unique<TCommandOutput>();
     output->path_ = path;
     output->work_ = work;
     if (path.empty() || path == "-") return output;
-    if (!Accepts(path, inputs)) return nullptr;
+    if (!Accepts(path, inputs, format)) return nullptr;
     try {
         output->file_ = std::make_unique<TOutputFile>(path);
     } catch (const Error& e) {

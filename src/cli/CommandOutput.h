@@ -9,6 +9,24 @@
 
 namespace kr::cli {
 
+// What a command writes into its output file. A name whose ending says another format
+// (a workbook for a CSV table, a .csv for a document) is refused before any work; a name
+// with an ending of no known format is taken as it stands.
+enum class OutputFormat {
+    Csv,           // a CSV table
+    CsvOrWorkbook, // a CSV table, or a workbook for .xlsx and .xls
+    Tsv,           // a table with tab-separated fields
+    Table,         // a CSV or a tab-separated table (merge: the parts' own kind)
+    Text,          // plain lines
+    Document,      // a reaction scheme document (.krm)
+    SBML,          // an SBML document (.xml, .sbml)
+    Octave,        // a MATLAB/GNU Octave script (.m)
+};
+
+// Why `path` does not suit `format` ("" when it does), e.g. ".ods is not written; use .csv,
+// .xlsx or .xls".
+std::string OutputNameProblem(const std::filesystem::path& path, OutputFormat format);
+
 // Where a command's result goes: standard output ("" or "-"), or a file that only a
 // complete result replaces (TOutputFile). Text may be written while the command goes
 // on; a write failure is kept (never raised) so the work can be stopped and the reason
@@ -16,15 +34,17 @@ namespace kr::cli {
 class TCommandOutput {
 public:
     // Checks `path` before any work: a folder, a device, a FIFO, a read-only file or
-    // folder, a missing folder or one of `inputs` (the files the result is made from) is
-    // refused. Prints why and returns nothing when it cannot take the output. `work`
-    // names what makes the result in messages ("run", "scan").
+    // folder, a missing folder, one of `inputs` (the files the result is made from) or a
+    // name of another format than `format` is refused. Prints why and returns nothing when
+    // it cannot take the output. `work` names what makes the result in messages ("run",
+    // "scan").
     static std::unique_ptr<TCommandOutput> Open(const std::string& path,
                                                 const std::vector<std::string>& inputs,
-                                                const std::string& work = "run");
+                                                const std::string& work, OutputFormat format);
     // Prints "kinorax-cli: Cannot write PATH: reason" and returns false when `path`
-    // cannot take an output file made from `inputs`.
-    static bool Accepts(const std::filesystem::path& path, const std::vector<std::string>& inputs);
+    // cannot take an output file of `format` made from `inputs`.
+    static bool Accepts(const std::filesystem::path& path, const std::vector<std::string>& inputs,
+                        OutputFormat format);
 
     void Write(const std::string& text);
     bool Failed() const { return !failure_.empty(); }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace kr::cli {
@@ -42,13 +43,14 @@ const char* EstimateHelpHead =
     "\n"
     "options:\n"
     "  --data FILE              measured time courses: a CSV sheet (header \"Time\" and\n"
-    "                           variable names) or a workbook with one sheet per experiment;\n"
+    "                           variable names) or a workbook (.xlsx, .xls) with one sheet\n"
+    "                           per experiment;\n"
     "                           repeat for several files (required)\n"
     "  --method M               powell (modified Powell method, from the guesses), ga (genetic\n"
     "                           algorithm within the bounds) or hybrid (the genetic algorithm\n"
     "                           with local Powell searches) (default powell)\n"
     "  --bounds NAME=MIN:MAX    the search range of a parameter, which is then estimated\n"
-    "                           (needed for ga and hybrid; repeat for each parameter)\n"
+    "                           (needed for ga and hybrid; once for each parameter)\n"
     "  --guess NAME=VALUE       the starting value of a parameter for powell (default: its\n"
     "                           value in the document)\n"
     "  --allowance PERCENT      ga, hybrid: a trial stops when its best average relative\n"
@@ -69,7 +71,7 @@ const char* EstimateHelpHead =
     "  --integrator M           Gear, Runge-Kutta or Euler (default: the document's)\n";
 // After the options every analysis shares (AnalysisRunOptionsHelp).
 const char* EstimateHelpTail =
-    "  -o FILE                  the CSV table (default: standard output); replaced only by a\n"
+    "  -o FILE.csv              the CSV table (default: standard output); replaced only by a\n"
     "                           finished estimation\n"
     "  --quiet                  no progress on standard error\n"
     "  -h, --help               this help\n"
@@ -200,7 +202,7 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
     std::vector<std::string> inputs = data;
     inputs.push_back(options->Input);
     std::unique_ptr<TCommandOutput> output =
-        TCommandOutput::Open(options->Output, inputs, "estimation");
+        TCommandOutput::Open(options->Output, inputs, "estimation", OutputFormat::Csv);
     if (!output) return 2;
 
     TOptConditions c;
@@ -274,17 +276,24 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
             return UsageError("the minimum of '" + b + "' is above its maximum", EstimateUsage);
         TKineticVariable* p = FindParameter(dataset.Scheme, name, unknown);
         if (!p) return UsageError("unknown parameter '" + name + "'", EstimateUsage);
+        // A second range for one parameter would replace the first unseen.
+        if (boundTexts.count(unknown))
+            return UsageError("--bounds given twice for '" + name + "'", EstimateUsage);
         if (p->Value != "unknown") guessTexts[unknown] = p->Value;
         p->Value = "unknown";
         boundTexts[unknown] = rest;
         displayNames[unknown] = name;
     }
+    std::set<std::string> guessed;
     for (const std::string& g : guesses) {
         std::string name, rest, unknown;
         if (!SplitAssignment(g, name, rest))
             return UsageError("invalid value '" + g + "' for --guess (NAME=VALUE)", EstimateUsage);
         if (!FindParameter(dataset.Scheme, name, unknown))
             return UsageError("unknown parameter '" + name + "'", EstimateUsage);
+        if (guessed.count(unknown))
+            return UsageError("--guess given twice for '" + name + "'", EstimateUsage);
+        guessed.insert(unknown);
         guessTexts[unknown] = rest;
         displayNames[unknown] = name;
     }

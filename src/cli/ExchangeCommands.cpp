@@ -40,7 +40,7 @@ int ExportSBMLCommand(const Arguments& args) {
     if (!options) return 2;
     if (options->Output.empty() || options->Output == "-")
         return UsageError("export-sbml needs an output file (-o OUT.xml)", ExportSBMLUsage);
-    if (!TCommandOutput::Accepts(options->Output, {options->Input})) return 2;
+    if (!TCommandOutput::Accepts(options->Output, {options->Input}, OutputFormat::SBML)) return 2;
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
     if (!LoadModel(dataset, options->Input, ui,
@@ -62,12 +62,12 @@ int ExportOctaveCommand(const Arguments& args) {
     if (!options) return 2;
     if (options->Output.empty() || options->Output == "-")
         return UsageError("export-octave needs an output file (-o NAME.m)", ExportOctaveUsage);
-    // Both scripts are checked before anything is done.
-    const std::filesystem::path chosen = options->Output;
-    const std::filesystem::path functions =
-        chosen.parent_path() / (OctaveScriptName(chosen) + "_ODE.m");
-    if (!TCommandOutput::Accepts(chosen, {options->Input}) ||
-        !TCommandOutput::Accepts(functions, {options->Input}))
+    // Both scripts, under the names they are written to, are checked before anything is
+    // done (the name given may hold characters a script name cannot).
+    const TOctaveScriptPaths paths = OctaveScriptPaths(options->Output);
+    if (!TCommandOutput::Accepts(options->Output, {options->Input}, OutputFormat::Octave) ||
+        !TCommandOutput::Accepts(paths.Main, {options->Input}, OutputFormat::Octave) ||
+        !TCommandOutput::Accepts(paths.Function, {options->Input}, OutputFormat::Octave))
         return 2;
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
@@ -102,12 +102,17 @@ int ImportV1Command(const Arguments& args) {
         }
     }
     if (input.empty()) return UsageError("no input file", ImportV1Usage);
-    std::unique_ptr<TCommandOutput> out = TCommandOutput::Open(output, {input}, "import");
+    std::unique_ptr<TCommandOutput> out =
+        TCommandOutput::Open(output, {input}, "import", OutputFormat::Document);
     if (!out) return 2;
     TConsoleInteraction ui;
     TReactionScheme scheme;
     std::string cause;
-    if (!ImportVersion1Document(scheme, input, {ui}, nullptr, &cause)) {
+    // A failure with its reason is told by the reason alone (see LoadModel).
+    THeldErrors held(ui);
+    const bool imported = ImportVersion1Document(scheme, input, {held}, nullptr, &cause);
+    if (imported || cause.empty()) held.Show();
+    if (!imported) {
         if (!cause.empty()) std::cerr << "kinorax-cli: " << input << ": " << cause << "\n";
         return 2;
     }

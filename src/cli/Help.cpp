@@ -78,8 +78,9 @@ const char* const EquationsHelp =
     "\n"
     "options:\n"
     "  --by-step                one term per reaction step (default)\n"
-    "  --expanded               the rate laws written out\n"
+    "  --expanded               the rate laws written out (not with --by-step)\n"
     "  --sbml-parameters MODE   incorporate, nonconstant or all (default: the settings')\n"
+    "  -o FILE                  the text file (default: standard output)\n"
     "  -h, --help               this help\n";
 
 const char* const ImportSBMLHelp =

@@ -55,7 +55,8 @@ int ImportSBMLCommand(const Arguments& args) {
         }
     }
     if (input.empty()) return Fail("no input file");
-    std::unique_ptr<TCommandOutput> out = TCommandOutput::Open(output, {input}, "import");
+    std::unique_ptr<TCommandOutput> out =
+        TCommandOutput::Open(output, {input}, "import", OutputFormat::Document);
     if (!out) return 2;
 
     TConsoleInteraction ui;

@@ -31,7 +31,14 @@ bool ImportSBMLScheme(TReactionScheme& scheme, const std::string& path, const st
     SBMLParameterMode start =
         SBMLParameterModeFromText(mode).value_or(SBMLParameterMode::Incorporate);
     TSBMLImportResult result = ImportSBML(path, start, scheme, information, random);
+    // The red line that says why a failed import stopped ends the output (below), once: in a
+    // long import it would stand far above, among the notes.
+    const TSBMLInformationLine* reason = nullptr;
+    if (!result.Ok)
+        for (const TSBMLInformationLine& line : information.Lines())
+            if (line.Kind == SBMLLineKind::Error) reason = &line;
     for (const TSBMLInformationLine& line : information.Lines()) {
+        if (&line == reason) continue;
         bool shown = allLines || !result.Ok || line.Kind == SBMLLineKind::Warning ||
                      line.Kind == SBMLLineKind::Error;
         if (!shown || (line.Kind == SBMLLineKind::Note && line.Text.empty())) continue;
@@ -46,11 +53,8 @@ bool ImportSBMLScheme(TReactionScheme& scheme, const std::string& path, const st
         std::cerr << (named ? "" : kind) << line.Text << "\n";
     }
     if (!result.Ok) {
-        // The red line that says why ends the output too: in a long import it stands far
-        // above, among the notes.
-        const std::string reason = information.LastError();
         std::cerr << "kinorax-cli: SBML import failed: " << result.ShortError
-                  << (reason.empty() ? "" : " " + reason) << "\n";
+                  << (reason ? " " + reason->Text : std::string()) << "\n";
         return false;
     }
     return true;
@@ -76,13 +80,18 @@ bool LoadModel(TConfigurationDataset& dataset, const std::string& path, TConsole
         ui.error("\r\nThis document is not a WinKINO-RAX document.\t");
         return false;
     }
-    TDocumentContext context{ui};
+    // A failed read is told by its reason alone, not also by the general "File I/O Error"
+    // line the desktop program shows in its message box.
+    THeldErrors held(ui);
+    TDocumentContext context{held};
     context.ConvertLegacyNames = legacyNames;
     TDocumentReadResult result = ReadDocument(dataset.Scheme, path, context);
-    if (!result.Ok) {
+    if (!result.Ok && !result.Cause.empty()) {
         std::cerr << "kinorax-cli: " << result.Cause << "\n";
         return false;
     }
+    held.Show();
+    if (!result.Ok) return false;
     // The desktop program goes on without a layer it could not read; a batch run must
     // not calculate a different model than the document holds.
     for (const std::string& failure : result.LayerFailures)

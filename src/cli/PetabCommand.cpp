@@ -74,7 +74,7 @@ int SimulateOrObjective(const std::string& yaml, bool objective, Arguments args)
         inputs.push_back(f.string());
     if (!parameters.empty()) inputs.push_back(parameters.back());
     auto out = TCommandOutput::Open(output.empty() ? "" : output.back(), inputs,
-                                    objective ? "objective" : "simulation");
+                                    objective ? "objective" : "simulation", OutputFormat::Tsv);
     if (!out) return 2;
 
     petab::TSimulation s;

@@ -202,7 +202,9 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
         std::cerr << "kinorax-cli: the problem files changed since the parts were made\n";
         return 2;
     }
-    auto out = TCommandOutput::Open(outputPath, inputs, "estimation");
+    // A part is a CSV file for merge, the estimation a table of the problem's own kind.
+    auto out = TCommandOutput::Open(outputPath, inputs, "estimation",
+                                    part.empty() ? OutputFormat::Tsv : OutputFormat::Csv);
     if (!out) return 2;
 
     // The unknowns hold the bounds of the parameters' values, a bound of 0 moved just inside

@@ -23,8 +23,10 @@ int RunCommand(const Arguments& args) {
     // The output is checked before anything is loaded or calculated.
     const bool workbook = IsWorkbookPath(options->Output);
     std::unique_ptr<TCommandOutput> output;
-    if (workbook ? !TCommandOutput::Accepts(options->Output, {options->Input})
-                 : !(output = TCommandOutput::Open(options->Output, {options->Input})))
+    if (workbook ? !TCommandOutput::Accepts(options->Output, {options->Input},
+                                            OutputFormat::CsvOrWorkbook)
+                 : !(output = TCommandOutput::Open(options->Output, {options->Input}, "run",
+                                                   OutputFormat::CsvOrWorkbook)))
         return 2;
 
     TConsoleInteraction ui;
@@ -114,18 +116,25 @@ int RunCommand(const Arguments& args) {
 
 int EquationsCommand(const Arguments& args) {
     if (WantsHelp(args)) return ShowHelp(EquationsHelp);
-    bool expanded = false;
+    bool expanded = false, byStep = false;
     Arguments rest;
     for (const std::string& a : args) {
         if (a == "--expanded")
             expanded = true;
         else if (a == "--by-step")
-            expanded = false;
+            byStep = true;
         else
             rest.push_back(a);
     }
     auto options = ParseRunOptions(rest, EquationsHelp);
     if (!options) return 2;
+    if (expanded && byStep) {
+        std::cerr << "kinorax-cli: --by-step and --expanded exclude each other\n";
+        return ShowUsage(EquationsHelp);
+    }
+    std::unique_ptr<TCommandOutput> output =
+        TCommandOutput::Open(options->Output, {options->Input}, "equations", OutputFormat::Text);
+    if (!output) return 2;
     TConsoleInteraction ui;
     TConfigurationDataset dataset(ui);
     std::string mode = options->SBMLParameters ? *options->SBMLParameters
@@ -135,9 +144,11 @@ int EquationsCommand(const Arguments& args) {
     dataset.NormalizeCompartments();
     if (!dataset.DeriveModel()) return 2;
     dataset.PrepareRunConditions();
+    std::string text;
     for (const std::string& line : dataset.MassBalanceView(!expanded))
-        std::cout << line << "\n";
-    return 0;
+        text += line + "\n";
+    output->Write(text);
+    return output->Finish(true, false) ? 0 : 2;
 }
 
 } // namespace kr::cli

@@ -38,25 +38,27 @@ const char* ScanHelpHead =
     "every run's rows as one CSV table.\n"
     "\n"
     "options:\n"
-    "  --target NAME            the scanned quantity (required)\n"
+    "  --target NAME            the scanned quantity (required; one per scan)\n"
     "  --range-type R           sensitivity (percentages of the document's value), value\n"
     "                           (values from --min to --max) or specify (the --values list)\n"
     "                           (default sensitivity)\n"
     "  --min X, --max Y         the range: percent for sensitivity (default -10 and 10),\n"
     "                           values for value (default 0 and 1)\n"
     "  --scan-points N          values in the range, 2 to 1000000 (default 11)\n"
-    "  --values \"V1,V2,...\"     the values of --range-type specify\n"
+    "  --values \"V1,V2,...\"     the values to scan, separated by commas or blanks (implies\n"
+    "                           --range-type specify)\n"
     "  --jobs N                 workers that run models side by side (default: all cores;\n"
     "                           results do not depend on it)\n"
     "  --part K/N               only the K-th of N slices of the runs; merge joins the parts\n"
     "  --per-run DIR            each run's time course as DIR/run-N.csv instead of one table\n"
+    "                           (no -o)\n"
     "  --end T                  end time (default 1)\n"
     "  --points N               number of output intervals (default 100)\n"
     "  --method M               Gear, Runge-Kutta or Euler (default: the document's)\n"
     "  --seed N                 fixed random seed (default: the document's)\n";
 // After the options every analysis shares (AnalysisRunOptionsHelp).
 const char* ScanHelpTail =
-    "  -o FILE                  the CSV file (default: standard output); replaced only by a\n"
+    "  -o FILE.csv              the CSV file (default: standard output); replaced only by a\n"
     "                           complete scan, else the rows so far go to NAME.partial.csv\n"
     "  --quiet                  no progress on standard error\n"
     "  -h, --help               this help\n"
@@ -140,15 +142,19 @@ std::filesystem::path PerRunFile(const std::string& folder, int run) {
 // The folder of --per-run (made when missing) and each file a run of the slice writes are
 // checked before the scan.
 bool PerRunFilesAccepted(const std::string& folder, const std::string& input, int first, int end) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    // The reason the folder could not be made (a read-only file system, no permission) is
+    // the one told, not that it is missing afterwards.
+    std::error_code made, ec;
+    std::filesystem::create_directories(folder, made);
     if (!std::filesystem::is_directory(folder, ec)) {
+        const bool exists = std::filesystem::exists(folder, ec);
         std::cerr << "kinorax-cli: Cannot write " << folder << ": "
-                  << (ec ? ec.message() : "it is not a folder") << "\n";
+                  << (exists || !made ? "it is not a folder" : made.message()) << "\n";
         return false;
     }
     for (int r = first; r < end; ++r)
-        if (!TCommandOutput::Accepts(PerRunFile(folder, r), {input})) return false;
+        if (!TCommandOutput::Accepts(PerRunFile(folder, r), {input}, OutputFormat::Csv))
+            return false;
     return true;
 }
 
@@ -178,10 +184,25 @@ int ScanCommand(const Arguments& arguments) {
         return UsageError("--table-format does not apply: a scan's values are written in full",
                           ScanUsage);
     if (target.empty()) return UsageError("no --target given", ScanUsage);
+    // Options that would otherwise be dropped unseen are refused: a scan has one target and
+    // one list of values, and --per-run writes its files instead of one table.
+    if (target.size() > 1) return UsageError("a scan has one --target", ScanUsage);
+    if (values.size() > 1) return UsageError("give --values once, with every value", ScanUsage);
+    if (!perRun.empty() && !options->Output.empty())
+        return UsageError("--per-run writes one file per run and takes no -o", ScanUsage);
+    // --values makes the range of a scan; a value or sensitivity range has none.
+    if (!values.empty() && type.empty()) type.push_back("specify");
+    if (!values.empty()) {
+        std::stringstream items(values.back() + ",");
+        std::string item;
+        while (std::getline(items, item, ','))
+            if (item.find_first_not_of(" \t") == std::string::npos)
+                return UsageError("--values '" + values.back() + "' has an empty item", ScanUsage);
+    }
     // The output is checked before anything is loaded or calculated.
     std::unique_ptr<TCommandOutput> output;
-    if (perRun.empty() &&
-        !(output = TCommandOutput::Open(options->Output, {options->Input}, "scan")))
+    if (perRun.empty() && !(output = TCommandOutput::Open(options->Output, {options->Input}, "scan",
+                                                          OutputFormat::Csv)))
         return 2;
 
     TScanRequest request;
@@ -203,6 +224,9 @@ int ScanCommand(const Arguments& arguments) {
     if (request.RangeType == ScanRange::Specify) {
         if (values.empty()) return UsageError("--range-type specify needs --values", ScanUsage);
         request.SpecifyText = values.back();
+    } else if (!values.empty()) {
+        return UsageError("--values makes a scan of --range-type specify, not " + type.back(),
+                          ScanUsage);
     }
     int pointCount = 11;
     if (!points.empty()) {
@@ -359,8 +383,6 @@ int MergeCommand(const Arguments& arguments) {
         }
     }
     if (parts.empty()) return UsageError("no part files given", usage);
-    std::unique_ptr<TCommandOutput> out = TCommandOutput::Open(output, parts, "merge");
-    if (!out) return 2;
     std::vector<std::string> texts;
     for (const std::string& path : parts) {
         try {
@@ -373,9 +395,14 @@ int MergeCommand(const Arguments& arguments) {
             return 2;
         }
     }
+    // Parts of an estimation join into the estimation's table (CSV, or tab-separated for a
+    // PEtab problem); parts of a scan into one CSV table.
+    const bool estimation = !texts.empty() && IsEstimatePart(texts.front());
+    std::unique_ptr<TCommandOutput> out = TCommandOutput::Open(
+        output, parts, "merge", estimation ? OutputFormat::Table : OutputFormat::Csv);
+    if (!out) return 2;
     std::string error;
-    // Parts of an estimation join into the estimation's table.
-    if (!texts.empty() && IsEstimatePart(texts.front())) {
+    if (estimation) {
         std::optional<TEstimatePart> joined = JoinEstimateParts(parts, texts, error);
         if (!joined) {
             std::cerr << "kinorax-cli: " << error << "\n";

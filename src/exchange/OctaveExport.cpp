@@ -147,6 +147,12 @@ std::string OctaveScriptName(const std::filesystem::path& chosen) {
     return name;
 }
 
+TOctaveScriptPaths OctaveScriptPaths(const std::filesystem::path& chosen) {
+    const std::string name = OctaveScriptName(chosen);
+    const std::string extension = chosen.has_extension() ? chosen.extension().string() : ".m";
+    return {chosen.parent_path() / (name + extension), chosen.parent_path() / (name + "_ODE.m")};
+}
+
 std::vector<double> OctaveInitialValues(TConfigurationDataset& dataset) {
     const TMathematicalModel& model = dataset.Model;
     dataset.PrepareRunConditions();
@@ -249,10 +255,9 @@ TOctaveExportResult ExportOctave(TConfigurationDataset& dataset,
         return result;
     }
     const std::string name = OctaveScriptName(chosen);
-    const std::string extension = chosen.has_extension() ? chosen.extension().string() : ".m";
-    const std::filesystem::path folder = chosen.parent_path();
-    result.MainPath = folder / (name + extension);
-    result.FunctionPath = folder / (name + "_ODE.m");
+    const TOctaveScriptPaths paths = OctaveScriptPaths(chosen);
+    result.MainPath = paths.Main;
+    result.FunctionPath = paths.Function;
     TOctaveScripts scripts;
     try {
         scripts = BuildOctaveScripts(dataset, name, endTime, plotPoints);
@@ -261,8 +266,13 @@ TOctaveExportResult ExportOctave(TConfigurationDataset& dataset,
         return result;
     }
     try {
-        WriteFileAtomically(result.FunctionPath, scripts.Function);
-        WriteFileAtomically(result.MainPath, scripts.Main);
+        // Both targets are checked and both texts written before either file is replaced, so
+        // a refused or failing one leaves no half pair.
+        TOutputFile function(result.FunctionPath), main(result.MainPath);
+        function.Write(scripts.Function);
+        main.Write(scripts.Main);
+        function.Commit();
+        main.Commit();
     } catch (const std::exception& e) {
         result.Status = OctaveExportStatus::NotWritten;
         result.Error = e.what();

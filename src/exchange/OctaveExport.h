@@ -28,6 +28,13 @@ std::string OctaveExportRefusal(const TReactionScheme& scheme);
 // it, so that NAME_ODE is a valid function name.
 std::string OctaveScriptName(const std::filesystem::path& chosen);
 
+// The files the export of `chosen` writes: the main script (the script name with the chosen
+// extension, ".m" when there is none) and the function script NAME_ODE.m, in its folder.
+struct TOctaveScriptPaths {
+    std::filesystem::path Main, Function;
+};
+TOctaveScriptPaths OctaveScriptPaths(const std::filesystem::path& chosen);
+
 struct TOctaveScripts {
     std::string Main;     // NAME + extension
     std::string Function; // NAME + "_ODE.m"

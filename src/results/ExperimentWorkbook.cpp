@@ -16,11 +16,17 @@ bool IsUnitRow(const std::string& text) {
     return false;
 }
 
-void CheckHeader(const TWorkbookReader& book, const std::vector<std::string>& columnNames) {
+void CheckHeader(const TWorkbookReader& book, const std::string& sheet,
+                 const std::vector<std::string>& columnNames) {
     for (size_t c = 0; c < columnNames.size(); ++c) {
         std::string text = book.GetString(0, static_cast<int>(c));
         if (EqualsIgnoreCase(text, columnNames[c])) continue;
         if (c == 0) throw Error("\r\nThe data name of first column need to be'Time'!!\t");
+        // A sheet with fewer columns than the model has variables: name what is missing.
+        if (text.empty())
+            throw Error("\r\nThe sheet " + sheet + " has no name in column " +
+                        std::to_string(c + 1) + " of its first row; the column of " +
+                        columnNames[c] + " is expected there.\t");
         throw Error("\r\nReactant name " + text + " does not exist in the reaction scheme !!" +
                     "\t");
     }
@@ -39,7 +45,7 @@ std::string DataText(const TWorkbookReader& book, int row, int column) {
 
 TExperimentSheet ReadSheet(const TWorkbookReader& book, const std::string& name,
                            const std::vector<std::string>& columnNames) {
-    CheckHeader(book, columnNames);
+    CheckHeader(book, name, columnNames);
     TExperimentSheet sheet{name, columnNames, {}};
     for (int row = 1; row <= LastExperimentRow; ++row) {
         std::string time = book.GetString(row, 0);

@@ -129,5 +129,30 @@ TEST_F(CsvFile, UnknownHeadersAreRefused) {
     EXPECT_THROW(ReadExperimentCsv(folder / "missing.csv", Columns), Error);
 }
 
+// A workbook that is not read (.ods), or a workbook under another name, is told as such,
+// not as a CSV file whose first column is not "Time".
+TEST_F(CsvFile, WorkbooksOfOtherKindsAreNotReadAsCsv) {
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"data.ods", std::string("PK\x03\x04", 4) + "rest of a zip package"},
+             {"Data.ODS", "Time,A,B\n0,1,1\n1,2,2\n"},
+             {"book.csv", std::string("PK\x03\x04", 4) + "rest of a zip package"},
+             {"old.csv", std::string("\xD0\xCF\x11\xE0", 4) + " compound document"},
+         }) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        try {
+            ReadExperimentFile(folder / name, Columns);
+            ADD_FAILURE() << name;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "\r\nNot a file of measured data: they are read from CSV files and from "
+                      ".xlsx or .xls workbooks.\t")
+                << name;
+        }
+    }
+    // A CSV file under a name of no known kind is still read.
+    std::ofstream(folder / "data.txt") << "Time,A,B\n0,1,1\n1,2,2\n";
+    EXPECT_EQ(ReadExperimentFile(folder / "data.txt", Columns).size(), 1u);
+}
+
 } // namespace
 } // namespace kr

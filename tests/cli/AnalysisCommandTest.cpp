@@ -215,16 +215,46 @@ TEST_F(AnalysisCommandTest, OptionsThatCannotWorkAreRefused) {
               "Convergence is 0"},
              {with(estimate, {"--bounds", "Binding.k=0.1:10", "--max-step", "-1"}),
               "MaxStepSize is -1"},
-             {Scan({"--target", "Binding.zz"}), "'Binding.zz' is not a scan target"},
+             {{"scan", model, "--target", "Binding.zz", "--interpret", "--quiet"},
+              "'Binding.zz' is not a scan target"},
              {Scan({"--max-step", "-1"}), "MaxStepSize is -1"},
              {Scan({"--convergence", "0"}), "Convergence is 0"},
              {Scan({"--convergence", "2"}), "Convergence is 2"},
              {Scan({"--table-format"}), "--table-format does not apply"},
+             // Options that would be dropped unseen: a second target or list of values, values
+             // of another range type, an empty value, -o beside the files of --per-run, a
+             // second range or guess for one parameter, two forms of the equations.
+             {Scan({"--target", "S"}), "a scan has one --target"},
+             {Scan({"--values", "1,2"}),
+              "--values makes a scan of --range-type specify, not value"},
+             {Scan({"--range-type", "specify", "--values", "1,2", "--values", "3,4"}),
+              "give --values once"},
+             {Scan({"--range-type", "specify", "--values", "1,2,,3"}),
+              "--values '1,2,,3' has an empty item"},
+             {Scan({"--range-type", "specify", "--values", "1,2,"}), "has an empty item"},
+             {Scan({"--per-run", Path("runs"), "-o", Path("scan.csv")}),
+              "--per-run writes one file per run and takes no -o"},
+             {with(estimate, {"--bounds", "Binding.k=0.1:10", "--bounds", "Binding.k=1:2"}),
+              "--bounds given twice for 'Binding.k'"},
+             {with(estimate,
+                   {"--bounds", "GA=0.1:10", "--guess", "Binding.k=1", "--guess", "Binding.k=2"}),
+              "--guess given twice for 'Binding.k'"},
+             {{"equations", model, "--by-step", "--expanded"},
+              "--by-step and --expanded exclude each other"},
          }) {
         test::RunResult r = RunCli(c.Args);
         EXPECT_EQ(r.exitCode, 2) << c.Message << "\n" << r.err;
         EXPECT_NE(r.err.find(c.Message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.Message;
     }
+    EXPECT_FALSE(fs::exists(Path("runs")));
+    EXPECT_FALSE(fs::exists(Path("scan.csv")));
+    // --values alone scans those values.
+    test::RunResult values = RunCli({"scan", model, "--target", "S", "--values", "0.5, 2", "--end",
+                                     "1", "--points", "1", "--interpret", "--quiet"});
+    ASSERT_EQ(values.exitCode, 0) << values.err;
+    EXPECT_EQ(values.out.substr(values.out.find('\n') + 1).substr(0, 8), "1,0,0.5,");
+    EXPECT_NE(values.out.find("\n2,0,2,0,"), std::string::npos) << values.out;
     // -o writes the table of estimated values to the file.
     test::RunResult written =
         RunCli(with(estimate, {"--bounds", "Binding.k=0.1:10", "--method", "ga", "--generations",

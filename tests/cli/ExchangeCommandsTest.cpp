@@ -86,7 +86,10 @@ TEST(ExchangeCommandsTest, ImportV1ThenInfo) {
     WriteText(folder / "Broken.krw", "\"Mass Action\",k1,50,10,0.4,many\r\n");
     test::RunResult broken = RunCli({"import-v1", folder / "Broken.krw", "-o", folder / "B.krm"});
     EXPECT_EQ(broken.exitCode, 2);
-    EXPECT_NE(broken.err.find("File I/O error."), std::string::npos) << broken.err;
+    // The reason alone, without the message box's general line before it.
+    EXPECT_EQ(broken.err.find("File I/O error."), std::string::npos) << broken.err;
+    EXPECT_NE(broken.err.find("Broken.krw: Line 1 of the version-1 document"), std::string::npos)
+        << broken.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "B.krm"));
 
     // Nothing to import is no success: a folder, an empty file, values the reader refuses.

@@ -50,7 +50,8 @@ TEST(InfoCommandTest, UnreadableInputExitsWithTwoAndTheMessage) {
         std::string message;
     };
     for (const Case& c :
-         {Case{broken.string(), "error: File I/O Error in LoadReactionSchemeDocument.\n"},
+         {Case{broken.string(),
+               "kinorax-cli: " + broken.string() + ": Not a well-formed XML document: "},
           Case{Example("Missing.krm"), "kinorax-cli: cannot open '" + Example("Missing.krm") +
                                            "': No such file or directory\n"},
           Case{std::string(KR_SOURCE_DIR) + "/README.md",

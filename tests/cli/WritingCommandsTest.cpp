@@ -424,6 +424,94 @@ INSTANTIATE_TEST_SUITE_P(
                KindName(std::get<1>(info.param));
     });
 
+// A name whose ending says a format the command does not write is refused before any work,
+// by every command that writes a file; an ending of no known format is taken as it stands.
+TEST(OutputNameTest, OtherFormatsAreRefusedBeforeAnyWork) {
+    CliHome home;
+    const Inputs in = MakeInputs(home);
+    struct Case {
+        std::function<Arguments(const std::string& out)> arguments;
+        std::string name, message;
+    };
+    const std::vector<Case> cases = {
+        {[&](const std::string& o) { return kr::Run(in.model, o); }, "r.ods",
+         ".ods is not written; use .csv, .xlsx or .xls"},
+        {[&](const std::string& o) { return kr::Run(in.model, o); }, "R.TSV",
+         ".tsv is not written; use .csv, .xlsx or .xls"},
+        {[&](const std::string& o) { return Scan(in.model, o); }, "s.xlsx",
+         ".xlsx is not written; use .csv"},
+        {[&](const std::string& o) { return Estimate(in, in.model, o); }, "e.xlsx",
+         ".xlsx is not written; use .csv"},
+        {[&](const std::string& o) {
+             return Arguments{"merge", in.part, "-o", o};
+         },
+         "m.xls", ".xls is not written; use .csv"},
+        {[&](const std::string& o) {
+             return Arguments{"equations", in.model, "-o", o};
+         },
+         "e.csv", ".csv is not written; use .txt"},
+        {[&](const std::string& o) {
+             return Arguments{"import-sbml", in.sbml, "-o", o};
+         },
+         "i.xml", ".xml is not written; use .krm"},
+        {[&](const std::string& o) {
+             return Arguments{"import-v1", in.version1, "-o", o};
+         },
+         "v.csv", ".csv is not written; use .krm"},
+        {[&](const std::string& o) {
+             return Arguments{"export-sbml", in.model, "-o", o};
+         },
+         "x.krm", ".krm is not written; use .xml or .sbml"},
+        {[&](const std::string& o) {
+             return Arguments{"export-octave", in.model, "-o", o};
+         },
+         "x.csv", ".csv is not written; use .m"},
+        {[&](const std::string& o) { return Petab(in.petab, "simulate", o); }, "p.csv",
+         ".csv is not written; use .tsv"},
+        {[&](const std::string& o) { return Petab(in.petab, "objective", o); }, "p.xlsx",
+         ".xlsx is not written; use .tsv"},
+        {[&](const std::string& o) { return Petab(in.petab, "estimate", o); }, "p.csv",
+         ".csv is not written; use .tsv"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = (home / c.name).string();
+        test::RunResult r = RunCli(c.arguments(out), &home);
+        EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("Cannot write " + out + ": " + c.message), std::string::npos)
+            << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.find("Calculation"), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
+    EXPECT_EQ(LeftOvers(home), std::vector<std::string>{});
+
+    // Endings of no known format are taken; equations writes its -o file as it prints.
+    EXPECT_EQ(RunCli(kr::Run(in.model, (home / "run.txt").string()), &home).exitCode, 0);
+    EXPECT_EQ(Slurp(home / "run.txt").rfind("Time,", 0), 0u);
+    test::RunResult printed = RunCli({"equations", in.model}, &home);
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    test::RunResult written =
+        RunCli({"equations", in.model, "-o", (home / "equations.txt").string()}, &home);
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(written.out, "");
+    EXPECT_EQ(Slurp(home / "equations.txt"), printed.out);
+}
+
+// export-octave writes its scripts under the script name made from the name given: those
+// files are checked before anything is written, so a refused one leaves no half pair.
+TEST(OctaveScriptNamesTest, TheFilesWrittenAreTheOnesChecked) {
+    CliHome home;
+    const std::string model = (home / "model.krm").string();
+    fs::copy_file(test::Example("EnzymeReaction.krm"), model);
+    ASSERT_EQ(::mkfifo((home / "my_model.m").c_str(), 0600), 0);
+    test::RunResult r =
+        RunCli({"export-octave", model, "-o", (home / "my-model.m").string()}, &home);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("my_model.m: it is a FIFO"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(home / "my_model_ODE.m"));
+    EXPECT_FALSE(fs::exists(home / "my-model.m"));
+}
+
 // `scan --per-run`: every file of the slice is checked before the scan, and a stopped scan
 // leaves the files of an earlier scan alone.
 TEST(PerRunFilesTest, AreCheckedBeforeTheScanAndKeptWhenItIsStopped) {

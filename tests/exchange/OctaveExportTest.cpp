@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <tuple>
@@ -169,6 +170,16 @@ TEST(OctaveExportFileTest, WritesBothScriptsBesideTheChosenFile) {
     EXPECT_EQ(Lines(ReadText(folder / "mymodel_ODE.m")).front(), "function f = mymodel_ODE(t, X)");
     EXPECT_EQ(Lines(ReadText(folder / "mymodel.m"))[3],
               "[t, X] = ode23s(@mymodel_ODE, linspace(0, 10, 6), X0);");
+
+    // A main script that cannot be written leaves the function script as it was: no half
+    // pair of a new and an old script.
+    std::filesystem::remove(folder / "mymodel.m");
+    std::filesystem::create_directory(folder / "mymodel.m");
+    std::ofstream(folder / "mymodel_ODE.m") << "% an earlier script\n";
+    TOctaveExportResult refused = ExportOctave(dataset, folder / "my model.m", 20, 5);
+    EXPECT_EQ(refused.Status, OctaveExportStatus::NotWritten);
+    EXPECT_NE(refused.Error.find("mymodel.m"), std::string::npos) << refused.Error;
+    EXPECT_EQ(ReadText(folder / "mymodel_ODE.m"), "% an earlier script\n");
 }
 
 struct RefusalCase {

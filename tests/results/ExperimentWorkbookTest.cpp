@@ -70,7 +70,10 @@ TEST_P(ExperimentWorkbook, HeadersMustNameTheColumns) {
     const std::vector<Case> cases = {
         {{"Zeit", "S", "P"}, "\r\nThe data name of first column need to be'Time'!!\t"},
         {{"time", "S", "Q"}, "\r\nReactant name Q does not exist in the reaction scheme !!\t"},
-        {{"Time", "S"}, "\r\nReactant name  does not exist in the reaction scheme !!\t"},
+        // A sheet with fewer columns than the model: the missing column is named.
+        {{"Time", "S"},
+         "\r\nThe sheet Bad has no name in column 3 of its first row; the column of P is "
+         "expected there.\t"},
     };
     for (const Case& c : cases) {
         WriteExperimentWorkbook(
