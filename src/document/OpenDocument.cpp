@@ -53,6 +53,7 @@ void TOpenDocument::ResetState() {
     modified_ = false;
     readOnly_ = false;
     path_.clear();
+    stamp_ = {};
     importCaption_.clear();
     Edits.Clear();
     undo_.Clear();
@@ -112,8 +113,32 @@ bool TOpenDocument::AskToSaveChanges(const TPathChooser& chooseSavePath) {
     return false;
 }
 
-void TOpenDocument::AdoptReadDocument(const fs::path& path, bool readOnly) {
+std::string messages::ChangedOnDiskQuestion(const std::string& fileName) {
+    return "\r\n'" + fileName +
+           "' was changed by another program after it was opened or saved here.\t\r\n"
+           "Do you want to overwrite it ? (No: save the reaction scheme under another name)\t";
+}
+
+TOpenDocument::TFileStamp TOpenDocument::StampOf(const fs::path& path) {
+    std::error_code timeError, sizeError;
+    TFileStamp stamp;
+    stamp.Time = fs::last_write_time(path, timeError);
+    stamp.Size = fs::file_size(path, sizeError);
+    stamp.Known = !timeError && !sizeError;
+    return stamp;
+}
+
+bool TOpenDocument::ChangedOnDisk() const {
+    if (!stamp_.Known) return false;
+    const TFileStamp now = StampOf(path_);
+    // A file removed since is not overwritten by the save: nothing of another program's is lost.
+    return now.Known && now != stamp_;
+}
+
+void TOpenDocument::AdoptReadDocument(const fs::path& path, bool readOnly,
+                                      const TFileStamp& stamp) {
     path_ = path;
+    stamp_ = stamp;
     readOnly_ = readOnly;
     modified_ = false;
     Edits.Clear();
@@ -124,9 +149,11 @@ void TOpenDocument::AdoptReadDocument(const fs::path& path, bool readOnly) {
 bool TOpenDocument::Open(const fs::path& path) {
     Reset();
     TDocumentContext context{ui_, libraries_};
+    // Taken before reading: a change while the file is read is seen at the next save.
+    const TFileStamp stamp = StampOf(path);
     TDocumentReadResult result = ReadDocument(scheme_, path, context);
     if (result.Ok) {
-        AdoptReadDocument(path, result.ReadOnly);
+        AdoptReadDocument(path, result.ReadOnly, stamp);
         numerical_ = result.Numerical;
         DeleteAutosaveFile();
     } else {
@@ -142,7 +169,7 @@ bool TOpenDocument::RecoverAutosave() {
     TDocumentContext context{ui_, libraries_};
     TDocumentReadResult result = ReadDocument(scheme_, AutosavePath(), context);
     if (result.Ok) {
-        AdoptReadDocument(AutosavePath(), false);
+        AdoptReadDocument(AutosavePath(), false, {});
         numerical_ = result.Numerical;
         // Not yet saved anywhere. The file itself stays until the document is saved,
         // replaced or closed, so that a second failure can still recover it.
@@ -160,6 +187,7 @@ bool TOpenDocument::WriteTo(const fs::path& path) {
     // other copy of the work.
     if (!WriteDocument(scheme_, numerical_, path, ui_)) return false;
     path_ = path;
+    stamp_ = StampOf(path);
     modified_ = false;
     readOnly_ = false;
     importCaption_.clear();
@@ -173,7 +201,17 @@ bool TOpenDocument::WriteTo(const fs::path& path) {
 }
 
 bool TOpenDocument::Save(const TPathChooser& chooseSavePath) {
-    if (!SaveAsksForPath()) return WriteTo(path_);
+    if (!SaveAsksForPath()) {
+        if (!ChangedOnDisk()) return WriteTo(path_);
+        switch (ui_.ask(messages::ChangedOnDiskQuestion(path_.filename().string()))) {
+        case Interaction::Answer::Yes:
+            return WriteTo(path_);
+        case Interaction::Answer::No:
+            break; // under another name, below
+        case Interaction::Answer::Cancel:
+            return false;
+        }
+    }
     std::optional<fs::path> chosen = chooseSavePath ? chooseSavePath() : std::nullopt;
     return chosen && SaveAs(*chosen);
 }
@@ -198,9 +236,10 @@ bool TOpenDocument::ImportLegacyNames(const fs::path& path) {
     Reset();
     TDocumentContext context{ui_, libraries_};
     context.ConvertLegacyNames = true;
+    const TFileStamp stamp = StampOf(path);
     TDocumentReadResult result = ReadDocument(scheme_, path, context);
     if (result.Ok) {
-        AdoptReadDocument(path, result.ReadOnly);
+        AdoptReadDocument(path, result.ReadOnly, stamp);
         numerical_ = result.Numerical;
         modified_ = true; // the converted names are not stored yet
         DeleteAutosaveFile();

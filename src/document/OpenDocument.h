@@ -38,6 +38,9 @@ inline constexpr const char* TemporaryFileFailed = "\r\nFile I/O error.\t";
 // "\r\nDo you want to save changes made to 'name.krm' ?\t" (or "... to a new reaction
 // scheme document ?\t" when `fileName` is empty).
 std::string SaveChangesQuestion(const std::string& fileName);
+// Asked before "&Save" replaces a file that another program (or another copy of this one)
+// changed after it was opened or saved here: Yes overwrites, No saves under another name.
+std::string ChangedOnDiskQuestion(const std::string& fileName);
 // "\r\n" name " has already existed.\t"
 std::string LayerNameTaken(const std::string& name);
 // "\r\nAre you sure delete the layer named [" name "] ?\t"
@@ -244,6 +247,18 @@ public:
     void DiscardResults() { hasResults_ = false; }
 
 private:
+    // The document file as it was when read or last written here: size and modification
+    // time, so that a save does not silently replace what another program wrote since.
+    struct TFileStamp {
+        std::filesystem::file_time_type Time{};
+        std::uintmax_t Size = 0;
+        bool Known = false;
+        bool operator==(const TFileStamp&) const = default;
+    };
+    static TFileStamp StampOf(const std::filesystem::path& path);
+    // True when the file at the path exists and is not the one read or written here.
+    bool ChangedOnDisk() const;
+
     // Makes an imported scheme the open one, or keeps the open one and the failure's text.
     bool TakeImported(TReactionScheme& imported, const TSBMLImportResult& result,
                       const TSBMLInformation& information);
@@ -252,7 +267,8 @@ private:
     // Appends "Layer N" without touching history or flags.
     TLayer& AppendLayer();
     // After a document was read: counters, flags and path.
-    void AdoptReadDocument(const std::filesystem::path& path, bool readOnly);
+    void AdoptReadDocument(const std::filesystem::path& path, bool readOnly,
+                           const TFileStamp& stamp);
     bool WriteTo(const std::filesystem::path& path);
     void DeleteAutosaveFile();
     void AutosaveTimerRestart();
@@ -265,6 +281,7 @@ private:
     const TLibraryDefinitions* libraries_;
 
     std::filesystem::path path_;
+    TFileStamp stamp_;
     bool modified_ = false;
     bool readOnly_ = false;
     bool logOff_ = false;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+
 #include <unistd.h>
 
 namespace kr::test {
@@ -77,6 +80,52 @@ TEST_F(OpenDocumentTest, SaveAsksForAPathOnlyWhereItMust) {
     ASSERT_TRUE(document.Save(Cancelled())); // writes to the path without asking
     EXPECT_EQ(chooserCalls, 2);
     EXPECT_NE(ReadText(folder / "a.krm").find("SymbolName=\"X2\""), std::string::npos);
+}
+
+// Another program (or another copy of this one) wrote the file after it was opened here:
+// "&Save" asks before replacing it. Yes overwrites, No saves under another name, Cancel
+// writes nothing and keeps the work unsaved.
+TEST_F(OpenDocumentTest, SaveAsksBeforeReplacingAFileChangedByAnotherProgram) {
+    const fs::path path = folder / "Shared.krm";
+    WriteOneSymbolDocument(path);
+    ASSERT_TRUE(document.Open(path));
+    Place(100, 100);
+    ASSERT_TRUE(document.Save(Cancelled())); // unchanged on disk: no question
+    EXPECT_TRUE(ui.questions.empty());
+
+    // The other copy saves its own work.
+    auto otherSaves = [&] {
+        std::ofstream(path, std::ios::app) << "<!-- the other copy -->\n";
+        fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(2));
+        return ReadText(path);
+    };
+    const std::string theirs = otherSaves();
+    Place(200, 100);
+    ui.script = {Answer::Cancel};
+    EXPECT_FALSE(document.Save(Cancelled()));
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_NE(ui.questions[0].find("'Shared.krm' was changed by another program"),
+              std::string::npos);
+    EXPECT_EQ(ReadText(path), theirs);
+    EXPECT_TRUE(document.Modified());
+
+    ui.script = {Answer::No};
+    ASSERT_TRUE(document.Save(Choose(folder / "Mine.krm")));
+    EXPECT_EQ(chooserCalls, 1);
+    EXPECT_EQ(ReadText(path), theirs);
+    EXPECT_EQ(document.Path(), folder / "Mine.krm");
+
+    // Saved here since: the next save writes without a question until the file changes again.
+    Place(300, 100);
+    ASSERT_TRUE(document.Save(Cancelled()));
+    EXPECT_EQ(ui.questions.size(), 2u);
+    ASSERT_TRUE(document.Open(path));
+    otherSaves();
+    Place(400, 100);
+    ui.script = {Answer::Yes};
+    ASSERT_TRUE(document.Save(Cancelled()));
+    EXPECT_EQ(ui.questions.size(), 3u);
+    EXPECT_EQ(ReadText(path).find("the other copy"), std::string::npos);
 }
 
 TEST_F(OpenDocumentTest, AReadOnlyDocumentIsSavedAs) {
