@@ -455,6 +455,16 @@ TEST(PerRunFilesTest, AreCheckedBeforeTheScanAndKeptWhenItIsStopped) {
 
     ASSERT_EQ(RunCli(scan("3", "2"), &home).exitCode, 0);
     const std::string first = Slurp(runs / "run-1.csv");
+    // A shorter scan into the folder names the files of the longer one it leaves alone.
+    test::RunResult shorter = RunCli(scan("2", "2"), &home);
+    EXPECT_EQ(shorter.exitCode, 0);
+    EXPECT_NE(shorter.err.find("also holds 1 file of an earlier scan, left as they are: run-3.csv"),
+              std::string::npos)
+        << shorter.err;
+    EXPECT_TRUE(fs::exists(runs / "run-3.csv"));
+    // A stopped scan writes no file for the runs it did not reach.
+    fs::remove(runs / "run-2.csv");
+    fs::remove(runs / "run-3.csv");
     test::CliStart start;
     auto begun = std::chrono::steady_clock::now();
     start.signalWhen = [begun] {
@@ -466,6 +476,9 @@ TEST(PerRunFilesTest, AreCheckedBeforeTheScanAndKeptWhenItIsStopped) {
     test::CliEnd stopped = test::RunCliWith(slow, home, start);
     EXPECT_TRUE(stopped.exitCode == 1 || stopped.endSignal == SIGTERM) << stopped.err;
     EXPECT_EQ(Slurp(runs / "run-1.csv"), first);
+    EXPECT_TRUE(stopped.exitCode != 1 || fs::exists(runs / "run-1.partial.csv")) << stopped.err;
+    for (const char* name : {"run-2.csv", "run-2.partial.csv", "run-3.csv", "run-3.partial.csv"})
+        EXPECT_FALSE(fs::exists(runs / name)) << name;
     EXPECT_EQ(LeftOvers(home), std::vector<std::string>{});
 }
 
