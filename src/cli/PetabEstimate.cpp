@@ -192,8 +192,12 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
         inputs.push_back(f.string());
         if (f != problem.YamlFile) data.push_back(f.string());
     }
-    const std::string identity = EstimateIdentity(yaml, data, SharedPetabCommand(yaml, arguments));
-    if (joined && (identity != joined->Identity || names != joined->Names)) {
+    const std::string identity =
+        EstimateIdentity(yaml, data, NumbersMode(dataset, run.Compile != false),
+                         SharedPetabCommand(yaml, arguments));
+    if (joined &&
+        (EstimateIdentityKey(identity, false) != EstimateIdentityKey(joined->Identity, false) ||
+         names != joined->Names)) {
         std::cerr << "kinorax-cli: the problem files changed since the parts were made\n";
         return 2;
     }

@@ -130,7 +130,7 @@ TScanIdentity ScanIdentity(const TRunOptions& options, const TConfigurationDatas
             {"max-step", ShortestText(n.MaxStepSize)},
             {"convergence", ShortestText(n.Convergence)},
             {"seed", n.UseRandSeed ? std::to_string(n.RandSeed) : "clock"},
-            {"mode", compiled ? "compiled" : "interpreted"}};
+            {"mode", NumbersMode(dataset, compiled)}};
 }
 
 std::filesystem::path PerRunFile(const std::string& folder, int run) {
