@@ -5,6 +5,7 @@
 
 #include "../engine/SchemeBuilder.h"
 #include "document/Document.h"
+#include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
 
@@ -479,6 +480,48 @@ TEST(PerRunFilesTest, AreCheckedBeforeTheScanAndKeptWhenItIsStopped) {
     EXPECT_TRUE(stopped.exitCode != 1 || fs::exists(runs / "run-1.partial.csv")) << stopped.err;
     for (const char* name : {"run-2.csv", "run-2.partial.csv", "run-3.csv", "run-3.partial.csv"})
         EXPECT_FALSE(fs::exists(runs / name)) << name;
+    EXPECT_EQ(LeftOvers(home), std::vector<std::string>{});
+}
+
+// A stopped PEtab estimation leaves its output file alone and puts the parameter table of the
+// best finished start beside it; a stopped part writes nothing, so that no part file is ever
+// short of starts.
+TEST(PetabEstimateStopTest, KeepsTheBestFinishedStartBesideTheOutput) {
+    CliHome home;
+    fs::create_directories(home / "petab");
+    for (const auto& entry : fs::directory_iterator(fs::path(KR_TEST_DATA) / "petab" / "decay"))
+        fs::copy_file(entry.path(), home / "petab" / entry.path().filename());
+    const std::string yaml = (home / "petab" / "decay.yaml").string();
+    for (const bool part : {false, true}) {
+        SCOPED_TRACE(part ? "part" : "whole");
+        const fs::path out = home / (part ? "part.csv" : "table.tsv");
+        std::ofstream(out) << Before;
+        Arguments args = {"petab",    yaml,      "estimate", "--method",  "powell",
+                          "--starts", "10000",   "--seed",   "3",         "--jobs",
+                          "1",        "--quiet", "-o",       out.string()};
+        if (part) args.insert(args.end(), {"--part", "1/2"});
+        test::CliStart start;
+        start.signal = SIGINT;
+        auto begun = std::chrono::steady_clock::now();
+        // Each start of this small problem takes a fraction of a second.
+        start.signalWhen = [begun] {
+            return std::chrono::steady_clock::now() - begun > std::chrono::seconds(3);
+        };
+        test::CliEnd stopped = test::RunCliWith(args, home, start);
+        EXPECT_EQ(stopped.exitCode, 1) << stopped.err;
+        EXPECT_NE(stopped.err.find("Estimation has been aborted !!"), std::string::npos)
+            << stopped.err;
+        EXPECT_EQ(Slurp(out), Before);
+        const fs::path partial = PartialPath(out);
+        if (part) {
+            EXPECT_FALSE(fs::exists(partial));
+        } else {
+            ASSERT_TRUE(fs::exists(partial)) << stopped.err;
+            EXPECT_EQ(Slurp(partial).rfind("parameterId\t", 0), 0u) << Slurp(partial);
+            EXPECT_NE(stopped.err.find("Best negative log-likelihood so far: "), std::string::npos)
+                << stopped.err;
+        }
+    }
     EXPECT_EQ(LeftOvers(home), std::vector<std::string>{});
 }
 
