@@ -226,6 +226,19 @@ TEST_F(AnalysisCommandTest, PartsMadeApartMergeByWhatGivesTheirNumbers) {
                              trials[0] + "'"),
               std::string::npos)
         << other.err;
+    // Parts written before the mode was recorded still merge.
+    estimate(command({"estimate", model, "--data", data}, {"--part", "2/3", "-o", Path("t2.csv")}));
+    std::vector<std::string> older = {"merge"};
+    for (const std::string& part : {trials[0], Path("t2.csv"), trials[2]}) {
+        std::string text = test::Slurp(part);
+        const size_t mode = text.find(" | mode=any");
+        ASSERT_NE(mode, std::string::npos) << text;
+        older.push_back(part + ".old");
+        std::ofstream(older.back()) << text.erase(mode, 11);
+    }
+    test::RunResult old = RunCli(older);
+    EXPECT_EQ(old.exitCode, 0) << old.err;
+    EXPECT_EQ(old.out, serial);
     // The files of a part made elsewhere are gone (a cluster node's scratch folder): the
     // merge evaluates on those of another part.
     fs::remove_all(folder / "elsewhere");
