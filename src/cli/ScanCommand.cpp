@@ -332,7 +332,7 @@ int ScanCommand(const Arguments& arguments) {
         TProgressBar bar(!options->Quiet);
         job.ScanProgress = bar.Hook();
         outcome = RunScanJob(dataset, conditions, fillConditions, job);
-        if (!output) {
+        if (!output && outcome.Stopped == TJobStop::None) {
             perRunFailed = true;
             SyncFolder(perRun.back());
             perRunFailed = false;

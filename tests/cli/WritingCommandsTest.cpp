@@ -447,6 +447,12 @@ TEST(PerRunFilesTest, AreCheckedBeforeTheScanAndKeptWhenItIsStopped) {
     EXPECT_FALSE(fs::exists(runs / "run-1.csv"));
     fs::remove(runs / "run-2.csv");
 
+    // A refused scan says why, whatever becomes of the folder.
+    test::RunResult refused = RunCli(
+        {"scan", model, "--target", "Nothing", "--per-run", (home / "none").string()}, &home);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("'Nothing' is not a scan target"), std::string::npos) << refused.err;
+
     std::ofstream(home / "file") << Before;
     test::RunResult file = RunCli({"scan", model, "--target", "S", "--scan-points", "3",
                                    "--per-run", (home / "file").string()},
