@@ -390,10 +390,14 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
         };
         for (int k = 0; k < c.UnknownCount(); ++k)
             names.push_back(shownName(k));
-        identity = EstimateIdentity(options->Input, data, SharedCommand(arguments, options->Input));
+        identity = EstimateIdentity(options->Input, data,
+                                    NumbersMode(dataset, static_cast<bool>(job.Compiled)),
+                                    SharedCommand(arguments, options->Input));
 
         if (joined) {
-            if (identity != joined->Identity || names != joined->Names) {
+            if (EstimateIdentityKey(identity, false) !=
+                    EstimateIdentityKey(joined->Identity, false) ||
+                names != joined->Names) {
                 std::cerr << "kinorax-cli: the document or the data files changed since the parts "
                              "were made\n";
                 return 2;

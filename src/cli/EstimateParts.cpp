@@ -1,12 +1,16 @@
 #include "cli/EstimateParts.h"
 
 #include "engine/CodeGenerator.h"
+#include "engine/InterpretedModel.h"
 #include "platform/FileIO.h"
 #include "platform/NumberFormat.h"
 #include "results/CalculationCsv.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace kr::cli {
@@ -75,6 +79,64 @@ std::vector<std::string> Split(const std::string& line, char separator) {
     return fields;
 }
 
+// The fields "name=value" of an identity line's text; the command is the last field and
+// may hold anything but a bar.
+std::map<std::string, std::string> IdentityFields(const std::string& identity) {
+    std::map<std::string, std::string> fields;
+    for (size_t at = 0; at < identity.size();) {
+        const size_t bar =
+            identity.compare(at, 8, "command=") == 0 ? std::string::npos : identity.find(" | ", at);
+        const std::string field = identity.substr(at, bar - at);
+        const size_t equals = field.find('=');
+        if (equals != std::string::npos) fields[field.substr(0, equals)] = field.substr(equals + 1);
+        at = bar == std::string::npos ? identity.size() : bar + 3;
+    }
+    return fields;
+}
+
+// A recorded command taken apart: "petab FILE estimate OPTIONS" or "FILE OPTIONS" with the
+// file anywhere among the options.
+struct TCommandParts {
+    std::string Document;
+    std::vector<std::pair<std::string, std::string>> Options; // name, value ("" for a flag)
+};
+
+TCommandParts CommandParts(const Arguments& command) {
+    // Options without a value; every other option takes the next word.
+    static const std::set<std::string> flags = {"--quiet", "--compile", "--interpret",
+                                                "--exact-times", "--table-format"};
+    TCommandParts parts;
+    size_t i = 0;
+    if (!command.empty() && command[0] == "petab") {
+        if (command.size() > 1) parts.Document = command[1];
+        i = 3;
+    }
+    for (; i < command.size(); ++i) {
+        const std::string& a = command[i];
+        if (a.size() < 2 || a[0] != '-') {
+            parts.Document = a;
+            continue;
+        }
+        std::string value;
+        if (!flags.count(a) && i + 1 < command.size()) value = command[++i];
+        parts.Options.emplace_back(a, value);
+    }
+    return parts;
+}
+
+// Whether the document and data files a part was made from are still where it was made, as
+// they were.
+bool FilesInPlace(const TEstimatePart& part) {
+    std::map<std::string, std::string> fields = IdentityFields(part.Identity);
+    TCommandParts command = CommandParts(part.Command);
+    if (FileDigest(command.Document) != fields["document"]) return false;
+    if (!part.Command.empty() && part.Command[0] == "petab") return true;
+    std::string digests;
+    for (const auto& [name, value] : command.Options)
+        if (name == "--data") digests += (digests.empty() ? "" : ",") + FileDigest(value);
+    return digests == fields["data"];
+}
+
 std::string ReadPart(const std::string& name, const std::string& text, TEstimatePart& part) {
     std::vector<std::string> lines = Split(text, '\n');
     int first = 0, count = 0;
@@ -128,12 +190,43 @@ std::string ReadPart(const std::string& name, const std::string& text, TEstimate
 } // namespace
 
 std::string EstimateIdentity(const std::string& document, const std::vector<std::string>& data,
-                             const Arguments& command) {
+                             const std::string& mode, const Arguments& command) {
     std::string digests;
     for (const std::string& path : data)
         digests += (digests.empty() ? "" : ",") + FileDigest(path);
-    return "document=" + FileDigest(document) + " | data=" + digests +
+    return "document=" + FileDigest(document) + " | data=" + digests + " | mode=" + mode +
            " | command=" + EncodeCommand(command);
+}
+
+std::string EstimateIdentityKey(const std::string& identity, bool withMode) {
+    std::map<std::string, std::string> fields = IdentityFields(identity);
+    const bool oldPart = !fields.count("mode");
+    TCommandParts command = CommandParts(DecodeCommand(fields["command"]));
+    const std::set<std::string> dropped = {"--part",  "-o",     "--jobs",
+                                           "--quiet", "--data", "--compile-time-limit"};
+    std::vector<std::pair<std::string, std::string>> options;
+    for (const auto& [a, value] : command.Options)
+        if (!dropped.count(a) &&
+            ((oldPart && withMode) || (a != "--compile" && a != "--interpret")))
+            options.emplace_back(a, value);
+    // Repeated options (--bounds, --guess) keep their order.
+    std::stable_sort(options.begin(), options.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    Arguments normal;
+    for (const auto& [name, value] : options) {
+        normal.push_back(name);
+        normal.push_back(value);
+    }
+    return "document=" + fields["document"] + " | data=" + fields["data"] +
+           (withMode ? " | mode=" + fields["mode"] : "") + " | options=" + EncodeCommand(normal);
+}
+
+std::string NumbersMode(const TConfigurationDataset& dataset, bool compiled) {
+    // A model not derived yet counts as drawing random numbers.
+    if (!dataset.Model.RightHandSides.empty() &&
+        !DrawsRandomNumbers(dataset.Model, dataset.Conditions))
+        return "any";
+    return compiled ? "compiled" : "interpreted";
 }
 
 std::string EstimatePartText(const TEstimatePart& part) {
@@ -176,8 +269,9 @@ std::optional<TEstimatePart> JoinEstimateParts(const std::vector<std::string>& n
         if (!error.empty()) return std::nullopt;
         if (!parts.empty()) {
             const TEstimatePart& first = parts.begin()->second;
-            if (part.Identity != first.Identity || part.N != first.N ||
-                part.TrialCount != first.TrialCount || part.Names != first.Names) {
+            if (EstimateIdentityKey(part.Identity) != EstimateIdentityKey(first.Identity) ||
+                part.N != first.N || part.TrialCount != first.TrialCount ||
+                part.Names != first.Names) {
                 error = Quoted(names[p]) + " is a part of another estimation than " +
                         Quoted(partNames.begin()->second);
                 return std::nullopt;
@@ -209,6 +303,19 @@ std::optional<TEstimatePart> JoinEstimateParts(const std::vector<std::string>& n
                     " of the estimation is missing";
             return std::nullopt;
         }
+    // The merge evaluates on the files of a part made where they still are: parts made on
+    // other machines name files that may be gone there.
+    for (auto& [k, part] : parts)
+        if (FilesInPlace(part)) {
+            joined.Identity = part.Identity;
+            joined.Command = part.Command;
+            break;
+        }
+    if (std::error_code ec; !std::filesystem::exists(CommandParts(joined.Command).Document, ec)) {
+        error = "the document of the parts, '" + CommandParts(joined.Command).Document +
+                "', is not there: merge reads the document and data files where a part was made";
+        return std::nullopt;
+    }
     joined.K = 1;
     joined.FirstTrial = 0;
     joined.EndTrial = joined.TrialCount;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Commands.h"
+#include "engine/ConfigurationDataset.h"
 
 #include <optional>
 #include <string>
@@ -26,10 +27,24 @@ struct TEstimatePart {
     double Seconds = 0.0;
 };
 
-// The identity line's text of an estimation: digests of `document` and `data` and the
-// command.
+// The identity line's text of an estimation: digests of `document` and `data`, the mode
+// its numbers depend on (NumbersMode) and the command.
 std::string EstimateIdentity(const std::string& document, const std::vector<std::string>& data,
-                             const Arguments& command);
+                             const std::string& mode, const Arguments& command);
+
+// What parts of one estimation share, from an identity line's text: the digests, the mode
+// and the options that change the numbers, sorted by name, without the document and data
+// paths (their digests stand for them) and without the options of the part, its output,
+// workers, progress and compile time limit. Parts made with other folders, copies of the files
+// or another order of the options agree on it. Without `withMode` the mode is left out
+// (and --compile and --interpret, which an identity of a part written before the mode was
+// recorded keeps among its options otherwise).
+std::string EstimateIdentityKey(const std::string& identity, bool withMode = true);
+
+// What the numbers of a derived model depend on besides its inputs: "any" when compiled
+// and interpreted runs give the same numbers (the model draws no random numbers), else
+// "compiled" or "interpreted", as the run goes.
+std::string NumbersMode(const TConfigurationDataset& dataset, bool compiled);
 
 // The part file: a line with the slice and identity, "trial,success,NAMES", one line per
 // trial, and an end line that counts the trials (so that a cut-off part is seen).

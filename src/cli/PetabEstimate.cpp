@@ -197,8 +197,12 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
         inputs.push_back(f.string());
         if (f != problem.YamlFile) data.push_back(f.string());
     }
-    const std::string identity = EstimateIdentity(yaml, data, SharedPetabCommand(yaml, arguments));
-    if (joined && (identity != joined->Identity || names != joined->Names)) {
+    const std::string identity =
+        EstimateIdentity(yaml, data, NumbersMode(dataset, run.Compile != false),
+                         SharedPetabCommand(yaml, arguments));
+    if (joined &&
+        (EstimateIdentityKey(identity, false) != EstimateIdentityKey(joined->Identity, false) ||
+         names != joined->Names)) {
         std::cerr << "kinorax-cli: the problem files changed since the parts were made\n";
         return 2;
     }
@@ -261,14 +265,27 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
     std::vector<double> reached;
     int runs = 0, failures = 0;
     // A stop by the user leaves unfinished starts and evaluations that count as failed:
-    // nothing of it is a result, but the finished starts show what was reached.
+    // nothing of it is the result, but the finished starts show what was reached, and the
+    // table of the best of them goes to NAME.partial.tsv (the output file is left alone). A
+    // part writes nothing, so that no part file is ever short of starts.
     auto stopped = [&] {
         if (!abort) return false;
         std::cerr << "Estimation has been aborted !!\n";
+        size_t best = reached.size();
         for (size_t s = 0; s < reached.size(); ++s)
-            if (!std::isnan(reached[s]))
+            if (!std::isnan(reached[s]) && reached[s] != c.FailureFitness) {
                 std::cerr << "Start " << firstStart + 1 + static_cast<int>(s)
                           << ": negative log-likelihood " << FormatGeneral(reached[s], 10) << "\n";
+                if (s < bests.size() && !bests[s].empty() &&
+                    (best == reached.size() || reached[s] < reached[best]))
+                    best = s;
+            }
+        if (best < reached.size() && part.empty()) {
+            std::cerr << "Best negative log-likelihood so far: " << FormatGeneral(reached[best], 10)
+                      << " (start " << firstStart + 1 + static_cast<int>(best) << ")\n";
+            out->Write(EstimatedTable(problem, pointValues(bests[best])));
+            out->Finish(false);
+        }
         return true;
     };
     try {
@@ -400,6 +417,8 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
                 // A stop fails every evaluation, which ends the next trial at its first
                 // population.
                 reached = box.TrialBestFitness;
+                for (const std::vector<double>& z : box.TrialBests)
+                    bests.push_back(fromShifted(z));
                 if (stopped()) return 1;
                 throw;
             }

@@ -132,7 +132,7 @@ TScanIdentity ScanIdentity(const TRunOptions& options, const TConfigurationDatas
             {"max-step", ShortestText(n.MaxStepSize)},
             {"convergence", ShortestText(n.Convergence)},
             {"seed", n.UseRandSeed ? std::to_string(n.RandSeed) : "clock"},
-            {"mode", compiled ? "compiled" : "interpreted"}};
+            {"mode", NumbersMode(dataset, compiled)}};
 }
 
 std::filesystem::path PerRunFile(const std::string& folder, int run) {
@@ -156,6 +156,29 @@ bool PerRunFilesAccepted(const std::string& folder, const std::string& input, in
         if (!TCommandOutput::Accepts(PerRunFile(folder, r), {input}, OutputFormat::Csv))
             return false;
     return true;
+}
+
+// Files run-K.csv of an earlier, longer scan beside the runs of this one are left alone,
+// but named, so that they are not taken for runs of this scan.
+void NoteEarlierRunFiles(const std::string& folder, int runCount) {
+    std::vector<int> earlier;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("run-", 0) != 0 || name.size() <= 8 ||
+            name.compare(name.size() - 4, 4, ".csv") != 0)
+            continue;
+        auto run = ParseInteger(name.substr(4, name.size() - 8));
+        if (run && *run > runCount && std::to_string(*run) == name.substr(4, name.size() - 8))
+            earlier.push_back(static_cast<int>(*run));
+    }
+    if (earlier.empty()) return;
+    std::sort(earlier.begin(), earlier.end());
+    std::cerr << "Note: " << folder << " also holds " << earlier.size()
+              << (earlier.size() == 1 ? " file" : " files")
+              << " of an earlier scan, left as they are: run-" << earlier.front() << ".csv";
+    if (earlier.size() > 1) std::cerr << " to run-" << earlier.back() << ".csv";
+    std::cerr << "\n";
 }
 
 } // namespace
@@ -309,13 +332,16 @@ int ScanCommand(const Arguments& arguments) {
             output->Write(lines);
             if (output->Failed()) throw AbortError(output->FailureText());
         } else {
-            // A run cut short by a stop leaves the file of an earlier scan alone: its
-            // rows go to run-K.partial.csv.
+            // Once the scan is stopped, the runs not reached get no file; a run cut short
+            // leaves the file of an earlier scan alone: its rows go to run-K.partial.csv.
+            if (status < 0 && *job.Abort) return;
             WriteCalculationCsv(dataset.CalcData, slot, text);
             perRunFailed = true;
             TOutputFile file(PerRunFile(perRun.back(), run));
+            // One sync of the folder at the end instead of one per file.
+            file.SyncLater();
             file.Write(text.str());
-            if (status == static_cast<int>(CalcStatusKind::Aborted) || *job.Abort)
+            if (status == static_cast<int>(CalcStatusKind::Aborted))
                 file.CommitPartial();
             else
                 file.Commit();
@@ -330,6 +356,11 @@ int ScanCommand(const Arguments& arguments) {
         TProgressBar bar(!options->Quiet);
         job.ScanProgress = bar.Hook();
         outcome = RunScanJob(dataset, conditions, fillConditions, job);
+        if (!output && outcome.Stopped == TJobStop::None) {
+            perRunFailed = true;
+            SyncFolder(perRun.back());
+            perRunFailed = false;
+        }
     } catch (const Error& e) {
         // A scan stopped by its failed output ends with that reason alone (Finish prints it).
         const bool lost = output && output->Failed();
@@ -345,6 +376,8 @@ int ScanCommand(const Arguments& arguments) {
         return UsageError("the model has parameters written 'unknown'", ScanUsage);
     if (outcome.Stopped == TJobStop::Model) return 2;
     if (outcome.Stopped == TJobStop::Conditions) return refusal ? refusal : 2;
+    if (!output && partN == 1 && outcome.Runs.Status != CalcStatusKind::Aborted)
+        NoteEarlierRunFiles(perRun.back(), outcome.EndRun);
     if (output) {
         if (!part.empty()) output->Write(ScanPartFooter(slice, dataLines));
         // A scan stopped by the user or by a failed run keeps the previous file; its rows stay

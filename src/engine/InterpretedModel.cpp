@@ -17,6 +17,28 @@ bool DrawsRandomNumbers(const TCompiledTerm& term) {
 
 } // namespace
 
+bool DrawsRandomNumbers(const TMathematicalModel& model, const TChangeConditions& conditions) {
+    auto draws = [](const std::string& text) {
+        if (text.empty()) return false;
+        try {
+            return DrawsRandomNumbers(Compile(text));
+        } catch (const std::exception&) {
+            return true;
+        }
+    };
+    for (const auto* terms :
+         {&model.RateTerms, &model.TriggerTerms, &model.ElseTerms, &model.RightHandSides})
+        for (const std::string& text : *terms)
+            if (draws(text)) return true;
+    for (const TAlgebraicRuleEquationData& rule : conditions.AlgebraicRules)
+        if (draws(rule.IPTerm)) return true;
+    for (const TEventData& data : conditions.Events)
+        for (const std::string* text : {&data.Trigger, &data.Assignment, &data.Else,
+                                        &data.DelayTerm, &data.PriorityTerm, &data.Crossing})
+            if (draws(*text)) return true;
+    return false;
+}
+
 class TInterpretedModel::Borrow {
 public:
     Borrow(TEvaluationContext& context, const std::vector<double>& state,

@@ -9,6 +9,11 @@
 
 namespace kr {
 
+// Whether any term of the derived model draws random numbers (RANDU, RANDG): the one case
+// where compiled and interpreted runs give other numbers. A term that does not parse counts
+// as drawing them.
+bool DrawsRandomNumbers(const TMathematicalModel& model, const TChangeConditions& conditions);
+
 // The derived model evaluated by the expression interpreter: every IP term is
 // parsed once and its compact form evaluated at each call.
 class TInterpretedModel : public TModelFunctions {

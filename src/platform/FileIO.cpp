@@ -128,6 +128,14 @@ fs::path PartialPath(const fs::path& path) {
     return target.parent_path() / (stem + ".partial" + extension.string());
 }
 
+void SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw Error("Cannot write " + folder.string() + ": " + Reason(errno));
+    int error = ::syncfs(fd) == 0 && ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (error != 0) throw Error("Cannot write " + folder.string() + ": " + Reason(error));
+}
+
 TOutputFile::TOutputFile(const fs::path& path, const fs::path& input)
     : path_(path), target_(FollowLinks(path)) {
     if (std::string problem = OutputTargetProblem(path, input); !problem.empty())
@@ -195,7 +203,7 @@ void TOutputFile::Finish(const fs::path& target) {
     } else {
         ::fchmod(fd_, 0666 & ~CurrentUmask());
     }
-    if (::fsync(fd_) != 0) Fail(target.string(), errno);
+    if (sync_ && ::fsync(fd_) != 0) Fail(target.string(), errno);
     int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) Fail(target.string(), errno);

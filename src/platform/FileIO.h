@@ -34,6 +34,11 @@ std::string OutputTargetProblem(const std::filesystem::path& path,
 // incomplete result goes, so the previous file stays.
 std::filesystem::path PartialPath(const std::filesystem::path& path);
 
+// Writes to disk everything written to the file system of `folder` and the folder's own
+// entries: the one sync for many files committed with `TOutputFile::SyncLater`. Raises Error
+// when it fails.
+void SyncFolder(const std::filesystem::path& folder);
+
 // The one way the program writes a file. The target is checked first
 // (OutputTargetProblem); the text goes to a temporary file in the target's folder (the
 // folder of the file a symbolic link points to, so the link stays and its target is
@@ -54,6 +59,9 @@ public:
 
     // Appends text (buffered); raises Error when it cannot be written.
     void Write(std::string_view text);
+    // Each commit syncs the file to disk first; after this call it does not, and the caller
+    // syncs the folder once after many files (SyncFolder).
+    void SyncLater() { sync_ = false; }
     // Puts the file in place of the target.
     void Commit();
     // Puts the file at `other` instead (a path in the target's folder).
@@ -75,6 +83,7 @@ private:
     std::string temporary_;
     int fd_ = -1;
     int cleanupTicket_ = -1;
+    bool sync_ = true;
     std::string buffer_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -183,6 +184,105 @@ TEST_F(AnalysisCommandTest, MergeRefusesAnythingButOneWholeScan) {
         EXPECT_EQ(r.out, "") << c.Message;
         EXPECT_NE(r.err.find(c.Message), std::string::npos) << r.err;
     }
+}
+
+// Parts are of one scan or estimation when what gives their numbers agrees: the contents of
+// the document and data files and the options that change results. Parts made in other
+// folders, from copies of the files, with the options in another order or interpreted beside
+// compiled merge; a part with another setting is refused.
+TEST_F(AnalysisCommandTest, PartsMadeApartMergeByWhatGivesTheirNumbers) {
+    test::RunResult whole = RunCli(Scan({}));
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    std::vector<std::string> parts = {Path("scan1.csv"), Path("scan2.csv")};
+    ASSERT_EQ(RunCli(Scan({"--part", "1/2", "-o", parts[0]})).exitCode, 0);
+    std::vector<std::string> compiled = Scan({"--part", "2/2", "-o", parts[1]});
+    std::replace(compiled.begin(), compiled.end(), std::string("--interpret"),
+                 std::string("--compile"));
+    ASSERT_EQ(RunCli(compiled).exitCode, 0);
+    test::RunResult scan = RunCli({"merge", parts[0], parts[1]});
+    EXPECT_EQ(scan.exitCode, 0) << scan.err;
+    EXPECT_EQ(scan.out, whole.out);
+
+    fs::create_directories(folder / "elsewhere");
+    const std::string data = Path("data.csv"), copy = Path("elsewhere/data.csv"),
+                      modelCopy = Path("elsewhere/model.krm");
+    ASSERT_EQ(RunCli({"run", model, "--end", "10", "--points", "10", "--interpret", "--quiet", "-o",
+                      data})
+                  .exitCode,
+              0);
+    fs::copy_file(data, copy);
+    fs::copy_file(model, modelCopy);
+    auto estimate = [&](std::vector<std::string> options) {
+        test::RunResult r = RunCli(options);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.out;
+    };
+    const std::vector<std::string> settings = {
+        "--bounds", "Binding.k=0.1:10", "--method", "ga",     "--trials", "3",      "--generations",
+        "2",        "--population",     "8",        "--seed", "7",        "--quiet"};
+    auto command = [&](std::vector<std::string> head, std::vector<std::string> tail = {}) {
+        head.insert(head.end(), settings.begin(), settings.end());
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const std::string serial = estimate(command({"estimate", model, "--data", data}));
+    std::vector<std::string> trials = {Path("trials1.csv"), Path("trials2.csv"),
+                                       Path("trials3.csv"), Path("other.csv")};
+    estimate(command({"estimate", model, "--data", data}, {"--part", "1/3", "-o", trials[0]}));
+    // The options in another order, a copy of the data in another folder, interpreted.
+    std::vector<std::string> reordered = {"estimate",
+                                          "--interpret",
+                                          "--part",
+                                          "2/3",
+                                          "--data",
+                                          copy,
+                                          "-o",
+                                          trials[1],
+                                          model,
+                                          "--seed",
+                                          "7",
+                                          "--method",
+                                          "ga",
+                                          "--trials",
+                                          "3",
+                                          "--population",
+                                          "8",
+                                          "--generations",
+                                          "2",
+                                          "--bounds",
+                                          "Binding.k=0.1:10"};
+    estimate(reordered);
+    estimate(command({"estimate", modelCopy, "--data", copy}, {"--part", "3/3", "-o", trials[2]}));
+    estimate(command({"estimate", model, "--data", data},
+                     {"--population", "10", "--part", "3/3", "-o", trials[3]}));
+    test::RunResult joined = RunCli({"merge", trials[2], trials[1], trials[0]});
+    EXPECT_EQ(joined.exitCode, 0) << joined.err;
+    EXPECT_EQ(joined.out, serial);
+    test::RunResult other = RunCli({"merge", trials[0], trials[1], trials[3]});
+    EXPECT_EQ(other.exitCode, 2);
+    EXPECT_NE(other.err.find("'" + trials[3] + "' is a part of another estimation than '" +
+                             trials[0] + "'"),
+              std::string::npos)
+        << other.err;
+    // Parts written before the mode was recorded still merge.
+    estimate(command({"estimate", model, "--data", data}, {"--part", "2/3", "-o", Path("t2.csv")}));
+    std::vector<std::string> older = {"merge"};
+    for (const std::string& part : {trials[0], Path("t2.csv"), trials[2]}) {
+        std::string text = test::Slurp(part);
+        const size_t mode = text.find(" | mode=any");
+        ASSERT_NE(mode, std::string::npos) << text;
+        older.push_back(part + ".old");
+        std::ofstream(older.back()) << text.erase(mode, 11);
+    }
+    test::RunResult old = RunCli(older);
+    EXPECT_EQ(old.exitCode, 0) << old.err;
+    EXPECT_EQ(old.out, serial);
+    // The files of a part made elsewhere are gone (a cluster node's scratch folder): the
+    // merge evaluates on those of another part.
+    fs::remove_all(folder / "elsewhere");
+    test::RunResult gone = RunCli({"merge", trials[2], trials[1], trials[0]});
+    EXPECT_EQ(gone.exitCode, 0) << gone.err;
+    EXPECT_EQ(gone.out, serial);
 }
 
 // Options that cannot do what they say: each refused with exit 2 and its message.

@@ -117,7 +117,11 @@ TEST(ScanTableTest, ScansDependOnlyOnTheirInputs) {
          {"--range-type", "value", "--min", "0.2", "--max", "1", "--scan-points", "4"},
          {"--method", "Runge-Kutta", "--max-step", "0.05"}},
     };
-    for (const ScanCase& c : cases)
+    for (const ScanCase& c : cases) {
+        std::map<std::string, std::string> wholes;
+        auto partPath = [&](int k, const std::string& mode) {
+            return (home / (c.Name + mode + std::to_string(k) + ".csv")).string();
+        };
         for (const std::string mode : {"--interpret", "--compile"}) {
             SCOPED_TRACE(c.Name + " " + mode);
             auto scan = [&](std::vector<std::string> extra) {
@@ -140,9 +144,10 @@ TEST(ScanTableTest, ScansDependOnlyOnTheirInputs) {
             }
             for (const char* jobs : {"2", "4"})
                 EXPECT_EQ(scan({"--jobs", jobs}), whole) << jobs << " workers";
+            wholes[mode] = whole;
             std::vector<std::string> merge = {"merge"};
             for (int k = 1; k <= 3; ++k) {
-                const std::string part = (home / ("part" + std::to_string(k) + ".csv")).string();
+                const std::string part = partPath(k, mode);
                 scan({"--jobs", "2", "--part", std::to_string(k) + "/3", "-o", part});
                 merge.push_back(part);
             }
@@ -174,6 +179,21 @@ TEST(ScanTableTest, ScansDependOnlyOnTheirInputs) {
                     EXPECT_EQ(Numbers(plainLines[k + 1]), rows[k]) << "run " << run << " row " << k;
             }
         }
+        // Interpreted and compiled parts are of one scan unless the model draws random
+        // numbers, whose generators differ.
+        SCOPED_TRACE(c.Name + " mixed");
+        test::RunResult mixed = test::RunCli({"merge", partPath(1, "--interpret"),
+                                              partPath(2, "--compile"), partPath(3, "--compile")},
+                                             &home);
+        if (c.Name == "Random") {
+            EXPECT_EQ(mixed.exitCode, 2);
+            EXPECT_NE(mixed.err.find("is a part of another scan"), std::string::npos) << mixed.err;
+        } else {
+            EXPECT_EQ(mixed.exitCode, 0) << mixed.err;
+            EXPECT_EQ(mixed.out, wholes["--interpret"]);
+            EXPECT_EQ(wholes["--interpret"], wholes["--compile"]);
+        }
+    }
 }
 
 // A genetic estimation with a fixed seed: the same table on 1 and 4 workers and with its

@@ -5,6 +5,7 @@
 
 #include "../engine/SchemeBuilder.h"
 #include "document/Document.h"
+#include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
 
@@ -534,6 +535,12 @@ TEST(PerRunFilesTest, AreCheckedBeforeTheScanAndKeptWhenItIsStopped) {
     EXPECT_FALSE(fs::exists(runs / "run-1.csv"));
     fs::remove(runs / "run-2.csv");
 
+    // A refused scan says why, whatever becomes of the folder.
+    test::RunResult refused = RunCli(
+        {"scan", model, "--target", "Nothing", "--per-run", (home / "none").string()}, &home);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("'Nothing' is not a scan target"), std::string::npos) << refused.err;
+
     std::ofstream(home / "file") << Before;
     test::RunResult file = RunCli({"scan", model, "--target", "S", "--scan-points", "3",
                                    "--per-run", (home / "file").string()},
@@ -543,6 +550,16 @@ TEST(PerRunFilesTest, AreCheckedBeforeTheScanAndKeptWhenItIsStopped) {
 
     ASSERT_EQ(RunCli(scan("3", "2"), &home).exitCode, 0);
     const std::string first = Slurp(runs / "run-1.csv");
+    // A shorter scan into the folder names the files of the longer one it leaves alone.
+    test::RunResult shorter = RunCli(scan("2", "2"), &home);
+    EXPECT_EQ(shorter.exitCode, 0);
+    EXPECT_NE(shorter.err.find("also holds 1 file of an earlier scan, left as they are: run-3.csv"),
+              std::string::npos)
+        << shorter.err;
+    EXPECT_TRUE(fs::exists(runs / "run-3.csv"));
+    // A stopped scan writes no file for the runs it did not reach.
+    fs::remove(runs / "run-2.csv");
+    fs::remove(runs / "run-3.csv");
     test::CliStart start;
     auto begun = std::chrono::steady_clock::now();
     start.signalWhen = [begun] {
@@ -554,6 +571,51 @@ TEST(PerRunFilesTest, AreCheckedBeforeTheScanAndKeptWhenItIsStopped) {
     test::CliEnd stopped = test::RunCliWith(slow, home, start);
     EXPECT_TRUE(stopped.exitCode == 1 || stopped.endSignal == SIGTERM) << stopped.err;
     EXPECT_EQ(Slurp(runs / "run-1.csv"), first);
+    EXPECT_TRUE(stopped.exitCode != 1 || fs::exists(runs / "run-1.partial.csv")) << stopped.err;
+    for (const char* name : {"run-2.csv", "run-2.partial.csv", "run-3.csv", "run-3.partial.csv"})
+        EXPECT_FALSE(fs::exists(runs / name)) << name;
+    EXPECT_EQ(LeftOvers(home), std::vector<std::string>{});
+}
+
+// A stopped PEtab estimation leaves its output file alone and puts the parameter table of the
+// best finished start beside it; a stopped part writes nothing, so that no part file is ever
+// short of starts.
+TEST(PetabEstimateStopTest, KeepsTheBestFinishedStartBesideTheOutput) {
+    CliHome home;
+    fs::create_directories(home / "petab");
+    for (const auto& entry : fs::directory_iterator(fs::path(KR_TEST_DATA) / "petab" / "decay"))
+        fs::copy_file(entry.path(), home / "petab" / entry.path().filename());
+    const std::string yaml = (home / "petab" / "decay.yaml").string();
+    for (const bool part : {false, true}) {
+        SCOPED_TRACE(part ? "part" : "whole");
+        const fs::path out = home / (part ? "part.csv" : "table.tsv");
+        std::ofstream(out) << Before;
+        Arguments args = {"petab",    yaml,      "estimate", "--method",  "powell",
+                          "--starts", "10000",   "--seed",   "3",         "--jobs",
+                          "1",        "--quiet", "-o",       out.string()};
+        if (part) args.insert(args.end(), {"--part", "1/2"});
+        test::CliStart start;
+        start.signal = SIGINT;
+        auto begun = std::chrono::steady_clock::now();
+        // Each start of this small problem takes a fraction of a second.
+        start.signalWhen = [begun] {
+            return std::chrono::steady_clock::now() - begun > std::chrono::seconds(3);
+        };
+        test::CliEnd stopped = test::RunCliWith(args, home, start);
+        EXPECT_EQ(stopped.exitCode, 1) << stopped.err;
+        EXPECT_NE(stopped.err.find("Estimation has been aborted !!"), std::string::npos)
+            << stopped.err;
+        EXPECT_EQ(Slurp(out), Before);
+        const fs::path partial = PartialPath(out);
+        if (part) {
+            EXPECT_FALSE(fs::exists(partial));
+        } else {
+            ASSERT_TRUE(fs::exists(partial)) << stopped.err;
+            EXPECT_EQ(Slurp(partial).rfind("parameterId\t", 0), 0u) << Slurp(partial);
+            EXPECT_NE(stopped.err.find("Best negative log-likelihood so far: "), std::string::npos)
+                << stopped.err;
+        }
+    }
     EXPECT_EQ(LeftOvers(home), std::vector<std::string>{});
 }
 
