@@ -590,16 +590,19 @@ TEST(PetabEstimateStopTest, KeepsTheBestFinishedStartBesideTheOutput) {
         SCOPED_TRACE(part ? "part" : "whole");
         const fs::path out = home / (part ? "part.csv" : "table.tsv");
         std::ofstream(out) << Before;
-        Arguments args = {"petab",    yaml,      "estimate", "--method",  "powell",
-                          "--starts", "10000",   "--seed",   "3",         "--jobs",
-                          "1",        "--quiet", "-o",       out.string()};
+        Arguments args = {"petab",    yaml,           "estimate", "--method", "powell",
+                          "--starts", "10000",        "--seed",   "3",        "--jobs",
+                          "1",        "--iterations", "3",        "-o",       out.string()};
         if (part) args.insert(args.end(), {"--part", "1/2"});
         test::CliStart start;
         start.signal = SIGINT;
-        auto begun = std::chrono::steady_clock::now();
-        // Each start of this small problem takes a fraction of a second.
-        start.signalWhen = [begun] {
-            return std::chrono::steady_clock::now() - begun > std::chrono::seconds(3);
+        // Stopped once the second start has begun (one worker): the first is over.
+        start.signalWhen = [&home] {
+            for (const auto& entry : fs::directory_iterator(home / "."))
+                if (entry.path().filename().string().rfind("stderr-", 0) == 0 &&
+                    Slurp(entry.path()).find("Start 2 / ") != std::string::npos)
+                    return true;
+            return false;
         };
         test::CliEnd stopped = test::RunCliWith(args, home, start);
         EXPECT_EQ(stopped.exitCode, 1) << stopped.err;
