@@ -441,6 +441,8 @@ int Estimate(const Arguments& arguments, const TEstimatePart* joined,
         }
         TEstimatePart slice{partK,    partN, c.FirstTrial, c.EndTrial,    c.TrialCount,
                             identity, {},    names,        c.TrialElites, c.TrialSuccess};
+        slice.Runs = c.Log.Evaluations;
+        slice.Failures = c.Log.Failures;
         slice.Seconds = dataset.CalcData.CalcTime / 1000.0;
         output->Write(EstimatePartText(slice));
         if (!output->Finish(true)) return 2;
