@@ -1,0 +1,223 @@
+#include "analyses/LeastSquares.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kr {
+
+namespace {
+
+double HalfSquares(const std::vector<double>& r) {
+    double sum = 0.0;
+    for (double v : r)
+        sum += v * v;
+    return 0.5 * sum;
+}
+
+// Solves the symmetric positive definite system M d = b (n x n, row-major) by Cholesky's
+// factorization in place; false when M is not positive definite.
+bool SolveCholesky(std::vector<double>& m, std::vector<double>& b, size_t n) {
+    for (size_t j = 0; j < n; ++j) {
+        double d = m[j * n + j];
+        for (size_t k = 0; k < j; ++k)
+            d -= m[j * n + k] * m[j * n + k];
+        if (!(d > 0.0) || !std::isfinite(d)) return false;
+        d = std::sqrt(d);
+        m[j * n + j] = d;
+        for (size_t i = j + 1; i < n; ++i) {
+            double v = m[i * n + j];
+            for (size_t k = 0; k < j; ++k)
+                v -= m[i * n + k] * m[j * n + k];
+            m[i * n + j] = v / d;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        double v = b[i];
+        for (size_t k = 0; k < i; ++k)
+            v -= m[i * n + k] * b[k];
+        b[i] = v / m[i * n + i];
+    }
+    for (size_t i = n; i-- > 0;) {
+        double v = b[i];
+        for (size_t k = i + 1; k < n; ++k)
+            v -= m[k * n + i] * b[k];
+        b[i] = v / m[i * n + i];
+    }
+    return true;
+}
+
+} // namespace
+
+TLeastSquaresResult MinimizeLeastSquares(const TResidualFunction& residuals, std::vector<double> x,
+                                         const TLeastSquaresRules& rules,
+                                         const std::atomic<bool>* abort) {
+    TLeastSquaresResult result;
+    const size_t n = x.size();
+    auto lower = [&](size_t k) {
+        return k < rules.Lower.size() ? rules.Lower[k] : -std::numeric_limits<double>::infinity();
+    };
+    auto upper = [&](size_t k) {
+        return k < rules.Upper.size() ? rules.Upper[k] : std::numeric_limits<double>::infinity();
+    };
+    for (size_t k = 0; k < n; ++k)
+        x[k] = std::clamp(x[k], lower(k), upper(k));
+    auto aborted = [&] { return abort && abort->load(); };
+    auto evaluate = [&](const std::vector<double>& point, std::vector<double>& r) {
+        ++result.Evaluations;
+        bool ok = !aborted() && residuals(point, r);
+        for (size_t i = 0; ok && i < r.size(); ++i)
+            ok = std::isfinite(r[i]);
+        if (!ok) ++result.Failures;
+        return ok;
+    };
+
+    std::vector<double> r;
+    result.X = x;
+    if (!evaluate(x, r)) {
+        result.Stop = aborted() ? "stopped" : "the start point cannot be evaluated";
+        return result;
+    }
+    result.Ok = true;
+    double cost = HalfSquares(r);
+    const size_t m = r.size();
+
+    std::vector<double> jacobian(m * n), column(m), gradient(n), normal(n * n), scale(n, 0.0);
+    std::vector<double> trial(n), trialResiduals, system, step;
+    std::vector<size_t> free;
+    std::vector<bool> known(n);
+    double damping = -1.0, growth = 2.0;
+    int rejected = 0;
+    while (result.Stop.empty()) {
+        if (result.Iterations >= rules.Iterations) {
+            result.Stop = "iterations";
+            break;
+        }
+        ++result.Iterations;
+        // The Jacobian by forward differences, stepping back where the box ends; a
+        // coordinate whose neighbours cannot be evaluated either way stays put.
+        for (size_t k = 0; k < n; ++k) {
+            const double typical = k < rules.Typical.size() ? rules.Typical[k] : 1.0;
+            const double h = rules.DifferenceStep * std::max(std::fabs(x[k]), typical);
+            std::vector<double> point = x;
+            double sign = x[k] + h <= upper(k) || x[k] - lower(k) < upper(k) - x[k] ? 1.0 : -1.0;
+            known[k] = false;
+            for (int side = 0; side < 2 && !known[k]; ++side, sign = -sign) {
+                point[k] = x[k] + sign * h;
+                if (point[k] < lower(k) || point[k] > upper(k)) continue;
+                const double delta = point[k] - x[k];
+                if (evaluate(point, column)) {
+                    for (size_t i = 0; i < m; ++i)
+                        jacobian[i * n + k] = (column[i] - r[i]) / delta;
+                    known[k] = true;
+                }
+            }
+            if (aborted()) break;
+            if (!known[k])
+                for (size_t i = 0; i < m; ++i)
+                    jacobian[i * n + k] = 0.0;
+        }
+        if (aborted()) {
+            result.Stop = "stopped";
+            break;
+        }
+        // The gradient J'r and the Gauss-Newton matrix J'J.
+        for (size_t a = 0; a < n; ++a) {
+            double g = 0.0;
+            for (size_t i = 0; i < m; ++i)
+                g += jacobian[i * n + a] * r[i];
+            gradient[a] = g;
+            for (size_t b = 0; b <= a; ++b) {
+                double s = 0.0;
+                for (size_t i = 0; i < m; ++i)
+                    s += jacobian[i * n + a] * jacobian[i * n + b];
+                normal[a * n + b] = normal[b * n + a] = s;
+            }
+            // Marquardt's scaling: the largest curvature each coordinate has shown.
+            scale[a] = std::max(scale[a], normal[a * n + a]);
+        }
+        // The coordinates that can move: not held at a bound by a gradient pointing out.
+        free.clear();
+        double largestScale = 0.0, largestGradient = 0.0;
+        for (size_t k = 0; k < n; ++k) {
+            if (!known[k]) continue;
+            if (x[k] <= lower(k) && gradient[k] > 0.0) continue;
+            if (x[k] >= upper(k) && gradient[k] < 0.0) continue;
+            free.push_back(k);
+            largestScale = std::max(largestScale, scale[k]);
+            largestGradient = std::max(largestGradient, std::fabs(gradient[k]));
+        }
+        if (free.empty() || largestGradient == 0.0) {
+            result.Stop = "gradient";
+            break;
+        }
+        const size_t f = free.size();
+        if (damping < 0.0) damping = 1e-3;
+        // Trial steps until one gains as its model predicts.
+        for (;;) {
+            system.assign(f * f, 0.0);
+            step.assign(f, 0.0);
+            for (size_t a = 0; a < f; ++a) {
+                for (size_t b = 0; b < f; ++b)
+                    system[a * f + b] = normal[free[a] * n + free[b]];
+                system[a * f + a] += damping * std::max(scale[free[a]], 1e-12 * largestScale);
+                step[a] = -gradient[free[a]];
+            }
+            bool accepted = false;
+            if (SolveCholesky(system, step, f)) {
+                trial = x;
+                for (size_t a = 0; a < f; ++a) {
+                    const size_t k = free[a];
+                    trial[k] = std::clamp(x[k] + step[a], lower(k), upper(k));
+                }
+                double stepNorm = 0.0, xNorm = 0.0, predicted = 0.0;
+                for (size_t a = 0; a < n; ++a) {
+                    const double sa = trial[a] - x[a];
+                    stepNorm += sa * sa;
+                    xNorm += x[a] * x[a];
+                    double quadratic = 0.0;
+                    for (size_t b = 0; b < n; ++b)
+                        quadratic += normal[a * n + b] * (trial[b] - x[b]);
+                    predicted -= sa * (gradient[a] + 0.5 * quadratic);
+                }
+                if (std::sqrt(stepNorm) <=
+                    rules.StepTolerance * (rules.StepTolerance + std::sqrt(xNorm))) {
+                    result.Stop = "step";
+                    break;
+                }
+                if (predicted > 0.0 && evaluate(trial, trialResiduals)) {
+                    const double trialCost = HalfSquares(trialResiduals);
+                    const double gain = cost - trialCost;
+                    const double ratio = gain / predicted;
+                    if (ratio > 1e-4) {
+                        accepted = true;
+                        x = trial;
+                        r.swap(trialResiduals);
+                        cost = trialCost;
+                        rejected = 0;
+                        damping *= std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * ratio - 1.0, 3));
+                        growth = 2.0;
+                        const double limit = rules.Tolerance * (1.0 + std::fabs(cost));
+                        if (gain <= limit && predicted <= limit) result.Stop = "decrease";
+                    }
+                }
+            }
+            if (aborted()) {
+                result.Stop = "stopped";
+                break;
+            }
+            if (accepted) break;
+            damping *= growth;
+            growth *= 2.0;
+            if (++rejected >= rules.Rejections || !std::isfinite(damping)) {
+                result.Stop = "no decrease";
+                break;
+            }
+        }
+    }
+    result.X = x;
+    result.Cost = cost;
+    return result;
+}
+
+} // namespace kr
