@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace kr {
@@ -133,8 +135,10 @@ TLeastSquaresResult MinimizeLeastSquares(const TResidualFunction& residuals, std
                     s += jacobian[i * n + a] * jacobian[i * n + b];
                 normal[a * n + b] = normal[b * n + a] = s;
             }
-            // Marquardt's scaling: the largest curvature each coordinate has shown.
-            scale[a] = std::max(scale[a], normal[a * n + a]);
+            // Marquardt's scaling: the curvature of each coordinate here (not the largest
+            // one seen, which would hold still a coordinate whose residuals were once large,
+            // as a noise parameter far too small at the start).
+            scale[a] = normal[a * n + a];
         }
         // The coordinates that can move: not held at a bound by a gradient pointing out.
         free.clear();
@@ -155,21 +159,46 @@ TLeastSquaresResult MinimizeLeastSquares(const TResidualFunction& residuals, std
         if (damping < 0.0) damping = 1e-3;
         // Trial steps until one gains as its model predicts.
         for (;;) {
-            system.assign(f * f, 0.0);
-            step.assign(f, 0.0);
-            for (size_t a = 0; a < f; ++a) {
-                for (size_t b = 0; b < f; ++b)
-                    system[a * f + b] = normal[free[a] * n + free[b]];
-                system[a * f + a] += damping * std::max(scale[free[a]], 1e-12 * largestScale);
-                step[a] = -gradient[free[a]];
+            // The damped step on the free coordinates; one that would leave the box stops
+            // on its face, and the others are solved again with it held there, until the
+            // step stays inside.
+            trial = x;
+            std::vector<size_t> moving = free;
+            bool solved = false;
+            for (size_t round = 0; round <= f && !moving.empty(); ++round) {
+                const size_t v = moving.size();
+                system.assign(v * v, 0.0);
+                step.assign(v, 0.0);
+                for (size_t a = 0; a < v; ++a) {
+                    const size_t k = moving[a];
+                    for (size_t b = 0; b < v; ++b)
+                        system[a * v + b] = normal[k * n + moving[b]];
+                    system[a * v + a] += damping * std::max(scale[k], 1e-12 * largestScale);
+                    double held = 0.0; // the pull of the coordinates held on a face
+                    for (size_t b = 0; b < n; ++b)
+                        held += normal[k * n + b] * (trial[b] - x[b]);
+                    step[a] = -gradient[k] - held;
+                }
+                solved = SolveCholesky(system, step, v);
+                if (!solved) break;
+                std::vector<size_t> inside;
+                for (size_t a = 0; a < v; ++a) {
+                    const size_t k = moving[a];
+                    const double to = x[k] + step[a];
+                    if (to < lower(k) || to > upper(k))
+                        trial[k] = std::clamp(to, lower(k), upper(k));
+                    else
+                        inside.push_back(k);
+                }
+                if (inside.size() == v) {
+                    for (size_t a = 0; a < v; ++a)
+                        trial[moving[a]] = x[moving[a]] + step[a];
+                    break;
+                }
+                moving.swap(inside);
             }
             bool accepted = false;
-            if (SolveCholesky(system, step, f)) {
-                trial = x;
-                for (size_t a = 0; a < f; ++a) {
-                    const size_t k = free[a];
-                    trial[k] = std::clamp(x[k] + step[a], lower(k), upper(k));
-                }
+            if (solved) {
                 double stepNorm = 0.0, xNorm = 0.0, predicted = 0.0;
                 for (size_t a = 0; a < n; ++a) {
                     const double sa = trial[a] - x[a];
