@@ -86,7 +86,11 @@ TLeastSquaresResult MinimizeLeastSquares(const TResidualFunction& residuals, std
     std::vector<double> trial(n), trialResiduals, system, step;
     std::vector<size_t> free;
     std::vector<bool> known(n);
-    double damping = -1.0, growth = 2.0;
+    double damping = -1.0, growth = 2.0, radius = rules.Radius;
+    auto width = [&](size_t k) {
+        const double w = upper(k) - lower(k);
+        return std::isfinite(w) && w > 0.0 ? w : 1.0;
+    };
     int rejected = 0;
     while (result.Stop.empty()) {
         if (result.Iterations >= rules.Iterations) {
@@ -156,13 +160,12 @@ TLeastSquaresResult MinimizeLeastSquares(const TResidualFunction& residuals, std
         const size_t f = free.size();
         if (damping < 0.0) damping = 1e-3;
         // Trial steps until one gains as its model predicts.
-        for (;;) {
-            // The damped step on the free coordinates; one that would leave the box stops
-            // on its face, and the others are solved again with it held there, until the
-            // step stays inside.
+        // The damped step on the free coordinates; one that would leave the box stops on
+        // its face, and the others are solved again with it held there, until the step
+        // stays inside.
+        auto solveStep = [&](double used) {
             trial = x;
             std::vector<size_t> moving = free;
-            bool solved = false;
             for (size_t round = 0; round <= f && !moving.empty(); ++round) {
                 const size_t v = moving.size();
                 system.assign(v * v, 0.0);
@@ -171,14 +174,13 @@ TLeastSquaresResult MinimizeLeastSquares(const TResidualFunction& residuals, std
                     const size_t k = moving[a];
                     for (size_t b = 0; b < v; ++b)
                         system[a * v + b] = normal[k * n + moving[b]];
-                    system[a * v + a] += damping * std::max(scale[k], 1e-12 * largestScale);
+                    system[a * v + a] += used * std::max(scale[k], 1e-12 * largestScale);
                     double held = 0.0; // the pull of the coordinates held on a face
                     for (size_t b = 0; b < n; ++b)
                         held += normal[k * n + b] * (trial[b] - x[b]);
                     step[a] = -gradient[k] - held;
                 }
-                solved = SolveCholesky(system, step, v);
-                if (!solved) break;
+                if (!SolveCholesky(system, step, v)) return false;
                 std::vector<size_t> inside;
                 for (size_t a = 0; a < v; ++a) {
                     const size_t k = moving[a];
@@ -195,8 +197,30 @@ TLeastSquaresResult MinimizeLeastSquares(const TResidualFunction& residuals, std
                 }
                 moving.swap(inside);
             }
+            return true;
+        };
+        // The length of the trial step: its largest coordinate as a part of the box.
+        auto stepLength = [&] {
+            double length = 0.0;
+            for (size_t k = 0; k < n; ++k)
+                length = std::max(length, std::fabs(trial[k] - x[k]) / width(k));
+            return length;
+        };
+        // Trial steps until one gains as its model predicts.
+        for (;;) {
+            // A step longer than the trust region is damped more until it fits: far from a
+            // minimum the Gauss-Newton step can leap over decades into a region where the
+            // model's outputs no longer depend on the parameters.
+            double used = damping;
+            bool solved = solveStep(used);
+            for (int fit = 0; solved && stepLength() > radius && fit < 60; ++fit) {
+                used = std::max(4.0 * used, 1e-6);
+                solved = solveStep(used);
+            }
             bool accepted = false;
+            double length = 0.0;
             if (solved) {
+                length = stepLength();
                 double stepNorm = 0.0, xNorm = 0.0, predicted = 0.0;
                 for (size_t a = 0; a < n; ++a) {
                     const double sa = trial[a] - x[a];
@@ -224,6 +248,10 @@ TLeastSquaresResult MinimizeLeastSquares(const TResidualFunction& residuals, std
                         rejected = 0;
                         damping *= std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * ratio - 1.0, 3));
                         growth = 2.0;
+                        if (ratio > 0.75)
+                            radius = std::min(1.0, std::max(radius, 2.0 * length));
+                        else if (ratio < 0.25)
+                            radius = std::min(radius, 0.5 * length);
                         const double limit = rules.Tolerance * (1.0 + std::fabs(cost));
                         if (gain <= limit && predicted <= limit) result.Stop = "decrease";
                     }
@@ -236,6 +264,7 @@ TLeastSquaresResult MinimizeLeastSquares(const TResidualFunction& residuals, std
             if (accepted) break;
             damping *= growth;
             growth *= 2.0;
+            if (length > 0.0) radius = std::min(radius, 0.5 * length);
             if (++rejected >= rules.Rejections || !std::isfinite(damping)) {
                 result.Stop = "no decrease";
                 break;

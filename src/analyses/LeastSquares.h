@@ -23,6 +23,10 @@ struct TLeastSquaresRules {
     double Tolerance = 1e-9;
     // Converged: the step is at most StepTolerance * (StepTolerance + |x|).
     double StepTolerance = 1e-10;
+    // The first trust region: no coordinate of a step moves by more than this part of
+    // its range in the box (the region grows after steps that gain as predicted, up to the
+    // whole box, and shrinks after those that do not).
+    double Radius = 0.1;
     // Stopped: this many trial steps in a row are rejected.
     int Rejections = 16;
 };
@@ -39,9 +43,10 @@ struct TLeastSquaresResult {
 
 // Minimizes half the sum of squared residuals within a box by the Levenberg-Marquardt
 // method: a Jacobian by forward differences per iteration, a damped Gauss-Newton step with
-// Marquardt's scaling projected onto the box (coordinates held at a bound by a gradient
-// that points out of the box stay there), the damping lowered after a step that gains
-// as its model predicts and raised after one that does not or cannot be evaluated.
+// Marquardt's scaling that keeps to the box (coordinates held at a bound by a gradient that
+// points out of the box stay there, a step that reaches a face goes on along it) and to a
+// trust region, the damping lowered after a step that gains as its model predicts and
+// raised after one that does not or cannot be evaluated.
 // Deterministic: the same start gives the same path. `abort` ends the search at the next
 // evaluation.
 TLeastSquaresResult MinimizeLeastSquares(const TResidualFunction& residuals,
