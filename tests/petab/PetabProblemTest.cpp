@@ -295,7 +295,10 @@ TEST(PetabCommand, StoppedEstimationShowsTheFinishedStarts) {
     ProblemCopy copy;
     kr::test::CliHome home;
     const fs::path out = copy.Folder() / "out.tsv";
-    for (const char* method : {"powell", "ga"}) {
+    for (const char* method : {"powell", "ga", "least-squares"}) {
+        // The least-squares method takes normal noise only.
+        if (std::string(method) == "least-squares")
+            copy.Replace("observables_decay.tsv", "laplace", "normal");
         kr::test::CliStart start;
         start.signal = SIGINT;
         // The third start begins when the first two are over (one worker).
