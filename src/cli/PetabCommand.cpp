@@ -16,7 +16,7 @@ namespace kr::cli {
 const char* const PetabUsage =
     "usage: kinorax-cli petab PROBLEM.yaml simulate [--parameters TABLE.tsv] [-o FILE.tsv]\n"
     "       kinorax-cli petab PROBLEM.yaml objective [--parameters TABLE.tsv] [-o FILE.tsv]\n"
-    "       kinorax-cli petab PROBLEM.yaml estimate [--method powell|ga|hybrid] [--starts N]\n"
+    "       kinorax-cli petab PROBLEM.yaml estimate [--method M] [--starts N]\n"
     "           [--seed N] [--jobs N] [--generations N] [--population N] [--iterations N]\n"
     "           [--part K/N] [--compile|--interpret] [--quiet] [-o FILE.tsv]\n"
     "\n"
@@ -28,10 +28,11 @@ const char* const PetabUsage =
     "  estimate   fits every parameter with estimate = 1 on its scale within its bounds and\n"
     "             writes the parameter table with the estimates as nominal values;\n"
     "             --method powell (default; one modified Powell search per start: on the\n"
-    "             benchmark problems it reaches the optima the hybrid and ga miss), ga or\n"
-    "             hybrid\n"
-    "             --iterations N caps the modified Powell method's iterations per start\n"
-    "             (default 100; it stops earlier when an iteration gains too little)\n"
+    "             benchmark problems it reaches the optima the hybrid and ga miss),\n"
+    "             least-squares (one Levenberg-Marquardt search per start, for normal\n"
+    "             noise only), ga or hybrid\n"
+    "             --iterations N caps the iterations per start of powell and least-squares\n"
+    "             (default 100; they stop earlier when an iteration gains too little)\n"
     "             --part K/N makes a slice of the starts for merge (with --seed)\n";
 
 namespace {

@@ -1,5 +1,6 @@
 #include "analyses/Fitness.h"
 #include "analyses/GeneticAlgorithm.h"
+#include "analyses/LeastSquares.h"
 #include "analyses/ModifiedPowell.h"
 #include "cli/AnalysisSupport.h"
 #include "cli/CommandOutput.h"
@@ -23,7 +24,7 @@ namespace kr::cli {
 
 namespace {
 
-// A start point of the modified Powell method that cannot be simulated is drawn again, at
+// A start point of the local methods that cannot be simulated is drawn again, at
 // most this many times in all.
 constexpr int StartDraws = 100;
 
@@ -126,14 +127,18 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
     // The modified Powell method by default: from the same starts it reached the optima of
     // the benchmark problems in a fraction of the model runs the hybrid method took.
     c.EstimationMethod = EstimationMethodKind::ModifiedPowell;
+    bool leastSquares = false;
     if (!method.empty()) {
         std::string m = ToLowerAscii(method.back());
         if (m == "powell")
             c.EstimationMethod = EstimationMethodKind::ModifiedPowell;
+        else if (m == "least-squares")
+            leastSquares = true;
         else if (m == "ga")
             c.EstimationMethod = EstimationMethodKind::GeneticAlgorithm;
         else if (m != "hybrid")
-            return UsageError("unknown method '" + method.back() + "' (powell, ga or hybrid)",
+            return UsageError("unknown method '" + method.back() +
+                                  "' (powell, least-squares, ga or hybrid)",
                               PetabUsage);
     }
     auto integer = [&](const std::vector<std::string>& list, const char* name, long low, long high,
@@ -191,6 +196,13 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
     if (problem.Measurements.empty()) {
         std::cerr << "kinorax-cli: the measurement table of the problem has no measurement\n";
         return 2;
+    }
+    if (leastSquares) {
+        if (std::string refusal = petab::SumOfSquaresRefusal(problem); !refusal.empty()) {
+            std::cerr << "kinorax-cli: the least-squares method needs normal noise: " << refusal
+                      << "; use --method powell\n";
+            return 2;
+        }
     }
     std::vector<std::string> inputs, data;
     for (const auto& f : problem.Files) {
@@ -315,6 +327,91 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
         c.Log = TOptLog();
         if (joined) {
             bests = joined->Elites;
+        } else if (leastSquares) {
+            // The Levenberg-Marquardt method on the parameters' scales within the bounds,
+            // one start per worker as for the modified Powell method and from the same
+            // points: the first of the start's draws that can be evaluated.
+            const int count = endStart - firstStart;
+            bests.assign(static_cast<size_t>(count), {});
+            reached.assign(static_cast<size_t>(count), std::nan(""));
+            const std::vector<bool> noiseVaries = model->NoiseVaries();
+            TLeastSquaresRules lsq;
+            lsq.Lower = scaledLow;
+            lsq.Upper = scaledHigh;
+            lsq.Iterations = rules.Iterations;
+            // The simulations meet a convergence criterion of 1e-10: their objective is
+            // good to about that, and a relative step of its square root balances the
+            // truncation of the differences against that noise.
+            lsq.DifferenceStep = 1e-5;
+            for (size_t k = 0; k < estimated.size(); ++k) {
+                const petab::TScale scale =
+                    problem.Parameters[static_cast<size_t>(estimated[k])].Scale;
+                lsq.Typical.push_back(
+                    scale == petab::TScale::Lin ? 1e-3 * (scaledHigh[k] - scaledLow[k]) : 1.0);
+            }
+            auto fromScaled = [&](const std::vector<double>& y) {
+                std::vector<double> x(y.size());
+                for (size_t k = 0; k < y.size(); ++k)
+                    x[k] = std::clamp(
+                        petab::FromScale(
+                            problem.Parameters[static_cast<size_t>(estimated[k])].Scale, y[k]),
+                        c.Unknowns[k].Minimum, c.Unknowns[k].Maximum);
+                return x;
+            };
+            std::vector<TOptLog> logs(workers.size());
+            std::atomic<int> next{0};
+            std::exception_ptr failure;
+            std::mutex failureLock;
+            auto work = [&](size_t w) {
+                TModelRun& worker = *workers[w];
+                TOptLog& log = logs[w];
+                // The objective less half the sum of squares, the same at every point.
+                double constant = 0.0;
+                auto residuals = [&](const std::vector<double>& y, std::vector<double>& r) {
+                    if (abort) return false;
+                    petab::TSimulation s = model->Simulate(pointValues(fromScaled(y)), worker);
+                    log.Evaluations += s.Runs;
+                    if (!s.Ok ||
+                        !petab::Residuals(problem, s.Values, s.Sigmas, noiseVaries, r, constant)) {
+                        ++log.Failures;
+                        return false;
+                    }
+                    return true;
+                };
+                try {
+                    for (int i = next++; i < count && !abort; i = next++) {
+                        const int start = firstStart + 1 + i;
+                        report.Trial(start, startCount);
+                        TRandomGenerator draw(
+                            TrialSeed(static_cast<std::uint32_t>(seedValue), start));
+                        TLeastSquaresResult found;
+                        for (int attempt = 0; attempt < StartDraws && !found.Ok && !abort;
+                             ++attempt) {
+                            std::vector<double> y(estimated.size());
+                            for (size_t k = 0; k < y.size(); ++k)
+                                y[k] = scaledLow[k] +
+                                       (scaledHigh[k] - scaledLow[k]) * draw.NextUniform();
+                            found = MinimizeLeastSquares(residuals, y, lsq, &abort);
+                        }
+                        bests[static_cast<size_t>(i)] = fromScaled(found.X);
+                        if (!abort && found.Ok)
+                            reached[static_cast<size_t>(i)] = found.Cost + constant;
+                    }
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(failureLock);
+                    if (!failure) failure = std::current_exception();
+                    abort = true;
+                }
+            };
+            std::vector<std::thread> threads;
+            for (size_t w = 1; w < workers.size(); ++w)
+                threads.emplace_back(work, w);
+            work(0);
+            for (std::thread& t : threads)
+                t.join();
+            if (failure) std::rethrow_exception(failure);
+            for (const TOptLog& log : logs)
+                c.Log.Add(log);
         } else if (c.EstimationMethod == EstimationMethodKind::ModifiedPowell) {
             // The method evaluates one point after another, so the starts run side by side,
             // one per worker, each from a point drawn uniformly within the bounds on the

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace kr::petab {
@@ -18,11 +19,13 @@ namespace fs = std::filesystem;
 
 const fs::path Fixture = fs::path(KR_TEST_DATA) / "petab" / "decay";
 
-// A copy of the decay problem in a private folder, with one text of one file replaced.
+// A copy of a problem (the decay one unless named) in a private folder, with one text of
+// one file replaced.
 class ProblemCopy {
 public:
-    ProblemCopy() : folder_(kr::test::MakeTempFolder("kr-petab-")) {
-        for (const auto& entry : fs::directory_iterator(Fixture))
+    explicit ProblemCopy(const std::string& name = "decay")
+        : folder_(kr::test::MakeTempFolder("kr-petab-")), name_(name) {
+        for (const auto& entry : fs::directory_iterator(Fixture.parent_path() / name))
             fs::copy_file(entry.path(), folder_ / entry.path().filename());
     }
     ~ProblemCopy() {
@@ -36,11 +39,12 @@ public:
         text.replace(at, from.size(), to);
         std::ofstream(folder_ / file, std::ios::binary) << text;
     }
-    fs::path Yaml() const { return folder_ / "decay.yaml"; }
+    fs::path Yaml() const { return folder_ / (name_ + ".yaml"); }
     const fs::path& Folder() const { return folder_; }
 
 private:
     fs::path folder_;
+    std::string name_;
 };
 
 class SilentInteraction : public RecordingInteraction {};
@@ -85,6 +89,48 @@ TEST(PetabProblem, SimulatesConditionsPreequilibrationAndSteadyStateAsTheSolutio
     }
     EXPECT_NEAR(NegativeLogLikelihood(model->Problem(), s.Values, s.Sigmas), nll, 1e-3);
     EXPECT_EQ(model->ExperimentCount(), 2);
+}
+
+// With normal noise the negative log-likelihood is half the sum of squared residuals and a
+// constant, also where a noise parameter is estimated (one more residual per measurement
+// whose noise it sets) and at a point away from the nominal one.
+TEST(PetabProblem, ResidualsGiveTheNegativeLogLikelihood) {
+    for (const bool noiseEstimated : {false, true}) {
+        ProblemCopy copy;
+        copy.Replace("observables_decay.tsv", "laplace", "normal");
+        if (noiseEstimated)
+            copy.Replace("parameters_decay.tsv", "sd_A\t\tlin\t0.01\t10\t0.5\t0",
+                         "sd_A\t\tlin\t0.01\t10\t0.5\t1");
+        RecordingInteraction ui;
+        TConfigurationDataset dataset(ui);
+        TPetabModel model(ReadProblem(copy.Yaml()), dataset);
+        EXPECT_EQ(SumOfSquaresRefusal(model.Problem()), "");
+        const std::vector<bool> varies = model.NoiseVaries();
+        for (size_t k = 0; k < varies.size(); ++k)
+            EXPECT_EQ(varies[k],
+                      noiseEstimated && model.Problem().Measurements[k].ObservableId == "obs_A")
+                << k;
+        TModelRun worker(dataset, nullptr);
+        std::vector<double> values = model.NominalValues();
+        for (int point = 0; point < 2; ++point) {
+            if (point == 1) values = {1.3, 0.2, 1.7, 0.03, 1};
+            TSimulation s = model.Simulate(values, worker);
+            ASSERT_TRUE(s.Ok) << s.Failure;
+            std::vector<double> r;
+            double constant = 0.0;
+            ASSERT_TRUE(Residuals(model.Problem(), s.Values, s.Sigmas, varies, r, constant));
+            EXPECT_EQ(r.size(), 8u + (noiseEstimated ? 6u : 0u));
+            double half = 0.0;
+            for (double v : r)
+                half += 0.5 * v * v;
+            const double nll = NegativeLogLikelihood(model.Problem(), s.Values, s.Sigmas);
+            EXPECT_NEAR(half + constant, nll, 1e-9 * std::fabs(nll)) << noiseEstimated << point;
+        }
+    }
+    ProblemCopy laplace;
+    RecordingInteraction ui;
+    EXPECT_NE(SumOfSquaresRefusal(ReadProblem(laplace.Yaml())).find("'obs_total' has Laplace"),
+              std::string::npos);
 }
 
 struct Refusal {
@@ -263,7 +309,10 @@ TEST(PetabCommand, StoppedEstimationShowsTheFinishedStarts) {
     ProblemCopy copy;
     kr::test::CliHome home;
     const fs::path out = copy.Folder() / "out.tsv";
-    for (const char* method : {"powell", "ga"}) {
+    for (const char* method : {"powell", "ga", "least-squares"}) {
+        // The least-squares method takes normal noise only.
+        if (std::string(method) == "least-squares")
+            copy.Replace("observables_decay.tsv", "laplace", "normal");
         kr::test::CliStart start;
         start.signal = SIGINT;
         // The third start begins when the first two are over (one worker).
@@ -345,7 +394,10 @@ TEST(PetabCommand, PartsMergeIntoTheWholeEstimation) {
     ProblemCopy copy;
     const std::string yaml = copy.Yaml().string();
     const fs::path folder = copy.Folder();
-    for (const char* method : {"ga", "powell"}) {
+    for (const char* method : {"ga", "powell", "least-squares"}) {
+        // The least-squares method takes normal noise only.
+        if (std::string(method) == "least-squares")
+            copy.Replace("observables_decay.tsv", "laplace", "normal");
         const std::vector<std::string> common = {
             "estimate", "--method",      method, "--starts",     "3", "--seed",
             "11",       "--generations", "2",    "--population", "8", "--iterations",
@@ -382,6 +434,73 @@ TEST(PetabCommand, PartsMergeIntoTheWholeEstimation) {
     }
     auto unseeded = kr::test::RunCli({"petab", yaml, "estimate", "--part", "1/2"});
     EXPECT_EQ(unseeded.exitCode, 2);
+}
+
+} // namespace
+} // namespace kr::petab
+
+namespace kr::petab {
+namespace {
+
+// The value after `label` in the text, NaN when it is missing.
+double NumberAfter(const std::string& text, const std::string& label) {
+    size_t at = text.find(label);
+    return at == std::string::npos ? NAN : std::stod(text.substr(at + label.size()));
+}
+
+// The conversion A -> B -> C was measured from k1 = 0.3 and Vmax = 1.5 (Km known): every
+// start of the least-squares method finds that optimum, in fewer model runs than the
+// modified Powell method takes for a worse approach to it; with the bound on Vmax below it,
+// the estimate stays on the bound. Laplace noise is refused, nothing written.
+TEST(PetabCommand, LeastSquaresFindsTheOptimumWithinTheBounds) {
+    struct Case {
+        const char* upper;    // upper bound of Vmax
+        double k1, vmax, nll; // NaN: not checked
+    };
+    for (const Case& c : {Case{"10", 0.3, 1.5, -22.138326}, Case{"1.2", NAN, 1.2, NAN}}) {
+        ProblemCopy copy("conversion");
+        copy.Replace("parameters_conversion.tsv", "0.1\t10\t1\t1",
+                     std::string("0.1\t") + c.upper + "\t1\t1");
+        const fs::path table = copy.Folder() / "estimated.tsv";
+        std::map<std::string, std::pair<double, long long>> outcome; // best NLL, model runs
+        for (const char* method : {"least-squares", "powell"}) {
+            auto r = kr::test::RunCli({"petab", copy.Yaml().string(), "estimate", "--method",
+                                       method, "--starts", "3", "--seed", "3", "--jobs", "2", "-o",
+                                       table.string()});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            outcome[method] = {NumberAfter(r.err, "Best negative log-likelihood: "),
+                               static_cast<long long>(NumberAfter(r.err, "Model runs: "))};
+            if (std::string(method) != "least-squares") continue;
+            for (const char* start : {"Start 1: ", "Start 2: ", "Start 3: "})
+                EXPECT_NEAR(NumberAfter(r.err, std::string(start) + "negative log-likelihood "),
+                            outcome[method].first, 1e-6)
+                    << r.err;
+            EXPECT_NE(r.err.find("(0 evaluations failed)"), std::string::npos) << r.err;
+            const std::string text = kr::test::Slurp(table);
+            const double k1 = NumberAfter(text, "k1\t\tlog10\t0.01\t10\t");
+            const double vmax =
+                NumberAfter(text, std::string("Vmax\t\tlin\t0.1\t") + c.upper + "\t");
+            if (!std::isnan(c.k1)) {
+                EXPECT_NEAR(k1, c.k1, 1e-4) << text;
+            }
+            EXPECT_NEAR(vmax, c.vmax, 1e-4) << text;
+            EXPECT_LE(vmax, std::stod(c.upper)) << text;
+            if (!std::isnan(c.nll)) {
+                EXPECT_NEAR(outcome[method].first, c.nll, 1e-5);
+            }
+        }
+        EXPECT_LE(outcome["least-squares"].first, outcome["powell"].first + 1e-9) << c.upper;
+        EXPECT_LT(outcome["least-squares"].second, outcome["powell"].second) << c.upper;
+    }
+    ProblemCopy laplace;
+    const fs::path out = laplace.Folder() / "out.tsv";
+    auto refused = kr::test::RunCli({"petab", laplace.Yaml().string(), "estimate", "--method",
+                                     "least-squares", "-o", out.string()});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("needs normal noise: the observable 'obs_total' has Laplace"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(out));
 }
 
 } // namespace

@@ -171,8 +171,9 @@ struct Outcome {
 
 // Every problem of the benchmark collection: at the nominal parameters each simulated
 // observable meets the shipped simulation within 1e-3 relative or 1e-6 absolute, and the
-// likelihood of the measurements is the same with either; a problem the program refuses
-// names its reason.
+// likelihood of the measurements is the same with either (and, with normal noise, half the
+// sum of squares of the residuals and their constant); a problem the program refuses names
+// its reason.
 TEST(PetabBenchmarks, NominalSimulationsMeetTheShippedOnes) {
     const fs::path folder = ProblemsFolder();
     if (!fs::is_directory(folder)) GTEST_SKIP() << folder << " is missing";
@@ -213,8 +214,30 @@ TEST(PetabBenchmarks, NominalSimulationsMeetTheShippedOnes) {
                 repeatsMeasurements = repeatsMeasurements &&
                                       std::fabs(expected[k] - y) <= 1e-9 * std::fabs(y) + 1e-12;
             }
+            // With normal noise the objective is half a sum of squares and a constant.
+            std::string residualFault;
+            if (SumOfSquaresRefusal(model.Problem()).empty()) {
+                std::vector<double> r;
+                double constant = 0.0;
+                if (!Residuals(model.Problem(), s.Values, s.Sigmas, model.NoiseVaries(), r,
+                               constant)) {
+                    residualFault = "a residual is not finite at the nominal parameters";
+                } else {
+                    double half = constant;
+                    for (double v : r)
+                        half += 0.5 * v * v;
+                    if (!(std::fabs(half - nll) <= 1e-9 * std::max(1.0, std::fabs(nll))))
+                        residualFault = "the residuals give " + std::to_string(half) +
+                                        " against the negative log-likelihood " +
+                                        std::to_string(nll);
+                }
+            }
             const auto known = KnownDifferences().find(o.Name);
-            if (repeatsMeasurements) {
+            if (!residualFault.empty()) {
+                o.Status = "mismatch";
+                o.Detail = residualFault;
+                ++mismatches;
+            } else if (repeatsMeasurements) {
                 o.Status = "not compared";
                 o.Detail = "the shipped simulation repeats the measurements";
             } else if (known != KnownDifferences().end()) {

@@ -201,6 +201,16 @@ void TPetabModel::CompileObservables() {
             const std::string& formula = noise ? o.NoiseFormula : o.Formula;
             auto resolve = [&](const std::string& id) -> std::optional<int> {
                 auto index = Resolve(id, o.Id, noise != 0);
+                if (noise && index) {
+                    if (*index <= stateCount_ || *index == observableSlot_)
+                        compiled.NoiseReadsModel = true;
+                    else if (*index < placeholderBase_)
+                        compiled.NoiseParameters.insert(*index - parameterBase_);
+                    else if (*index < noisePlaceholderBase_)
+                        compiled.NoiseObservablePlaceholders.insert(*index - placeholderBase_);
+                    else
+                        compiled.NoisePlaceholders.insert(*index - noisePlaceholderBase_);
+                }
                 if (index && *index >= placeholderBase_ && *index < noisePlaceholderBase_)
                     compiled.ObservableParameterCount =
                         std::max(compiled.ObservableParameterCount, *index - placeholderBase_ + 1);
@@ -299,6 +309,31 @@ void TPetabModel::ResolveAssignments(int condition, const std::vector<double>& v
             value = ParseNumber(components.ParameterValueText(*p));
         if (value && std::isfinite(*value)) row[static_cast<size_t>(state->second)] = *value;
     }
+}
+
+std::vector<bool> TPetabModel::NoiseVaries() const {
+    std::vector<bool> varies;
+    auto estimated = [&](const std::vector<std::string>& list, const std::set<int>& read) {
+        for (int n : read) {
+            if (n >= static_cast<int>(list.size()) ||
+                ParseTableNumber(list[static_cast<size_t>(n)]))
+                continue;
+            const int p = problem_.ParameterIndex(list[static_cast<size_t>(n)]);
+            if (p >= 0 && problem_.Parameters[static_cast<size_t>(p)].Estimate) return true;
+        }
+        return false;
+    };
+    for (size_t k = 0; k < problem_.Measurements.size(); ++k) {
+        const TMeasurement& m = problem_.Measurements[k];
+        const TCompiledObservable& o = observables_[static_cast<size_t>(measurementObservable_[k])];
+        bool v = o.NoiseReadsModel ||
+                 estimated(m.ObservableParameters, o.NoiseObservablePlaceholders) ||
+                 estimated(m.NoiseParameters, o.NoisePlaceholders);
+        for (int p : o.NoiseParameters)
+            v = v || problem_.Parameters[static_cast<size_t>(p)].Estimate;
+        varies.push_back(v);
+    }
+    return varies;
 }
 
 std::vector<double> TPetabModel::NominalValues() const {
@@ -510,6 +545,46 @@ double NegativeLogLikelihood(const TProblem& problem, const std::vector<double>&
             nll += std::log(2.0 * s) + std::fabs(y - h) / s + jacobian;
     }
     return nll;
+}
+
+std::string SumOfSquaresRefusal(const TProblem& problem) {
+    for (const TObservable& o : problem.Observables)
+        if (o.Distribution != TNoise::Normal)
+            return "the observable '" + o.Id +
+                   "' has Laplace noise: its negative log-likelihood is not a sum of squares";
+    return "";
+}
+
+bool Residuals(const TProblem& problem, const std::vector<double>& simulated,
+               const std::vector<double>& sigmas, const std::vector<bool>& noiseVaries,
+               std::vector<double>& residuals, double& constant) {
+    residuals.clear();
+    constant = 0.0;
+    bool ok = true;
+    for (size_t k = 0; k < problem.Measurements.size(); ++k) {
+        const TMeasurement& m = problem.Measurements[k];
+        if (std::isnan(m.Value)) continue;
+        const TObservable& o = *problem.FindObservable(m.ObservableId);
+        const double s = sigmas[k];
+        const double r =
+            (Transformed(o.Transformation, m.Value) - Transformed(o.Transformation, simulated[k])) /
+            s;
+        ok = ok && std::isfinite(r) && s > 0.0;
+        residuals.push_back(r);
+        // The normal density's 1 / sqrt(2 pi) and the transformation's Jacobian.
+        constant += 0.5 * std::log(2.0 * std::numbers::pi);
+        if (o.Transformation == TScale::Log) constant += std::log(m.Value);
+        if (o.Transformation == TScale::Log10) constant += std::log(m.Value * std::numbers::ln10);
+        if (noiseVaries[k]) {
+            const double square = 2.0 * std::log(s) + NoiseResidualOffset;
+            ok = ok && square >= 0.0 && std::isfinite(square);
+            residuals.push_back(square >= 0.0 ? std::sqrt(square) : 0.0);
+            constant -= 0.5 * NoiseResidualOffset;
+        } else {
+            constant += std::log(s);
+        }
+    }
+    return ok;
 }
 
 double SumOfSquaredResiduals(const TProblem& problem, const std::vector<double>& simulated) {

@@ -54,10 +54,19 @@ public:
     // The experiments: each distinct pre-equilibration and simulation condition pair.
     int ExperimentCount() const { return static_cast<int>(experiments_.size()); }
 
+    // Per measurement: whether its noise changes with the estimated parameters (its formula
+    // reads the model, the observable, or an estimated parameter directly or through the
+    // measurement's noise or observable parameters).
+    std::vector<bool> NoiseVaries() const;
+
 private:
     struct TCompiledObservable {
         TCompiledTerm Formula, Noise;
         int ObservableParameterCount = 0, NoiseParameterCount = 0;
+        // What the noise formula reads: the model's quantities or the observable, the
+        // parameter table's entries, the placeholders (observable ones, then noise ones).
+        bool NoiseReadsModel = false;
+        std::set<int> NoiseParameters, NoiseObservablePlaceholders, NoisePlaceholders;
     };
     struct TSetting {
         std::string Name;    // the quantity's id
@@ -112,6 +121,21 @@ private:
 // with the density of each measurement on its observable's transformation.
 double NegativeLogLikelihood(const TProblem& problem, const std::vector<double>& simulated,
                              const std::vector<double>& sigmas);
+// The negative log-likelihood of normal noise as half a sum of squares and a constant: per
+// measurement the residual (measured - simulated) / sigma on the observable's
+// transformation, and where the noise varies (`noiseVaries`) one more, sqrt(2 log sigma +
+// NoiseResidualOffset), whose half square is log sigma up to a constant. The offset keeps
+// it real for sigma above exp(-25); a point with a smaller sigma counts as failed.
+inline constexpr double NoiseResidualOffset = 50.0;
+// Empty when every observable has normal noise; else why the objective is not a sum of
+// squares.
+std::string SumOfSquaresRefusal(const TProblem& problem);
+// The residuals of the measurements that have a value; false when one is not finite.
+// `constant`: the negative log-likelihood less half their sum of squares.
+bool Residuals(const TProblem& problem, const std::vector<double>& simulated,
+               const std::vector<double>& sigmas, const std::vector<bool>& noiseVaries,
+               std::vector<double>& residuals, double& constant);
+
 // The sum of squared residuals on each observable's transformation.
 double SumOfSquaredResiduals(const TProblem& problem, const std::vector<double>& simulated);
 
