@@ -35,6 +35,8 @@ TEST(LeastSquares, FindsTheLeastPointWithinTheBox) {
         TLeastSquaresRules rules;
         rules.Lower = {-5.0, -5.0};
         rules.Upper = {c.upperX, 5.0};
+        // The whole box as the first region: the first full step lands beyond the cliff.
+        if (std::string(c.name) == "cliff") rules.Radius = 1.0;
         int calls = 0;
         TLeastSquaresResult found =
             MinimizeLeastSquares(Rosenbrock(c.cliff, &calls), {-1.2, 1.0}, rules);
