@@ -288,6 +288,8 @@ private:
     std::string text_;
 };
 
+void WriteHead(SourceWriter& out, std::string_view head, int multiplier);
+
 // The fixed text before each function: helpers, the mathematics error check,
 // the export marker, the function head and the seeding of the run's generator.
 // `multiplier` (10, 20, 30) keeps the clock seeds of the three libraries apart.
@@ -376,6 +378,11 @@ void WritePreamble(SourceWriter& out, std::string_view head, int multiplier) {
     out.Line("");
     out << OperationHelpers;
     out.Line("");
+    WriteHead(out, head, multiplier);
+}
+
+// The function head and the seeding of the run's generator.
+void WriteHead(SourceWriter& out, std::string_view head, int multiplier) {
     out.Line(head);
     out.Line("{");
     out.Line("");
@@ -448,6 +455,31 @@ std::string GenerateARESource(const TMathematicalModel&, const TChangeConditions
         out << "    AX[" << rule.Target << "] = " << Rounded(Checked(rule.CText)) << ";";
         out.End();
     }
+    WriteEnding(out);
+    // The same rules one at a time in the order the caller gives (rules before the rules
+    // that read their targets), each value passed through `settle` and written into its
+    // target before the next rule is evaluated: one call instead of one pass per level of
+    // a chain of rules.
+    out.Line("");
+    WriteHead(out,
+              "DLLEXPORT int CalcAREInOrder(int *c, const int *order, int count, "
+              "double (*settle)(double), double *X, double *k)",
+              20);
+    out.Line("    for (int i = 0; i < count; ++i) {");
+    out.Line("        switch (order[i]) {");
+    for (size_t r = 0; r < conditions.AlgebraicRules.size(); ++r) {
+        const TAlgebraicRuleEquationData& rule = conditions.AlgebraicRules[r];
+        out << "        case " << r << ":";
+        out.End();
+        out << "            c[0] = " << rule.Target << ";";
+        out.End();
+        out << "            X[" << rule.Target << "] = settle(" << Rounded(Checked(rule.CText))
+            << ");";
+        out.End();
+        out.Line("            break;");
+    }
+    out.Line("        }");
+    out.Line("    }");
     WriteEnding(out);
     return out.Take();
 }
