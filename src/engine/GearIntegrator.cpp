@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace kr {
 
@@ -312,17 +313,74 @@ void TGearIntegrator::RestoreFromSaved() {
     hScaled_ = HOLD_;
 }
 
-// Prediction by the Pascal triangle (each row adds the row above it, from the
-// highest down); clears the error accumulator.
+namespace {
+
+// The Pascal triangle of `L` rows over every component: each row adds the row above it,
+// from the highest down. Component by component, with the rows of one component held
+// in registers; each value sees the same additions in the same order as row by row.
+template <int L> void PredictRows(std::array<std::vector<double>, 7>& Y, int n) {
+    double* rows[L];
+    for (int j = 0; j < L; ++j)
+        rows[j] = Y[j].data();
+    for (int k = 0; k < n; ++k) {
+        double y[L];
+#pragma GCC unroll 8
+        for (int j = 0; j < L; ++j)
+            y[j] = rows[j][k];
+#pragma GCC unroll 8
+        for (int j = 1; j <= L - 1; ++j)
+#pragma GCC unroll 8
+            for (int i = j; i <= L - 1; ++i) {
+                const int m = L - 1 - i + j;
+                y[m - 1] += y[m];
+            }
+#pragma GCC unroll 8
+        for (int j = 0; j < L; ++j)
+            rows[j][k] = y[j];
+    }
+}
+
+// The polynomial of the first `L` rows at s, component by component (Horner's scheme).
+template <int L>
+void InterpolateRows(const std::array<std::vector<double>, 7>& Y, double s,
+                     std::vector<double>& y) {
+    const double* rows[L];
+    for (int j = 0; j < L; ++j)
+        rows[j] = Y[j].data();
+    const int n = static_cast<int>(y.size());
+    for (int k = 0; k < n; ++k) {
+        double value = 0.0;
+#pragma GCC unroll 8
+        for (int j = L - 1; j >= 0; --j)
+            value = value * s + rows[j][k];
+        y[k] = value;
+    }
+}
+
+// Calls `body` with the number of Nordsieck rows in use (2 to 7) as a constant, so that
+// the loops over the rows of one component unroll.
+template <typename Body> void WithRowCount(int rows, Body body) {
+    switch (rows) {
+    case 2:
+        return body(std::integral_constant<int, 2>{});
+    case 3:
+        return body(std::integral_constant<int, 3>{});
+    case 4:
+        return body(std::integral_constant<int, 4>{});
+    case 5:
+        return body(std::integral_constant<int, 5>{});
+    case 6:
+        return body(std::integral_constant<int, 6>{});
+    default:
+        return body(std::integral_constant<int, 7>{});
+    }
+}
+
+} // namespace
+
+// Prediction by the Pascal triangle; clears the error accumulator.
 void TGearIntegrator::Predict() {
-    for (int j = 1; j <= L_ - 1; ++j)
-        for (int i = j; i <= L_ - 1; ++i) {
-            int m = L_ - 1 - i + j;
-            std::vector<double>& lower = Y[m - 1];
-            const std::vector<double>& upper = Y[m];
-            for (int k = 0; k < N; ++k)
-                lower[k] += upper[k];
-        }
+    WithRowCount(L_, [&](auto rows) { PredictRows<rows()>(Y, N); });
     std::fill(saved_[6].begin(), saved_[6].end(), 0.0);
 }
 
@@ -664,12 +722,7 @@ void TGearIntegrator::Step(std::vector<double>& state, double maxStep) {
 void TGearIntegrator::Interpolate(double t, std::vector<double>& y) const {
     double s = (t - Y[0][0]) / hScaled_;
     y.resize(N);
-    for (int i = 0; i < N; ++i) {
-        double value = 0.0;
-        for (int j = L_ - 1; j >= 0; --j)
-            value = value * s + Y[j][i];
-        y[i] = value;
-    }
+    WithRowCount(L_, [&](auto rows) { InterpolateRows<rows()>(Y, s, y); });
     y[0] = t;
 }
 
