@@ -459,11 +459,14 @@ void TGearIntegrator::Accept() {
 // factor the estimate asks for (at least a tenth, at most nine tenths).
 bool TGearIntegrator::ErrorTestPassed() {
     const std::vector<double>& err = saved_[6];
-    double worst = 0.0;
-    for (int i = 0; i < N; ++i) {
-        double e = err[i] / YMAX_[i];
-        worst = std::max(worst, e * e / E_[i]);
-    }
+    // Every component has the same bound E (it depends on the order only), and rounding
+    // keeps the order of values: the largest (e/w)^2/E is that of the largest |e/w|.
+    double largest = 0.0;
+    for (int i = 0; i < N; ++i)
+        largest = std::max(largest, std::fabs(err[i] / YMAX_[i]));
+    const double worst = largest * largest / E_[0];
+    // A power (positive exponent) of a number at most 1 is at most 1: the step passes.
+    if (worst <= 1.0) return true;
     double pr = 1.2 * std::pow(worst, ENQ3_);
     // At the minimum step there is no smaller step to try: the step stands.
     if (pr <= 1.2 || H <= HMIN * 1.01) return true;
