@@ -236,6 +236,31 @@ TEST_F(CompiledModelTest, RulesInOrderSeeTheValuesBeforeThem) {
     EXPECT_EQ(interpreter.calls, 0);
 }
 
+// Powers with a fractional exponent are kept by their operands: the same operands give the
+// same value again, other operands their own, and a power that fails fails every time.
+TEST_F(CompiledModelTest, RepeatedPowersGiveTheSameValuesAndFaults) {
+    TMathematicalModel model = Model(1, {"pow(X[1],k[1])"});
+    ASSERT_TRUE(Build(model)) << report.Reason;
+    TCompiledModelFunctions compiled(interpreter);
+    compiled.Load(work, model, {});
+    ASSERT_TRUE(compiled.HasSDE());
+    std::vector<double> k{0, 1.5}, t(1), f(7);
+    TEvaluationPlace place;
+    for (double x : {2.0, 2.0, 3.0, 2.0, -2.0, -2.0, 1e300, 1e300, 2.0}) {
+        std::vector<double> X{0, x, 10, 0, 0, 0, 10};
+        const int before = interpreter.calls;
+        compiled.Derivatives(X, k, t, f, place);
+        if (x < 0 || x > 1e200) {
+            EXPECT_EQ(interpreter.calls, before + 1) << x;
+            continue;
+        }
+        const double power =
+            static_cast<double>(std::exp(1.5L * std::log(static_cast<long double>(x))));
+        EXPECT_EQ(t[0], RoundTo15Digits(power)) << x;
+        EXPECT_EQ(interpreter.calls, before) << x;
+    }
+}
+
 // One library with a rate per kind of mathematics error; each case spoils one input.
 struct MathCase {
     const char* what;
