@@ -357,8 +357,25 @@ void InterpolateRows(const std::array<std::vector<double>, 7>& Y, double s,
     }
 }
 
-// Calls `body` with the number of Nordsieck rows in use (2 to 7) as a constant, so that
-// the loops over the rows of one component unroll.
+// Rows 2 to L-1 of an accepted step: row j += A(j+1) times the error, component by
+// component.
+template <int L>
+void CompleteRows(std::array<std::vector<double>, 7>& Y, const std::array<double, 7>& A,
+                  const std::vector<double>& err) {
+    double* rows[L];
+    for (int j = 0; j < L; ++j)
+        rows[j] = Y[j].data();
+    const int n = static_cast<int>(err.size());
+    for (int i = 0; i < n; ++i) {
+        const double e = err[i];
+#pragma GCC unroll 8
+        for (int j = 2; j < L; ++j)
+            rows[j][i] += A[j + 1] * e;
+    }
+}
+
+// Calls `body` with the number of Nordsieck rows in use, L = order + 1 (2 to 6), as a
+// constant, so that the loops over the rows of one component unroll.
 template <typename Body> void WithRowCount(int rows, Body body) {
     switch (rows) {
     case 2:
@@ -369,10 +386,8 @@ template <typename Body> void WithRowCount(int rows, Body body) {
         return body(std::integral_constant<int, 4>{});
     case 5:
         return body(std::integral_constant<int, 5>{});
-    case 6:
-        return body(std::integral_constant<int, 6>{});
     default:
-        return body(std::integral_constant<int, 7>{});
+        return body(std::integral_constant<int, 6>{});
     }
 }
 
@@ -444,13 +459,16 @@ bool TGearIntegrator::Correct() {
 
 // Completes the higher Nordsieck rows of an accepted step and remembers its error.
 void TGearIntegrator::Accept() {
-    const std::vector<double>& err = saved_[6];
-    for (int j = 2; j <= L_ - 1; ++j)
+    WithRowCount(L_, [&](auto rows) { CompleteRows<rows()>(Y, A_, saved_[6]); });
+    saved_[8] = saved_[6];
+    const double* y = Y[0].data();
+    double* weight = YMAX_.data();
+    if (scaled_)
         for (int i = 0; i < N; ++i)
-            Y[j][i] += A_[j + 1] * err[i];
-    saved_[8] = err;
-    for (int i = 0; i < N; ++i)
-        YMAX_[i] = std::max(YMAX_[i], scaled_ ? std::fabs(Y[0][i]) : Y[0][i]);
+            weight[i] = std::max(weight[i], std::fabs(y[i]));
+    else
+        for (int i = 0; i < N; ++i)
+            weight[i] = std::max(weight[i], y[i]);
     start_ = false;
 }
 
