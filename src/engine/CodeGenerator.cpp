@@ -211,10 +211,30 @@ static long double kr_logl(long double a)
     return logl(a);
 }
 
+/* Powers with a fractional exponent (a logarithm and an exponential in extended precision)
+   are costly, and their operands repeat from one evaluation to the next: powers of
+   parameters, and of the values an evaluation for a Jacobian column leaves unchanged. The
+   latest results are kept by their operands, only those of powers that raised nothing, so
+   that a fault is raised again on every evaluation. */
+#define KR_POWER_SLOTS 64
+static struct { double a, b, result; } kr_powers[KR_POWER_SLOTS];
+
+static unsigned kr_power_slot(double a, double b)
+{
+    uint64_t x, y;
+    memcpy(&x, &a, sizeof x);
+    memcpy(&y, &b, sizeof y);
+    x ^= y * 0x9E3779B97F4A7C15ull;
+    x ^= x >> 29;
+    return (unsigned)((x * 0xBF58476D1CE4E5B9ull) >> 58);
+}
+
 static double kr_pow(double a, double b)
 {
     unsigned long long n;
     long double result = 1.0L, factor = a;
+    double value;
+    unsigned slot;
     if (b == 0) return 1.0;
     if (a == 0 && b > 0) return 0.0;
     if (trunc(b) == b && fabs(b) <= 2147483647.0) {
@@ -232,7 +252,15 @@ static double kr_pow(double a, double b)
         }
         return kr_checked((double)result);
     }
-    return kr_checked((double)expl((long double)b * kr_logl(a)));
+    slot = kr_power_slot(a, b);
+    if (a > 0 && kr_powers[slot].a == a && kr_powers[slot].b == b) return kr_powers[slot].result;
+    value = kr_checked((double)expl((long double)b * kr_logl(a)));
+    if (a > 0 && isnormal(value)) {
+        kr_powers[slot].a = a;
+        kr_powers[slot].b = b;
+        kr_powers[slot].result = value;
+    }
+    return value;
 }
 
 static double kr_log(double a)
@@ -287,6 +315,8 @@ public:
 private:
     std::string text_;
 };
+
+void WriteHead(SourceWriter& out, std::string_view head, int multiplier);
 
 // The fixed text before each function: helpers, the mathematics error check,
 // the export marker, the function head and the seeding of the run's generator.
@@ -376,6 +406,11 @@ void WritePreamble(SourceWriter& out, std::string_view head, int multiplier) {
     out.Line("");
     out << OperationHelpers;
     out.Line("");
+    WriteHead(out, head, multiplier);
+}
+
+// The function head and the seeding of the run's generator.
+void WriteHead(SourceWriter& out, std::string_view head, int multiplier) {
     out.Line(head);
     out.Line("{");
     out.Line("");
@@ -448,6 +483,31 @@ std::string GenerateARESource(const TMathematicalModel&, const TChangeConditions
         out << "    AX[" << rule.Target << "] = " << Rounded(Checked(rule.CText)) << ";";
         out.End();
     }
+    WriteEnding(out);
+    // The same rules one at a time in the order the caller gives (rules before the rules
+    // that read their targets), each value passed through `settle` and written into its
+    // target before the next rule is evaluated: one call instead of one pass per level of
+    // a chain of rules.
+    out.Line("");
+    WriteHead(out,
+              "DLLEXPORT int CalcAREInOrder(int *c, const int *order, int count, "
+              "double (*settle)(double), double *X, double *k)",
+              20);
+    out.Line("    for (int i = 0; i < count; ++i) {");
+    out.Line("        switch (order[i]) {");
+    for (size_t r = 0; r < conditions.AlgebraicRules.size(); ++r) {
+        const TAlgebraicRuleEquationData& rule = conditions.AlgebraicRules[r];
+        out << "        case " << r << ":";
+        out.End();
+        out << "            c[0] = " << rule.Target << ";";
+        out.End();
+        out << "            X[" << rule.Target << "] = settle(" << Rounded(Checked(rule.CText))
+            << ");";
+        out.End();
+        out.Line("            break;");
+    }
+    out.Line("        }");
+    out.Line("    }");
     WriteEnding(out);
     return out.Take();
 }

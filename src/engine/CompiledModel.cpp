@@ -77,6 +77,7 @@ void TCompiledModelFunctions::Load(const fs::path& folder, const TMathematicalMo
                 ruleTargets_.push_back(rule.Target);
             LoadLibrary(are_, folder / ARELibraryName, "CalcARE",
                         GenerateARESource(model, conditions));
+            LoadRulesInOrder();
         }
         if (!conditions.Events.empty()) {
             eventCount_ = conditions.Events.size();
@@ -102,6 +103,7 @@ void TCompiledModelFunctions::Load(const fs::path& folder, const TModelSources& 
             for (const TAlgebraicRuleEquationData& rule : conditions.AlgebraicRules)
                 ruleTargets_.push_back(rule.Target);
             LoadLibrary(are_, path, "CalcARE", source);
+            LoadRulesInOrder();
         } else if (unit.Name == "EVE" && !conditions.Events.empty()) {
             eventCount_ = conditions.Events.size();
             LoadLibrary(eve_, path, "CalcEVE", source);
@@ -109,9 +111,18 @@ void TCompiledModelFunctions::Load(const fs::path& folder, const TModelSources& 
     }
 }
 
+// The entry point that evaluates the rules one by one in a given order, from the library
+// of the rules.
+void TCompiledModelFunctions::LoadRulesInOrder() {
+    areInOrder_ = are_.function
+                      ? are_.library.template Function<CalcAREInOrderFunction>("CalcAREInOrder")
+                      : nullptr;
+}
+
 void TCompiledModelFunctions::Unload() {
     sde_.Reset();
     are_.Reset();
+    areInOrder_ = nullptr;
     eve_.Reset();
     ruleTargets_.clear();
     eventCount_ = 0;
@@ -167,6 +178,39 @@ void TCompiledModelFunctions::AlgebraicRules(const std::vector<double>& state,
         }
     }
     interpreter_.AlgebraicRules(state, params, rates, values, place);
+}
+
+bool TCompiledModelFunctions::AlgebraicRulesInOrder(
+    std::vector<double>& state, std::vector<double>& params, std::vector<double>& rates,
+    const std::vector<int>& order, const std::vector<int>& targets, double (*settle)(double),
+    TEvaluationPlace& place) {
+    // Random draws would come in another number and order than in passes over all rules.
+    if (interpreter_.UsesRandomNumbers()) return false;
+    const int count = static_cast<int>(ruleTargets_.size());
+    bool fits =
+        areInOrder_ && targets == ruleTargets_ && are_.Fits(are_.extents.X, state.size()) &&
+        are_.Fits(are_.extents.k, params.size()) &&
+        std::all_of(order.begin(), order.end(), [&](int r) { return r >= 0 && r < count; }) &&
+        std::all_of(targets.begin(), targets.end(), [&](int target) {
+            return target >= 0 && static_cast<size_t>(target) < state.size();
+        });
+    if (fits) {
+        savedTargets_.resize(targets.size());
+        for (size_t r = 0; r < targets.size(); ++r)
+            savedTargets_[r] = state[static_cast<size_t>(targets[r])];
+        if (Succeeds([&] {
+                return areInOrder_(are_.control.data(), order.data(),
+                                   static_cast<int>(order.size()), settle, state.data(),
+                                   params.data());
+            })) {
+            place.Rule = -1;
+            return true;
+        }
+        // The interpreter starts again from the state as it was and raises the error.
+        for (size_t r = 0; r < targets.size(); ++r)
+            state[static_cast<size_t>(targets[r])] = savedTargets_[r];
+    }
+    return interpreter_.AlgebraicRulesInOrder(state, params, rates, order, targets, settle, place);
 }
 
 void TCompiledModelFunctions::Events(const std::vector<double>& state, std::vector<double>& params,

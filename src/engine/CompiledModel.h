@@ -24,6 +24,8 @@ public:
     using CalcSDEFunction = int(int* c, int* d, double* t, double* df, double* X, double* k);
     using CalcAREFunction = int(int* c, double* AX, double* X, double* k);
     using CalcEVEFunction = int(int* c, int* ET, double* EM, double* EE, double* X, double* k);
+    using CalcAREInOrderFunction = int(int* c, const int* order, int count,
+                                       double (*settle)(double), double* X, double* k);
 
     explicit TCompiledModelFunctions(TModelFunctions& interpreter) : interpreter_(interpreter) {}
 
@@ -53,6 +55,10 @@ public:
     void AlgebraicRules(const std::vector<double>& state, std::vector<double>& params,
                         std::vector<double>& rates, std::vector<double>& values,
                         TEvaluationPlace& place) override;
+    bool AlgebraicRulesInOrder(std::vector<double>& state, std::vector<double>& params,
+                               std::vector<double>& rates, const std::vector<int>& order,
+                               const std::vector<int>& targets, double (*settle)(double),
+                               TEvaluationPlace& place) override;
     double AlgebraicRule(int rule, const std::vector<double>& state, std::vector<double>& params,
                          std::vector<double>& rates, TEvaluationPlace& place) override {
         return interpreter_.AlgebraicRule(rule, state, params, rates, place);
@@ -82,6 +88,7 @@ private:
         void Reset() { *this = Library(); }
     };
 
+    void LoadRulesInOrder();
     template <typename Signature>
     void LoadLibrary(Library<Signature>& target, const std::filesystem::path& path,
                      const char* name, const std::string& source);
@@ -89,10 +96,11 @@ private:
     TModelFunctions& interpreter_;
     Library<CalcSDEFunction> sde_;
     Library<CalcAREFunction> are_;
+    CalcAREInOrderFunction* areInOrder_ = nullptr; // in the ARE library
     Library<CalcEVEFunction> eve_;
     std::array<int, 1> variableIndex_{-1};
     std::vector<int> ruleTargets_;
-    std::vector<double> ruleBuffer_;
+    std::vector<double> ruleBuffer_, savedTargets_;
     size_t eventCount_ = 0;
     std::vector<int> eventTriggers_;
     std::vector<double> eventValues_, eventElses_;

@@ -217,15 +217,17 @@ void TCroutSolver::ScaleAndFactorise(bool structureKnown) {
     rowScale_.assign(n, 1.0);
     columnScale_.assign(n, 1.0);
 
-    // Divide every row by its largest magnitude, then every column likewise.
+    // Divide every row by its largest magnitude, then every column likewise (a division by 1
+    // is left out: it changes nothing).
     for (int i = 0; i < n; ++i) {
         double largest = 0.0;
         for (int j : rows_[i])
             largest = std::max(largest, std::fabs(At(i, j)));
         if (largest == 0.0) ZeroPivot();
         rowScale_[i] = largest;
-        for (int j : rows_[i])
-            At(i, j) /= largest;
+        if (largest != 1.0)
+            for (int j : rows_[i])
+                At(i, j) /= largest;
     }
     for (int j = 0; j < n; ++j) {
         double largest = 0.0;
@@ -233,8 +235,9 @@ void TCroutSolver::ScaleAndFactorise(bool structureKnown) {
             largest = std::max(largest, std::fabs(At(i, j)));
         if (largest == 0.0) ZeroPivot();
         columnScale_[j] = largest;
-        for (int i : columns_[j])
-            At(i, j) /= largest;
+        if (largest != 1.0)
+            for (int i : columns_[j])
+                At(i, j) /= largest;
     }
 
     // Crout: column k of L, then row k of U (unit diagonal). The inner sums are
@@ -248,7 +251,7 @@ void TCroutSolver::ScaleAndFactorise(bool structureKnown) {
         cols.clear();
         for (int j : rows_[k])
             if (j > k && At(k, j) != 0.0) {
-                At(k, j) /= pivot;
+                if (pivot != 1.0) At(k, j) /= pivot;
                 cols.push_back(j);
             }
         rows.clear();
@@ -310,6 +313,21 @@ void TCroutSolver::GatherFactors() {
             upperValue_[p] = At(i, upperIndex_[p]);
         diagonal_[i] = At(i, i);
     }
+    // Divisions by exactly 1 change nothing: rows and columns of values that do not change
+    // (parameters, the run's own values) keep the unit row of the identity, so most of the
+    // scale factors and pivots of a reaction network are 1. The substitutions visit only the
+    // rows that change something.
+    scaledRows_.clear();
+    scaledColumns_.clear();
+    forwardRows_.clear();
+    backRows_.clear();
+    for (int i = 0; i < n; ++i) {
+        if (rowScale_[i] != 1.0) scaledRows_.push_back(i);
+        if (columnScale_[i] != 1.0) scaledColumns_.push_back(i);
+        if (lowerStart_[i] != lowerStart_[i + 1] || diagonal_[i] != 1.0) forwardRows_.push_back(i);
+    }
+    for (int i = n - 1; i >= 0; --i)
+        if (upperStart_[i] != upperStart_[i + 1]) backRows_.push_back(i);
 }
 
 void TCroutSolver::Solve(std::vector<double>& b) const {
@@ -327,24 +345,23 @@ void TCroutSolver::Solve(std::vector<double>& b) const {
 }
 
 void TCroutSolver::SolveInPlace(double* b) const {
-    const int n = n_;
-    for (int i = 0; i < n; ++i)
+    for (int i : scaledRows_)
         b[i] /= rowScale_[i];
-    // Forward substitution with L (diagonal included).
-    for (int i = 0; i < n; ++i) {
+    // Forward substitution with L (diagonal included), in ascending rows.
+    for (int i : forwardRows_) {
         double sum = b[i];
         for (int p = lowerStart_[i]; p < lowerStart_[i + 1]; ++p)
             sum -= lowerValue_[p] * b[lowerIndex_[p]];
-        b[i] = sum / diagonal_[i];
+        b[i] = diagonal_[i] != 1.0 ? sum / diagonal_[i] : sum;
     }
-    // Back substitution with U (unit diagonal).
-    for (int i = n - 1; i >= 0; --i) {
+    // Back substitution with U (unit diagonal), in descending rows.
+    for (int i : backRows_) {
         double sum = b[i];
         for (int p = upperStart_[i]; p < upperStart_[i + 1]; ++p)
             sum -= upperValue_[p] * b[upperIndex_[p]];
         b[i] = sum;
     }
-    for (int i = 0; i < n; ++i)
+    for (int i : scaledColumns_)
         b[i] /= columnScale_[i];
 }
 

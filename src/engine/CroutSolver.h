@@ -54,6 +54,10 @@ private:
     // The factors row by row as the substitutions read them.
     std::vector<int> lowerStart_, lowerIndex_, upperStart_, upperIndex_;
     std::vector<double> lowerValue_, upperValue_, diagonal_;
+    // Rows and columns whose scale factor is not 1; rows the forward substitution changes
+    // (entries left of the diagonal or a pivot other than 1), ascending; rows the back
+    // substitution changes (entries right of the diagonal), descending.
+    std::vector<int> scaledRows_, scaledColumns_, forwardRows_, backRows_;
     // The elimination order of a planned structure: position_[i] is the place of row and
     // column i of the matrix (the identity unless reordered_).
     bool reordered_ = false;

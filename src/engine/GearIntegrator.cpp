@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace kr {
 
@@ -45,7 +46,27 @@ TGearIntegrator::TGearIntegrator(const TIntegratorSettings& settings, TRightHand
     J_.assign(static_cast<size_t>(N) * N, 0.0);
     pattern_.assign(N, {});
     excluded_.assign(N, 0);
+    constant_.assign(N, 0);
+    FindActive();
     ResetWeights();
+}
+
+void TGearIntegrator::SetConstantComponents(std::vector<bool> constant) {
+    constant_.assign(constant.begin(), constant.end());
+    constant_.resize(N, 0);
+    FindActive();
+}
+
+// The components each step works on: all but the constant ones, which keep their value.
+// A constant -0 stays among them (the prediction's addition of the zero derivative makes
+// it +0), and so does a value that is not finite.
+void TGearIntegrator::FindActive() {
+    active_.clear();
+    for (int i = 0; i < N; ++i) {
+        const double y = Y[0][i];
+        const bool keeps = constant_[i] && std::isfinite(y) && !(y == 0.0 && std::signbit(y));
+        if (!keeps) active_.push_back(i);
+    }
 }
 
 void TGearIntegrator::SetErrorScale(std::vector<double> floor, std::vector<double> increment,
@@ -300,8 +321,9 @@ void TGearIntegrator::Rescale() {
     double factor = 1.0;
     for (int j = 1; j < L_; ++j) {
         factor *= r;
-        for (int i = 0; i < N; ++i)
-            Y[j][i] *= factor;
+        double* row = Y[j].data();
+        for (int i : active_)
+            row[i] *= factor;
     }
     hScaled_ = H;
 }
@@ -312,17 +334,88 @@ void TGearIntegrator::RestoreFromSaved() {
     hScaled_ = HOLD_;
 }
 
-// Prediction by the Pascal triangle (each row adds the row above it, from the
-// highest down); clears the error accumulator.
+namespace {
+
+// The Pascal triangle of `L` rows over the given components: each row adds the row above
+// it, from the highest down. Component by component, with the rows of one component held
+// in registers; each value sees the same additions in the same order as row by row.
+template <int L>
+void PredictRows(std::array<std::vector<double>, 7>& Y, const std::vector<int>& components) {
+    double* rows[L];
+    for (int j = 0; j < L; ++j)
+        rows[j] = Y[j].data();
+    for (int k : components) {
+        double y[L];
+#pragma GCC unroll 8
+        for (int j = 0; j < L; ++j)
+            y[j] = rows[j][k];
+#pragma GCC unroll 8
+        for (int j = 1; j <= L - 1; ++j)
+#pragma GCC unroll 8
+            for (int i = j; i <= L - 1; ++i) {
+                const int m = L - 1 - i + j;
+                y[m - 1] += y[m];
+            }
+#pragma GCC unroll 8
+        for (int j = 0; j < L; ++j)
+            rows[j][k] = y[j];
+    }
+}
+
+// The polynomial of the first `L` rows at s for the given components (Horner's scheme).
+template <int L>
+void InterpolateRows(const std::array<std::vector<double>, 7>& Y, double s,
+                     const std::vector<int>& components, std::vector<double>& y) {
+    const double* rows[L];
+    for (int j = 0; j < L; ++j)
+        rows[j] = Y[j].data();
+    for (int k : components) {
+        double value = 0.0;
+#pragma GCC unroll 8
+        for (int j = L - 1; j >= 0; --j)
+            value = value * s + rows[j][k];
+        y[k] = value;
+    }
+}
+
+// Rows 2 to L-1 of an accepted step: row j += A(j+1) times the error, component by
+// component.
+template <int L>
+void CompleteRows(std::array<std::vector<double>, 7>& Y, const std::array<double, 7>& A,
+                  const std::vector<double>& err, const std::vector<int>& components) {
+    double* rows[L];
+    for (int j = 0; j < L; ++j)
+        rows[j] = Y[j].data();
+    for (int i : components) {
+        const double e = err[i];
+#pragma GCC unroll 8
+        for (int j = 2; j < L; ++j)
+            rows[j][i] += A[j + 1] * e;
+    }
+}
+
+// Calls `body` with the number of Nordsieck rows in use, L = order + 1 (2 to 6), as a
+// constant, so that the loops over the rows of one component unroll.
+template <typename Body> void WithRowCount(int rows, Body body) {
+    switch (rows) {
+    case 2:
+        return body(std::integral_constant<int, 2>{});
+    case 3:
+        return body(std::integral_constant<int, 3>{});
+    case 4:
+        return body(std::integral_constant<int, 4>{});
+    case 5:
+        return body(std::integral_constant<int, 5>{});
+    default:
+        return body(std::integral_constant<int, 6>{});
+    }
+}
+
+} // namespace
+
+// Prediction by the Pascal triangle; clears the error accumulator.
 void TGearIntegrator::Predict() {
-    for (int j = 1; j <= L_ - 1; ++j)
-        for (int i = j; i <= L_ - 1; ++i) {
-            int m = L_ - 1 - i + j;
-            std::vector<double>& lower = Y[m - 1];
-            const std::vector<double>& upper = Y[m];
-            for (int k = 0; k < N; ++k)
-                lower[k] += upper[k];
-        }
+    WithRowCount(L_, [&](auto rows) { PredictRows<rows()>(Y, active_); });
     std::fill(saved_[6].begin(), saved_[6].end(), 0.0);
 }
 
@@ -356,7 +449,8 @@ bool TGearIntegrator::Correct() {
         Solve(delta_);
         bool converged = true;
         double size = 0.0; // the largest change relative to its bound
-        for (int i = 0; i < N; ++i) {
+        // A constant component's change is 0 (its row of the system is the identity's).
+        for (int i : active_) {
             Y[0][i] += A_[1] * delta_[i];
             Y[1][i] -= delta_[i];
             err[i] += delta_[i];
@@ -386,13 +480,16 @@ bool TGearIntegrator::Correct() {
 
 // Completes the higher Nordsieck rows of an accepted step and remembers its error.
 void TGearIntegrator::Accept() {
-    const std::vector<double>& err = saved_[6];
-    for (int j = 2; j <= L_ - 1; ++j)
+    WithRowCount(L_, [&](auto rows) { CompleteRows<rows()>(Y, A_, saved_[6], active_); });
+    saved_[8] = saved_[6];
+    const double* y = Y[0].data();
+    double* weight = YMAX_.data();
+    if (scaled_)
         for (int i = 0; i < N; ++i)
-            Y[j][i] += A_[j + 1] * err[i];
-    saved_[8] = err;
-    for (int i = 0; i < N; ++i)
-        YMAX_[i] = std::max(YMAX_[i], scaled_ ? std::fabs(Y[0][i]) : Y[0][i]);
+            weight[i] = std::max(weight[i], std::fabs(y[i]));
+    else
+        for (int i = 0; i < N; ++i)
+            weight[i] = std::max(weight[i], y[i]);
     start_ = false;
 }
 
@@ -401,11 +498,14 @@ void TGearIntegrator::Accept() {
 // factor the estimate asks for (at least a tenth, at most nine tenths).
 bool TGearIntegrator::ErrorTestPassed() {
     const std::vector<double>& err = saved_[6];
-    double worst = 0.0;
-    for (int i = 0; i < N; ++i) {
-        double e = err[i] / YMAX_[i];
-        worst = std::max(worst, e * e / E_[i]);
-    }
+    // Every component has the same bound E (it depends on the order only), and rounding
+    // keeps the order of values: the largest (e/w)^2/E is that of the largest |e/w|.
+    double largest = 0.0;
+    for (int i : active_)
+        largest = std::max(largest, std::fabs(err[i] / YMAX_[i]));
+    const double worst = largest * largest / E_[0];
+    // A power (positive exponent) of a number at most 1 is at most 1: the step passes.
+    if (worst <= 1.0) return true;
     double pr = 1.2 * std::pow(worst, ENQ3_);
     // At the minimum step there is no smaller step to try: the step stands.
     if (pr <= 1.2 || H <= HMIN * 1.01) return true;
@@ -438,9 +538,10 @@ bool TGearIntegrator::Review() {
     // Time advances by H every step; the steady-state measure looks at the variables only.
     // With weights that follow the model each change counts relative to its weight, so
     // that a model whose values are all tiny is not taken for one at rest.
+    // (Constant components add 0: their first row stays 0.)
     double d = 0.0;
-    for (int i = 1; i < N; ++i)
-        if (!excluded_[i]) d += std::fabs(saved_[1][i]) / (scaled_ ? YMAX_[i] : 1.0);
+    for (int i : active_)
+        if (i > 0 && !excluded_[i]) d += std::fabs(saved_[1][i]) / (scaled_ ? YMAX_[i] : 1.0);
     d /= H;
     if (d <= 1e-12) {
         ++counts_.steadyStates;
@@ -454,16 +555,18 @@ bool TGearIntegrator::Review() {
     // so only the bases near the largest need their power: one relatively smaller by 1e-9
     // has a power smaller by far more than the rounding of pow (the exponents are at least
     // 1/14), and the result is the same double as the power of every component's.
+    // Constant components have bases of 0, which change neither the largest base nor the
+    // result.
     auto largest = [&](auto base, double exponent) {
         bases_.resize(N);
         double top = 0.0;
-        for (int i = 0; i < N; ++i) {
+        for (int i : active_) {
             bases_[i] = base(i);
             top = std::max(top, bases_[i]);
         }
         const double near = top * (1.0 - 1e-9);
         double result = 0.0;
-        for (int i = 0; i < N; ++i)
+        for (int i : active_)
             if (bases_[i] >= near) result = std::max(result, std::pow(bases_[i], exponent));
         return result;
     };
@@ -570,6 +673,7 @@ void TGearIntegrator::Step(std::vector<double>& state, double maxStep) {
     bool save = true;
     if (start_) {
         Y[0] = state;
+        FindActive();
         IWEVAL_ = 1;
         H = std::min(settings_.H0, hLimit_);
         HOLD_ = H;
@@ -663,13 +767,10 @@ void TGearIntegrator::Step(std::vector<double>& state, double maxStep) {
 // s = (t - t1) / h interpolates the solution over the step.
 void TGearIntegrator::Interpolate(double t, std::vector<double>& y) const {
     double s = (t - Y[0][0]) / hScaled_;
-    y.resize(N);
-    for (int i = 0; i < N; ++i) {
-        double value = 0.0;
-        for (int j = L_ - 1; j >= 0; --j)
-            value = value * s + Y[j][i];
-        y[i] = value;
-    }
+    // Constant components are their value (neither -0 nor infinite: the higher rows, zeros,
+    // change nothing).
+    y = Y[0];
+    WithRowCount(L_, [&](auto rows) { InterpolateRows<rows()>(Y, s, active_, y); });
     y[0] = t;
 }
 

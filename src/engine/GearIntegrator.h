@@ -29,6 +29,10 @@ public:
     // reach disjoint rows are then differenced together in one evaluation. Empty: every
     // column on its own.
     void SetStructure(const std::vector<std::vector<int>>& rowsOfColumn) override;
+    // A constant component keeps its value and zero higher rows in every step (its
+    // derivative is 0), so the prediction, the corrector's updates, the error tests, the
+    // completion of a step, rescaling and interpolation leave it out.
+    void SetConstantComponents(std::vector<bool> constant) override;
 
     void Restart(const std::vector<double>& state) override;
     void Step(std::vector<double>& state, double maxStep) override;
@@ -69,6 +73,7 @@ private:
     void Accept();
     void RestoreFromSaved();
     void ResetWeights();
+    void FindActive();
     double Weight(int i) const { return YMAX_[i]; }
 
     TIntegratorSettings settings_;
@@ -85,6 +90,8 @@ private:
     std::vector<double> F_, YMAX_, BND_, EDN_, E_, EUP_, J_, delta_, f0_, f1_, bases_;
     std::vector<double> floor_, increment_;
     std::vector<char> excluded_; // bytes: read in the corrector's loop
+    std::vector<char> constant_; // components whose derivative is always 0
+    std::vector<int> active_;    // the others, and constant ones whose value is -0 or not finite
     bool scaled_ = false;
     std::vector<std::vector<int>> pattern_;               // non-zero columns of each Jacobian row
     std::vector<std::vector<int>> rowsOfColumn_, groups_; // structure and column groups

@@ -87,6 +87,9 @@ public:
                                std::vector<bool> /*excluded*/) {}
     // Which rows each column of the Jacobian can reach; empty: every row.
     virtual void SetStructure(const std::vector<std::vector<int>>& /*rowsOfColumn*/) {}
+    // Components whose derivative is 0 whatever the state (parameters, values the run sets
+    // itself): a method may leave them out of the work it does component by component.
+    virtual void SetConstantComponents(std::vector<bool> /*constant*/) {}
 
     TStepStatus Status = TStepStatus::Running;
 };

@@ -111,8 +111,18 @@ void TLocatedLoop::Prepare() {
                            : std::max(std::fabs(r_.State[i]), ErrorWeightFloor * scale[i]);
             increment[i] = own ? 0.0 : std::max(floor[i], JacobianScaleFloor * scale[i]);
         }
+        // Derivatives that are 0 whatever the state: right-hand sides "0.0" (unless the run
+        // gives them a value, as to boundary species kept as amounts) and values the run sets.
+        std::vector<bool> constant = excluded;
+        if (s_.Model && static_cast<int>(s_.Model->RightHandSides.size()) == r_.N)
+            for (int i = 1; i < r_.N; ++i)
+                if (s_.Model->RightHandSides[i] == "0.0") constant[i] = true;
+        for (int i : s_.heldInResizing_)
+            constant[i] = excluded[i];
+        constant[0] = false;
         s_.method_->SetErrorScale(std::move(floor), std::move(increment), std::move(excluded));
         s_.method_->SetStructure(JacobianStructure());
+        s_.method_->SetConstantComponents(std::move(constant));
     }
 }
 

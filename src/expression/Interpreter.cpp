@@ -91,6 +91,10 @@ template <bool Checked> double Run(const TCompiledTerm& term, TEvaluationContext
             --top;
             top[-1] = CheckedDivide(top[-1], top[0]);
             break;
+        case TOpCode::Power:
+            --top;
+            top[-1] = context.Powers.Power(top[-1], top[0]);
+            break;
         default: {
             const TEvaluator& evaluate = OperationInfo(in.Code).Evaluate;
             if (evaluate.Binary) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "expression/CompiledTerm.h"
+#include "expression/NumericOperations.h"
 #include "expression/RandomGenerator.h"
 
 #include <array>
@@ -19,6 +20,7 @@ struct TEvaluationContext {
     TRandomGenerator Random;
     // Scratch value stack, grown on demand and reused by every evaluation.
     std::vector<double> Stack;
+    TPowerCache Powers;
 };
 
 // Evaluates a compiled term. The value is rounded to 15 significant digits,

@@ -2,7 +2,11 @@
 
 #include "platform/Errors.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 
 namespace kr {
@@ -97,6 +101,35 @@ inline double ArcTangent(double a) {
 // a ^ b: 1 for b = 0, 0 for a = 0 and b > 0, square-and-multiply for integral
 // exponents up to 2^31 - 1 in magnitude, exp(b ln a) otherwise.
 double Power(double a, double b);
+
+// Power with the latest results of fractional exponents kept by their operands (the
+// logarithm and exponential in extended precision are costly, and an evaluation sees the
+// operands of the one before it again: powers of parameters, of values a Jacobian column
+// leaves unchanged). Only powers that raised no fault are kept; each value is Power's.
+class TPowerCache {
+public:
+    double Power(double a, double b) {
+        if (b == 0 || a <= 0 || (std::trunc(b) == b && std::fabs(b) <= 2147483647.0))
+            return kr::Power(a, b);
+        Slot& slot = slots_[SlotOf(a, b)];
+        if (slot.a == a && slot.b == b) return slot.result;
+        const double result = kr::Power(a, b);
+        slot = {a, b, result};
+        return result;
+    }
+
+private:
+    struct Slot {
+        double a = 0.0, b = 0.0, result = 0.0; // a > 0 in every slot that was filled
+    };
+    static size_t SlotOf(double a, double b) {
+        std::uint64_t x = std::bit_cast<std::uint64_t>(a) ^
+                          std::bit_cast<std::uint64_t>(b) * 0x9E3779B97F4A7C15ull;
+        x ^= x >> 29;
+        return static_cast<size_t>((x * 0xBF58476D1CE4E5B9ull) >> 58);
+    }
+    std::array<Slot, 64> slots_{};
+};
 
 // a - b * trunc(a / b): the remainder with the sign of a.
 double Modulo(double a, double b);

@@ -114,7 +114,9 @@ const std::string& TCsvRowStream::FullPrecisionRow(const std::vector<double>& va
         lastLength_.assign(columns, 0);
         lastText_.assign(columns * TextSlot, '\0');
     }
-    line_.resize(columns * (TextSlot + 1) + 1);
+    // Room for a whole slot copied after the last column (the copies below move whole
+    // slots, a fixed size, and the line goes on after each text's own length).
+    line_.resize(columns * (TextSlot + 1) + TextSlot + 1);
     char* out = line_.data();
     for (size_t c = 0; c < columns; ++c) {
         if (c) *out++ = ',';
@@ -125,7 +127,7 @@ const std::string& TCsvRowStream::FullPrecisionRow(const std::vector<double>& va
             lastLength_[c] = static_cast<unsigned char>(
                 std::to_chars(text, text + TextSlot, values[c]).ptr - text);
         }
-        std::memcpy(out, text, lastLength_[c]);
+        std::memcpy(out, text, TextSlot);
         out += lastLength_[c];
     }
     *out++ = '\n';

@@ -87,12 +87,23 @@ TEST(CodeGeneratorTest, RatesWithoutTriggerAreSingleAssignments) {
     EXPECT_EQ(Body(GenerateSDESource(TwoStepModel())), expected);
 }
 
+// All rules at once in priority order, and each rule on its own in an order the caller
+// gives, its value written into its target.
 TEST(CodeGeneratorTest, RulesAreWrittenInPriorityOrder) {
     const std::string expected =
         "DLLEXPORT int CalcARE(int *c, double *AX, double *X, double *k)\n" + Seeding(20) +
         Lines({"    c[0] = 3;", "    AX[3] = kr_round15(X[1]*2);", "    c[0] = 1;",
                "    AX[1] = kr_round15(k[1]+X[3]);", "    c[0] = -1;", "",
-               "    return (EMathError);", "}"});
+               "    return (EMathError);", "}", ""}) +
+        "DLLEXPORT int CalcAREInOrder(int *c, const int *order, int count, "
+        "double (*settle)(double), double *X, double *k)\n" +
+        Seeding(20) +
+        Lines({"    for (int i = 0; i < count; ++i) {", "        switch (order[i]) {",
+               "        case 0:", "            c[0] = 3;",
+               "            X[3] = settle(kr_round15(X[1]*2));", "            break;",
+               "        case 1:", "            c[0] = 1;",
+               "            X[1] = settle(kr_round15(k[1]+X[3]));", "            break;",
+               "        }", "    }", "    c[0] = -1;", "", "    return (EMathError);", "}"});
     EXPECT_EQ(Body(GenerateARESource(TwoStepModel(), RulesAndEvents())), expected);
 }
 

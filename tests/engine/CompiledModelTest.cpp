@@ -206,6 +206,61 @@ TEST_F(CompiledModelTest, SmallValuesRoundLikeTheInterpreter) {
     EXPECT_EQ(interpreter.calls, 0);
 }
 
+// Rules in a given order each see the values of those before it, passed through the
+// caller's settling; a rule that fails leaves the state as it was to the interpreter
+// (here one that does not evaluate in order, so the caller would make its passes).
+TEST_F(CompiledModelTest, RulesInOrderSeeTheValuesBeforeThem) {
+    TMathematicalModel model = Model(3, {"X[1]"});
+    TChangeConditions conditions;
+    conditions.AlgebraicRules = {{3, 2, "", "log(X[2]*2)", {}}, {2, 1, "", "log(k[1]+X[1])", {}}};
+    ASSERT_TRUE(Build(model, conditions)) << report.Reason;
+    TCompiledModelFunctions compiled(interpreter);
+    compiled.Load(work, model, conditions);
+    ASSERT_TRUE(compiled.HasARE());
+    compiled.BeginRun(false, 0);
+    const std::vector<int> order{1, 0}, targets{3, 2};
+    const auto settle = [](double value) { return value + 1.0; };
+    std::vector<double> X{0, 0.5, 7, 7, 10, 0, 0, 0, 10}, k{0, 2.25}, t(1);
+    TEvaluationPlace place;
+    ASSERT_TRUE(compiled.AlgebraicRulesInOrder(X, k, t, order, targets, settle, place));
+    const double second = RoundTo15Digits(std::log(2.75)) + 1.0;
+    EXPECT_EQ(X[2], second);
+    EXPECT_EQ(X[3], RoundTo15Digits(std::log(second * 2)) + 1.0);
+    EXPECT_EQ(place.Rule, -1);
+
+    // The first rule in the order gives log(0.25) + 1 < 0, of which the second has no logarithm.
+    std::vector<double> failing{0, -2, 7, 7, 10, 0, 0, 0, 10};
+    const std::vector<double> before = failing;
+    EXPECT_FALSE(compiled.AlgebraicRulesInOrder(failing, k, t, order, targets, settle, place));
+    EXPECT_EQ(failing, before);
+    EXPECT_EQ(interpreter.calls, 0);
+}
+
+// Powers with a fractional exponent are kept by their operands: the same operands give the
+// same value again, other operands their own, and a power that fails fails every time.
+TEST_F(CompiledModelTest, RepeatedPowersGiveTheSameValuesAndFaults) {
+    TMathematicalModel model = Model(1, {"pow(X[1],k[1])"});
+    ASSERT_TRUE(Build(model)) << report.Reason;
+    TCompiledModelFunctions compiled(interpreter);
+    compiled.Load(work, model, {});
+    ASSERT_TRUE(compiled.HasSDE());
+    std::vector<double> k{0, 1.5}, t(1), f(7);
+    TEvaluationPlace place;
+    for (double x : {2.0, 2.0, 3.0, 2.0, -2.0, -2.0, 1e300, 1e300, 2.0}) {
+        std::vector<double> X{0, x, 10, 0, 0, 0, 10};
+        const int before = interpreter.calls;
+        compiled.Derivatives(X, k, t, f, place);
+        if (x < 0 || x > 1e200) {
+            EXPECT_EQ(interpreter.calls, before + 1) << x;
+            continue;
+        }
+        const double power =
+            static_cast<double>(std::exp(1.5L * std::log(static_cast<long double>(x))));
+        EXPECT_EQ(t[0], RoundTo15Digits(power)) << x;
+        EXPECT_EQ(interpreter.calls, before) << x;
+    }
+}
+
 // One library with a rate per kind of mathematics error; each case spoils one input.
 struct MathCase {
     const char* what;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace kr {
 namespace {
@@ -152,6 +154,51 @@ TEST(GearMethodTest, StepsAtTheMaximalStepKeepTheirFactorisation) {
     EXPECT_LT(work.steps, 10100);
     EXPECT_LT(work.factorisations, 100);
     EXPECT_LT(work.evaluations, work.steps * 3 / 2);
+}
+
+// Components declared constant are left out of the step's work component by component;
+// every step and every interpolation gives the same bits as without the declaration (a
+// constant -0 included, which the prediction turns into +0).
+TEST(GearMethodTest, ConstantComponentsChangeNoBitOfTheSteps) {
+    class Rhs : public TRightHandSide {
+    public:
+        void Evaluate(const std::vector<double>& y, std::vector<double>& f) override {
+            f.assign(y.size(), 0.0);
+            f[0] = 1.0;
+            f[1] = -2.0 * y[1] + y[3] * std::sin(y[0]);
+            f[2] = y[1] - 1e3 * y[2];
+        }
+        bool Random() const override { return false; }
+    } rhs;
+    TIntegratorSettings settings;
+    settings.EPS = 1e-6;
+    settings.HMAX = 0.1;
+    const std::vector<double> start{0.0, 1.0, 0.0, 2.5, -0.0, 0.0, 7.0};
+    auto make = [&](bool declared) {
+        auto method = std::make_unique<TGearIntegrator>(settings, rhs, 7);
+        method->SetErrorScale(std::vector<double>(7, 1e-3), std::vector<double>(7, 1e-3),
+                              std::vector<bool>(7, false));
+        if (declared) method->SetConstantComponents({false, false, false, true, true, true, true});
+        method->Restart(start);
+        return method;
+    };
+    auto plain = make(false), declared = make(true);
+    std::vector<double> a = start, b = start, ya, yb;
+    for (int step = 0; step < 300; ++step) {
+        plain->Step(a, 0.1);
+        declared->Step(b, 0.1);
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0) << step;
+        const double t = a[0] - 0.3 * plain->StepSize();
+        plain->Interpolate(t, ya);
+        declared->Interpolate(t, yb);
+        ASSERT_EQ(std::memcmp(ya.data(), yb.data(), ya.size() * sizeof(double)), 0) << step;
+        if (step == 150) {
+            plain->Restart(a);
+            declared->Restart(b);
+        }
+    }
+    EXPECT_EQ(b[3], 2.5);
+    EXPECT_EQ(b[6], 7.0);
 }
 
 TEST(GearMethodTest, FixedStepMethodsStepByMaximalStep) {

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kr {
 namespace {
@@ -109,6 +111,30 @@ TEST(EvaluateIPTerm, ConstantPartsAreComputedOnceWithTheSameValue) {
     const TCompiledTerm faulting = Compile("X[1] + 1/0");
     EXPECT_EQ(faulting.Code().size(), 5u);
     EXPECT_THROW(Evaluate(faulting, context), NumericError);
+}
+
+// Powers kept by their operands: the same operands give Power's value again, other
+// operands their own, and a power that faults faults every time.
+TEST(PowerCache, GivesThePowersOfItsOperandsAndRepeatsFaults) {
+    TPowerCache cache;
+    const std::vector<std::pair<double, double>> operands{
+        {2, 1.5},  {2, 1.5},  {3, 1.5},     {2, 0.5},     {2, 1.5},  {0.25, 2.5}, {2, 3},
+        {-2, 1.5}, {-2, 1.5}, {1e300, 1.5}, {1e300, 1.5}, {0, -0.5}, {2, 1.5}};
+    for (const auto& [a, b] : operands) {
+        double expected = 0;
+        try {
+            expected = Power(a, b);
+        } catch (const NumericError&) {
+            EXPECT_THROW(cache.Power(a, b), NumericError) << a << "^" << b;
+            continue;
+        }
+        EXPECT_EQ(cache.Power(a, b), expected) << a << "^" << b;
+    }
+    TEvaluationContext context = SampleContext();
+    const TCompiledTerm term = Compile("X[1]^1.5");
+    EXPECT_EQ(Evaluate(term, context), ThroughText(Power(context.StateValues[1], 1.5)));
+    context.StateValues[1] = 3.0;
+    EXPECT_EQ(Evaluate(term, context), ThroughText(Power(3.0, 1.5)));
 }
 
 class SyntaxError : public ::testing::TestWithParam<std::string> {};
