@@ -209,9 +209,9 @@ std::string EstimateIdentityKey(const std::string& identity, bool withMode) {
         if (!dropped.count(a) &&
             ((oldPart && withMode) || (a != "--compile" && a != "--interpret")))
             options.emplace_back(a, value);
-    // Repeated options (--bounds, --guess) keep their order.
-    std::stable_sort(options.begin(), options.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Repeated options (--bounds, --guess) name one parameter each, and the parameters are
+    // estimated in the model's order, so their order on the command line changes nothing.
+    std::sort(options.begin(), options.end());
     Arguments normal;
     for (const auto& [name, value] : options) {
         normal.push_back(name);

@@ -322,7 +322,8 @@ int ScanCommand(const Arguments& arguments) {
     };
     // Each run is written as soon as it and every run before it are done, so memory stays
     // the same for any scan.
-    bool perRunFailed = false; // a file of --per-run could not be written
+    bool perRunFailed = false;  // a file of --per-run could not be written
+    bool perRunStopped = false; // a run of --per-run failed, which stops the scan
     job.RunDone = [&](int run, int slot, int status) {
         std::ostringstream text;
         if (output) {
@@ -332,16 +333,18 @@ int ScanCommand(const Arguments& arguments) {
             output->Write(lines);
             if (output->Failed()) throw AbortError(output->FailureText());
         } else {
-            // Once the scan is stopped, the runs not reached get no file; a run cut short
-            // leaves the file of an earlier scan alone: its rows go to run-K.partial.csv.
-            if (status < 0 && *job.Abort) return;
+            // Once the scan is stopped, by the user or by a failed run, the runs not reached
+            // get no file; a run cut short or failed leaves the file of an earlier scan
+            // alone: its rows go to run-K.partial.csv.
+            if (status < 0 && (*job.Abort || perRunStopped)) return;
             WriteCalculationCsv(dataset.CalcData, slot, text);
             perRunFailed = true;
             TOutputFile file(PerRunFile(perRun.back(), run));
             // One sync of the folder at the end instead of one per file.
             file.SyncLater();
             file.Write(text.str());
-            if (status == static_cast<int>(CalcStatusKind::Aborted))
+            if (status == static_cast<int>(CalcStatusKind::CalculationError)) perRunStopped = true;
+            if (status == static_cast<int>(CalcStatusKind::Aborted) || perRunStopped)
                 file.CommitPartial();
             else
                 file.Commit();

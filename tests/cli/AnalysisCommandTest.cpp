@@ -130,6 +130,15 @@ TEST_F(AnalysisCommandTest, AScanStoppedByAFailedRunKeepsThePreviousFile) {
     EXPECT_EQ(merged.exitCode, 1) << merged.err;
     EXPECT_EQ(test::Slurp(Path("merged.csv")), "keep\n");
     EXPECT_EQ(test::Slurp(Path("merged.partial.csv")), rows);
+
+    // One file per run: the failed run's rows go to its partial file, later runs get none.
+    const fs::path runs = folder / "runs";
+    test::RunResult perRun = RunCli(failing({"--per-run", runs.string()}));
+    EXPECT_EQ(perRun.exitCode, 1) << perRun.err;
+    EXPECT_TRUE(fs::exists(runs / "run-1.csv"));
+    EXPECT_TRUE(fs::exists(runs / "run-2.partial.csv"));
+    for (const char* name : {"run-2.csv", "run-3.csv", "run-3.partial.csv", "run-4.csv"})
+        EXPECT_FALSE(fs::exists(runs / name)) << name;
 }
 
 // Parts that do not make one whole scan: each refused with exit 2 and a message naming
@@ -217,9 +226,14 @@ TEST_F(AnalysisCommandTest, PartsMadeApartMergeByWhatGivesTheirNumbers) {
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return r.out;
     };
-    const std::vector<std::string> settings = {
-        "--bounds", "Binding.k=0.1:10", "--method", "ga",     "--trials", "3",      "--generations",
-        "2",        "--population",     "8",        "--seed", "7",        "--quiet"};
+    const std::vector<std::string> settings = {"--bounds",      "Binding.k=0.1:10",
+                                               "--bounds",      "Catalysis.k=0.1:10",
+                                               "--method",      "ga",
+                                               "--trials",      "3",
+                                               "--generations", "2",
+                                               "--population",  "8",
+                                               "--seed",        "7",
+                                               "--quiet"};
     auto command = [&](std::vector<std::string> head, std::vector<std::string> tail = {}) {
         head.insert(head.end(), settings.begin(), settings.end());
         head.insert(head.end(), tail.begin(), tail.end());
@@ -229,7 +243,8 @@ TEST_F(AnalysisCommandTest, PartsMadeApartMergeByWhatGivesTheirNumbers) {
     std::vector<std::string> trials = {Path("trials1.csv"), Path("trials2.csv"),
                                        Path("trials3.csv"), Path("other.csv")};
     estimate(command({"estimate", model, "--data", data}, {"--part", "1/3", "-o", trials[0]}));
-    // The options in another order, a copy of the data in another folder, interpreted.
+    // The options in another order (--bounds too), a copy of the data in another folder,
+    // interpreted.
     std::vector<std::string> reordered = {"estimate",
                                           "--interpret",
                                           "--part",
@@ -249,6 +264,8 @@ TEST_F(AnalysisCommandTest, PartsMadeApartMergeByWhatGivesTheirNumbers) {
                                           "8",
                                           "--generations",
                                           "2",
+                                          "--bounds",
+                                          "Catalysis.k=0.1:10",
                                           "--bounds",
                                           "Binding.k=0.1:10"};
     estimate(reordered);
