@@ -91,8 +91,6 @@ std::vector<std::string> EndingsOf(OutputFormat format) {
         return {".csv", ".xlsx", ".xls"};
     case OutputFormat::Tsv:
         return {".tsv"};
-    case OutputFormat::Table:
-        return {".csv", ".tsv"};
     case OutputFormat::Text:
         return {".txt"};
     case OutputFormat::Document:

@@ -16,7 +16,6 @@ enum class OutputFormat {
     Csv,           // a CSV table
     CsvOrWorkbook, // a CSV table, or a workbook for .xlsx and .xls
     Tsv,           // a table with tab-separated fields
-    Table,         // a CSV or a tab-separated table (merge: the parts' own kind)
     Text,          // plain lines
     Document,      // a reaction scheme document (.krm)
     SBML,          // an SBML document (.xml, .sbml)

@@ -18,7 +18,7 @@ const char* const PetabUsage =
     "       kinorax-cli petab PROBLEM.yaml objective [--parameters TABLE.tsv] [-o FILE.tsv]\n"
     "       kinorax-cli petab PROBLEM.yaml estimate [--method M] [--starts N]\n"
     "           [--seed N] [--jobs N] [--generations N] [--population N] [--iterations N]\n"
-    "           [--part K/N] [--compile|--interpret] [--quiet] [-o FILE.tsv]\n"
+    "           [--part K/N] [--compile|--interpret] [--quiet] [-o FILE.tsv (a part: .csv)]\n"
     "\n"
     "An estimation problem in the PEtab format (version 1): the YAML file names the SBML\n"
     "model and the tables of conditions, observables, measurements and parameters.\n"

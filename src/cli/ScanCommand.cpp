@@ -402,9 +402,10 @@ int ScanCommand(const Arguments& arguments) {
 }
 
 int MergeCommand(const Arguments& arguments) {
-    const char* usage = "usage: kinorax-cli merge PART.csv... [-o FILE.csv]\n"
+    const char* usage = "usage: kinorax-cli merge PART.csv... [-o FILE.csv|FILE.tsv]\n"
                         "  the parts of one scan (scan --part K/N) or of one estimation\n"
-                        "  (estimate --part K/N)";
+                        "  (estimate --part K/N; FILE.csv), or of one PEtab estimation\n"
+                        "  (petab ... estimate --part K/N; FILE.tsv)";
     if (WantsHelp(arguments)) return ShowHelp((std::string(usage) + "\n").c_str());
     std::vector<std::string> parts;
     std::string output;
@@ -431,21 +432,25 @@ int MergeCommand(const Arguments& arguments) {
             return 2;
         }
     }
-    // Parts of an estimation join into the estimation's table (CSV, or tab-separated for a
-    // PEtab problem); parts of a scan into one CSV table.
-    const bool estimation = !texts.empty() && IsEstimatePart(texts.front());
-    std::unique_ptr<TCommandOutput> out = TCommandOutput::Open(
-        output, parts, "merge", estimation ? OutputFormat::Table : OutputFormat::Csv);
-    if (!out) return 2;
     std::string error;
-    if (estimation) {
+    // Parts of an estimation join into the estimation's table: CSV, or tab-separated for a
+    // PEtab problem.
+    if (!texts.empty() && IsEstimatePart(texts.front())) {
         std::optional<TEstimatePart> joined = JoinEstimateParts(parts, texts, error);
         if (!joined) {
             std::cerr << "kinorax-cli: " << error << "\n";
             return 2;
         }
+        const bool petab = !joined->Command.empty() && joined->Command.front() == "petab";
+        if (!output.empty() && output != "-" &&
+            !TCommandOutput::Accepts(output, parts, petab ? OutputFormat::Tsv : OutputFormat::Csv))
+            return 2;
         return JoinedEstimate(*joined, output);
     }
+    // Parts of a scan join into one CSV table.
+    std::unique_ptr<TCommandOutput> out =
+        TCommandOutput::Open(output, parts, "merge", OutputFormat::Csv);
+    if (!out) return 2;
     texts = TakeScanParts(parts, texts, error);
     if (!error.empty()) {
         std::cerr << "kinorax-cli: " << error << "\n";
