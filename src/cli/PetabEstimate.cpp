@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -27,6 +28,33 @@ namespace {
 // A start point of the local methods that cannot be simulated is drawn again, at
 // most this many times in all.
 constexpr int StartDraws = 100;
+
+// Runs `start` for starts 0..count-1 side by side, one worker each taking the next start
+// (worker 0 on this thread). The first exception stops the others through `abort` and is
+// raised again once every worker has ended.
+void StartsOnWorkers(size_t workerCount, int count, std::atomic<bool>& abort,
+                     const std::function<void(size_t worker, int start)>& start) {
+    std::atomic<int> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&](size_t w) {
+        try {
+            for (int i = next++; i < count && !abort; i = next++)
+                start(w, i);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure) failure = std::current_exception();
+            abort = true;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workerCount; ++w)
+        threads.emplace_back(work, w);
+    work(0);
+    for (std::thread& t : threads)
+        t.join();
+    if (failure) std::rethrow_exception(failure);
+}
 
 // Progress on stderr: the start and the best objective of its generations.
 class TPetabReport : public TEstimationReport {
@@ -359,10 +387,7 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
                 return x;
             };
             std::vector<TOptLog> logs(workers.size());
-            std::atomic<int> next{0};
-            std::exception_ptr failure;
-            std::mutex failureLock;
-            auto work = [&](size_t w) {
+            StartsOnWorkers(workers.size(), count, abort, [&](size_t w, int i) {
                 TModelRun& worker = *workers[w];
                 TOptLog& log = logs[w];
                 // The objective less half the sum of squares, the same at every point.
@@ -378,38 +403,19 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
                     }
                     return true;
                 };
-                try {
-                    for (int i = next++; i < count && !abort; i = next++) {
-                        const int start = firstStart + 1 + i;
-                        report.Trial(start, startCount);
-                        TRandomGenerator draw(
-                            TrialSeed(static_cast<std::uint32_t>(seedValue), start));
-                        TLeastSquaresResult found;
-                        for (int attempt = 0; attempt < StartDraws && !found.Ok && !abort;
-                             ++attempt) {
-                            std::vector<double> y(estimated.size());
-                            for (size_t k = 0; k < y.size(); ++k)
-                                y[k] = scaledLow[k] +
-                                       (scaledHigh[k] - scaledLow[k]) * draw.NextUniform();
-                            found = MinimizeLeastSquares(residuals, y, lsq, &abort);
-                        }
-                        bests[static_cast<size_t>(i)] = fromScaled(found.X);
-                        if (!abort && found.Ok)
-                            reached[static_cast<size_t>(i)] = found.Cost + constant;
-                    }
-                } catch (...) {
-                    std::lock_guard<std::mutex> lock(failureLock);
-                    if (!failure) failure = std::current_exception();
-                    abort = true;
+                const int start = firstStart + 1 + i;
+                report.Trial(start, startCount);
+                TRandomGenerator draw(TrialSeed(static_cast<std::uint32_t>(seedValue), start));
+                TLeastSquaresResult found;
+                for (int attempt = 0; attempt < StartDraws && !found.Ok && !abort; ++attempt) {
+                    std::vector<double> y(estimated.size());
+                    for (size_t k = 0; k < y.size(); ++k)
+                        y[k] = scaledLow[k] + (scaledHigh[k] - scaledLow[k]) * draw.NextUniform();
+                    found = MinimizeLeastSquares(residuals, y, lsq, &abort);
                 }
-            };
-            std::vector<std::thread> threads;
-            for (size_t w = 1; w < workers.size(); ++w)
-                threads.emplace_back(work, w);
-            work(0);
-            for (std::thread& t : threads)
-                t.join();
-            if (failure) std::rethrow_exception(failure);
+                bests[static_cast<size_t>(i)] = fromScaled(found.X);
+                if (!abort && found.Ok) reached[static_cast<size_t>(i)] = found.Cost + constant;
+            });
             for (const TOptLog& log : logs)
                 c.Log.Add(log);
         } else if (c.EstimationMethod == EstimationMethodKind::ModifiedPowell) {
@@ -421,62 +427,50 @@ int Estimate(const std::string& yaml, const Arguments& arguments, const TEstimat
             bests.assign(static_cast<size_t>(count), {});
             reached.assign(static_cast<size_t>(count), std::nan(""));
             std::vector<TOptLog> logs(workers.size());
-            std::atomic<int> next{0};
-            std::exception_ptr failure;
-            std::mutex failureLock;
-            auto work = [&](size_t w) {
+            StartsOnWorkers(workers.size(), count, abort, [&](size_t w, int i) {
+                // The start's evaluator takes the worker and gives it back, whatever happens.
                 std::vector<std::unique_ptr<TModelRun>> own;
                 own.push_back(std::move(workers[w]));
+                auto giveBack = [&] { workers[w] = std::move(own.front()); };
                 try {
-                    for (int i = next++; i < count && !abort; i = next++) {
-                        const int start = firstStart + 1 + i;
-                        report.Trial(start, startCount);
-                        TOptConditions own_conditions = c;
-                        TRandomGenerator draw(
-                            TrialSeed(static_cast<std::uint32_t>(seedValue), start));
-                        TFitnessEvaluator evaluator(dataset, own_conditions, own, &abort);
-                        evaluator.Objective = [&](TModelRun& worker, const std::vector<double>& z,
-                                                  TOptLog& log) {
-                            return fitness.Objective(worker, fromBox(z), log);
-                        };
-                        // A start whose point cannot be simulated could not move: it is drawn
-                        // again from the start's own generator.
-                        std::vector<double> z(estimated.size());
-                        for (int attempt = 0; attempt < StartDraws; ++attempt) {
-                            for (double& v : z)
-                                v = draw.NextUniform();
-                            if (evaluator.Evaluate(z) != c.FailureFitness) break;
-                        }
-                        for (size_t k = 0; k < z.size(); ++k)
-                            own_conditions.Unknowns[k].Value = z[k];
-                        TRandomGenerator methodRandom(
-                            TrialSeed(static_cast<std::uint32_t>(seedValue), start));
-                        TEstimationReport silent;
-                        TEstimationContext startContext{own_conditions, evaluator, methodRandom,
-                                                        silent};
-                        TModifiedPowell powell(startContext, false, &rules);
-                        std::vector<double> best;
-                        double bestFitness = MissingValue;
-                        powell.Run(best, bestFitness);
-                        bests[static_cast<size_t>(i)] = fromBox(best);
-                        if (!abort && bestFitness != c.FailureFitness)
-                            reached[static_cast<size_t>(i)] = bestFitness;
-                        logs[w].Add(own_conditions.Log);
+                    const int start = firstStart + 1 + i;
+                    report.Trial(start, startCount);
+                    TOptConditions own_conditions = c;
+                    TRandomGenerator draw(TrialSeed(static_cast<std::uint32_t>(seedValue), start));
+                    TFitnessEvaluator evaluator(dataset, own_conditions, own, &abort);
+                    evaluator.Objective = [&](TModelRun& worker, const std::vector<double>& z,
+                                              TOptLog& log) {
+                        return fitness.Objective(worker, fromBox(z), log);
+                    };
+                    // A start whose point cannot be simulated could not move: it is drawn
+                    // again from the start's own generator.
+                    std::vector<double> z(estimated.size());
+                    for (int attempt = 0; attempt < StartDraws; ++attempt) {
+                        for (double& v : z)
+                            v = draw.NextUniform();
+                        if (evaluator.Evaluate(z) != c.FailureFitness) break;
                     }
+                    for (size_t k = 0; k < z.size(); ++k)
+                        own_conditions.Unknowns[k].Value = z[k];
+                    TRandomGenerator methodRandom(
+                        TrialSeed(static_cast<std::uint32_t>(seedValue), start));
+                    TEstimationReport silent;
+                    TEstimationContext startContext{own_conditions, evaluator, methodRandom,
+                                                    silent};
+                    TModifiedPowell powell(startContext, false, &rules);
+                    std::vector<double> best;
+                    double bestFitness = MissingValue;
+                    powell.Run(best, bestFitness);
+                    bests[static_cast<size_t>(i)] = fromBox(best);
+                    if (!abort && bestFitness != c.FailureFitness)
+                        reached[static_cast<size_t>(i)] = bestFitness;
+                    logs[w].Add(own_conditions.Log);
                 } catch (...) {
-                    std::lock_guard<std::mutex> lock(failureLock);
-                    if (!failure) failure = std::current_exception();
-                    abort = true;
+                    giveBack();
+                    throw;
                 }
-                workers[w] = std::move(own.front());
-            };
-            std::vector<std::thread> threads;
-            for (size_t w = 1; w < workers.size(); ++w)
-                threads.emplace_back(work, w);
-            work(0);
-            for (std::thread& t : threads)
-                t.join();
-            if (failure) std::rethrow_exception(failure);
+                giveBack();
+            });
             for (const TOptLog& log : logs)
                 c.Log.Add(log);
         } else {
