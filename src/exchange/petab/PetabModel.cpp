@@ -524,6 +524,18 @@ double Transformed(TScale scale, double v) {
 
 } // namespace
 
+namespace {
+
+// The transformation's Jacobian in the density of a measured value: the log of the
+// derivative of the transformation there (0 for lin).
+double TransformationJacobian(TScale transformation, double value) {
+    if (transformation == TScale::Log) return std::log(value);
+    if (transformation == TScale::Log10) return std::log(value * std::numbers::ln10);
+    return 0.0;
+}
+
+} // namespace
+
 double NegativeLogLikelihood(const TProblem& problem, const std::vector<double>& simulated,
                              const std::vector<double>& sigmas) {
     double nll = 0.0;
@@ -535,9 +547,7 @@ double NegativeLogLikelihood(const TProblem& problem, const std::vector<double>&
         const double h = Transformed(o.Transformation, simulated[k]);
         const double s = sigmas[k];
         // The density of the measurement itself: the transformation's Jacobian.
-        double jacobian = 0.0;
-        if (o.Transformation == TScale::Log) jacobian = std::log(m.Value);
-        if (o.Transformation == TScale::Log10) jacobian = std::log(m.Value * std::numbers::ln10);
+        const double jacobian = TransformationJacobian(o.Transformation, m.Value);
         if (o.Distribution == TNoise::Normal)
             nll += 0.5 * std::log(2.0 * std::numbers::pi * s * s) +
                    0.5 * ((y - h) / s) * ((y - h) / s) + jacobian;
@@ -572,9 +582,8 @@ bool Residuals(const TProblem& problem, const std::vector<double>& simulated,
         ok = ok && std::isfinite(r) && s > 0.0;
         residuals.push_back(r);
         // The normal density's 1 / sqrt(2 pi) and the transformation's Jacobian.
-        constant += 0.5 * std::log(2.0 * std::numbers::pi);
-        if (o.Transformation == TScale::Log) constant += std::log(m.Value);
-        if (o.Transformation == TScale::Log10) constant += std::log(m.Value * std::numbers::ln10);
+        constant += 0.5 * std::log(2.0 * std::numbers::pi) +
+                    TransformationJacobian(o.Transformation, m.Value);
         if (noiseVaries[k]) {
             const double square = 2.0 * std::log(s) + NoiseResidualOffset;
             ok = ok && square >= 0.0 && std::isfinite(square);
