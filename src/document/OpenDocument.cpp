@@ -114,9 +114,9 @@ bool TOpenDocument::AskToSaveChanges(const TPathChooser& chooseSavePath) {
 }
 
 std::string messages::ChangedOnDiskQuestion(const std::string& fileName) {
-    return "\r\n'" + fileName +
-           "' was changed by another program after it was opened or saved here.\t\r\n"
-           "Do you want to overwrite it ? (No: save the reaction scheme under another name)\t";
+    return "\r\n'" + fileName + ChangedOnDiskWords +
+           "\t\r\nDo you want to overwrite it ? (No: save the reaction scheme under another "
+           "name)\t";
 }
 
 TOpenDocument::TFileStamp TOpenDocument::StampOf(const fs::path& path) {

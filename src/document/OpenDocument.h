@@ -41,6 +41,9 @@ std::string SaveChangesQuestion(const std::string& fileName);
 // Asked before "&Save" replaces a file that another program (or another copy of this one)
 // changed after it was opened or saved here: Yes overwrites, No saves under another name.
 std::string ChangedOnDiskQuestion(const std::string& fileName);
+// The words after the file name in that question, by which the desktop offers its third answer.
+inline constexpr const char* ChangedOnDiskWords =
+    "' was changed by another program after it was opened or saved here.";
 // "\r\n" name " has already existed.\t"
 std::string LayerNameTaken(const std::string& name);
 // "\r\nAre you sure delete the layer named [" name "] ?\t"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/OpenDocument.h"
 #include "ui/common/QtInteraction.h"
 
 namespace kr {
@@ -11,8 +12,7 @@ public:
     using QtInteraction::QtInteraction;
     Answer ask(const std::string& message) override {
         if (message.rfind("\r\nDo you want to save changes made to ", 0) == 0 ||
-            message.find("' was changed by another program after it was opened or saved here.") !=
-                std::string::npos)
+            message.find(messages::ChangedOnDiskWords) != std::string::npos)
             return askYesNoCancel(message);
         return QtInteraction::ask(message);
     }
